@@ -1,0 +1,182 @@
+// The IJG library reports errors by longjmp. Every setjmp here sits in a function whose locals
+// are trivially destructible, and only the library's own C frames lie between a setjmp and its
+// longjmp, so no C++ destructor is ever skipped.
+#include "jpeg_codec.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+namespace corvantis {
+
+EJpegError::EJpegError(int messageCode)
+    : std::runtime_error("JPEG error #" + std::to_string(messageCode)), messageCode_(messageCode) {}
+
+namespace {
+
+struct TErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+void ExitOnError(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<TErrorManager*>(info->err)->jump, 1);
+}
+
+// Warnings (corrupt data after a good header, premature end) are not failures.
+void IgnoreMessage(j_common_ptr, int) {}
+
+void InstallErrorManager(TErrorManager& errors) {
+    jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = ExitOnError;
+    errors.pub.emit_message = IgnoreMessage;
+}
+
+// What the decoder writes into; owned by the caller so that nothing with a destructor lives in
+// the frame that calls setjmp.
+struct TDecodeTarget {
+    TRgbRaster raster;
+    std::vector<JSAMPROW> rows;
+};
+
+bool PrepareTarget(TDecodeTarget& target, JDIMENSION width, JDIMENSION height) noexcept {
+    try {
+        target.raster = TRgbRaster::MakeUninitialised(static_cast<std::int32_t>(width),
+                                                      static_cast<std::int32_t>(height));
+        target.rows.resize(height);
+        for (JDIMENSION y = 0; y < height; ++y)
+            target.rows[y] = target.raster.Row(static_cast<std::int32_t>(y));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Returns 0 on success, else the library's message number.
+int DecodeInto(const std::uint8_t* data, std::size_t size, TDecodeTarget* target) {
+    jpeg_decompress_struct info;
+    std::memset(&info, 0, sizeof info);
+    TErrorManager errors;
+    InstallErrorManager(errors);
+    info.err = &errors.pub;
+    if (setjmp(errors.jump)) {
+        const int code = errors.pub.msg_code;
+        jpeg_destroy_decompress(&info);
+        return code;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_calc_output_dimensions(&info);
+    int failure = 0;
+    if (!RasterSizeAllowed(info.output_width, info.output_height))
+        failure = JERR_IMAGE_TOO_BIG;
+    else if (!PrepareTarget(*target, info.output_width, info.output_height))
+        failure = JERR_OUT_OF_MEMORY;
+    if (failure == 0) {
+        jpeg_start_decompress(&info);
+        while (info.output_scanline < info.output_height)
+            jpeg_read_scanlines(&info, target->rows.data() + info.output_scanline,
+                                info.output_height - info.output_scanline);
+    }
+    jpeg_destroy_decompress(&info);
+    return failure;
+}
+
+struct TVectorDestination {
+    jpeg_destination_mgr pub;
+    std::vector<std::uint8_t>* bytes;
+};
+
+constexpr std::size_t kFirstEncodeBuffer = 64 * 1024;
+
+bool GrowBuffer(std::vector<std::uint8_t>& bytes, std::size_t size) noexcept {
+    try {
+        bytes.resize(size);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void StartDestination(j_compress_ptr info) {
+    auto* dest = reinterpret_cast<TVectorDestination*>(info->dest);
+    if (!GrowBuffer(*dest->bytes, kFirstEncodeBuffer)) ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+    dest->pub.next_output_byte = dest->bytes->data();
+    dest->pub.free_in_buffer = dest->bytes->size();
+}
+
+boolean GrowDestination(j_compress_ptr info) {
+    auto* dest = reinterpret_cast<TVectorDestination*>(info->dest);
+    const std::size_t used = dest->bytes->size();
+    if (!GrowBuffer(*dest->bytes, used * 2)) ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+    dest->pub.next_output_byte = dest->bytes->data() + used;
+    dest->pub.free_in_buffer = dest->bytes->size() - used;
+    return TRUE;
+}
+
+void FinishDestination(j_compress_ptr info) {
+    auto* dest = reinterpret_cast<TVectorDestination*>(info->dest);
+    dest->bytes->resize(dest->bytes->size() - dest->pub.free_in_buffer);
+}
+
+int EncodeInto(const TRgbRaster* raster, int quality, std::vector<std::uint8_t>* bytes) {
+    jpeg_compress_struct info;
+    std::memset(&info, 0, sizeof info);
+    TErrorManager errors;
+    InstallErrorManager(errors);
+    info.err = &errors.pub;
+    TVectorDestination destination;
+    destination.pub.init_destination = StartDestination;
+    destination.pub.empty_output_buffer = GrowDestination;
+    destination.pub.term_destination = FinishDestination;
+    destination.bytes = bytes;
+    if (setjmp(errors.jump)) {
+        const int code = errors.pub.msg_code;
+        jpeg_destroy_compress(&info);
+        return code;
+    }
+    jpeg_create_compress(&info);
+    info.dest = &destination.pub;
+    info.image_width = static_cast<JDIMENSION>(raster->Width());
+    info.image_height = static_cast<JDIMENSION>(raster->Height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row =
+            const_cast<JSAMPROW>(raster->Row(static_cast<std::int32_t>(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return 0;
+}
+
+}  // namespace
+
+TRgbRaster DecodeJpeg(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) throw EJpegError(JERR_INPUT_EMPTY);
+    TDecodeTarget target;
+    if (const int code = DecodeInto(bytes.data(), bytes.size(), &target)) throw EJpegError(code);
+    return std::move(target.raster);
+}
+
+std::vector<std::uint8_t> EncodeJpeg(const TRgbRaster& raster, int quality) {
+    std::vector<std::uint8_t> bytes;
+    // The library cannot write a picture without pixels; report it as its own error would.
+    if (raster.IsEmpty()) throw EJpegError(JERR_EMPTY_IMAGE);
+    if (const int code = EncodeInto(&raster, quality, &bytes)) throw EJpegError(code);
+    return bytes;
+}
+
+}  // namespace corvantis

@@ -1,0 +1,30 @@
+// What the core needs from the person at the screen; the window implements it, tests fake it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace corvantis {
+
+enum class TMessageKind { Error, Information };
+
+class IUserInterface {
+public:
+    virtual ~IUserInterface() = default;
+    // Modal message with a single OK button. Texts are UTF-8.
+    virtual void ShowMessageBox(const std::string& text, const std::string& caption,
+                                TMessageKind kind) = 0;
+    // File dialogs; no value when the user cancels. filter is "Description (*.ext)|*.ext".
+    virtual std::optional<std::filesystem::path> AskOpenPath(const std::string& title,
+                                                             const std::string& filter) = 0;
+    virtual std::optional<std::filesystem::path> AskSavePath(const std::string& title,
+                                                             const std::string& filter) = 0;
+};
+
+// UTF-8 text of a path on every platform.
+std::string PathToUtf8(const std::filesystem::path& path);
+// Path from UTF-8 text on every platform.
+std::filesystem::path PathFromUtf8(const std::string& text);
+
+}  // namespace corvantis

@@ -1,0 +1,113 @@
+#include "workspace.h"
+
+namespace corvantis {
+
+TPhotoWorkspace::TPhotoWorkspace(IUserInterface& ui, TSize viewport) : ui_(ui), viewport_(viewport) {}
+
+void TPhotoWorkspace::Notify(unsigned changes) const {
+    if (observer_) observer_(changes);
+}
+
+void TPhotoWorkspace::SetView(std::optional<TZoomedView> view) {
+    view_ = std::move(view);
+    if (view_ && !view_->IsEmpty()) boxSize_ = view_->Size();
+}
+
+void TPhotoWorkspace::CentreBox() {
+    boxPosition_ = {CentredCoordinate(boxPosition_.x, boxSize_.width, viewport_.width),
+                    CentredCoordinate(boxPosition_.y, boxSize_.height, viewport_.height)};
+}
+
+void TPhotoWorkspace::PlacePhoto(TRgbRaster photo) {
+    photo_ = std::make_shared<const TRgbRaster>(std::move(photo));
+    SetView(TZoomedView(photo_, photo_->Size()));
+    CentreBox();
+    Notify(kViewChanged | kBoxChanged);
+    MoveZoomSlider(0);
+    zoomEnabled_ = true;
+    Notify(kZoomChanged);
+}
+
+void TPhotoWorkspace::ClearWorkingPhoto() {
+    photo_.reset();
+    view_.reset();
+    zoomPosition_ = 0;
+    zoomEnabled_ = false;
+    Notify(kViewChanged | kZoomChanged);
+}
+
+void TPhotoWorkspace::MoveZoomSlider(int position) {
+    if (position == zoomPosition_) return;
+    zoomPosition_ = position;
+    Notify(kZoomChanged);
+    ApplyZoom(position);
+}
+
+void TPhotoWorkspace::ApplyZoom(int position) {
+    if (!photo_) return;
+    zoomPosition_ = position;
+    SetView(TZoomedView(photo_, ZoomedSize(photo_->Size(), position)));
+    CentreBox();
+    Notify(kViewChanged | kBoxChanged);
+}
+
+bool TPhotoWorkspace::RequireView() {
+    if (view_) return true;
+    ui_.ShowMessageBox(kNoPhotoMessage, kErrorCaption, TMessageKind::Error);
+    return false;
+}
+
+void TPhotoWorkspace::RestoreSize() {
+    if (!RequireView()) return;
+    MoveZoomSlider(0);
+    ApplyZoom(0);
+}
+
+void TPhotoWorkspace::BeginDrag(std::int32_t x, std::int32_t y) {
+    dragging_ = true;
+    grab_ = {x, y};
+}
+
+void TPhotoWorkspace::EndDrag() { dragging_ = false; }
+
+void TPhotoWorkspace::DragTo(std::int32_t x, std::int32_t y) {
+    const TDragLimits limits = DragLimits(FrameOrigin(), frameSize_, boxSize_);
+    if (!dragging_) return;
+    boxPosition_.x = DragAxis(boxPosition_.x, x - grab_.x, limits.minLeft, limits.maxLeft);
+    boxPosition_.y = DragAxis(boxPosition_.y, y - grab_.y, limits.minTop, limits.maxTop);
+    Notify(kBoxChanged);
+}
+
+void TPhotoWorkspace::Crop() {
+    if (!RequireView()) return;
+    // The view drawn over a white box-sized scratch, then the frame's area of it copied into a
+    // white result: rendered directly, pixel for pixel the same, without the scratch.
+    const TPoint offset = CropOffset(FrameOrigin(), boxPosition_);
+    TRgbRaster result = TRgbRaster::MakeWhite(resultSize_.width, resultSize_.height);
+    view_->RenderStretchedInto(result, {-offset.x, -offset.y}, boxSize_);
+    result_ = std::move(result);
+    Notify(kResultChanged);
+}
+
+void TPhotoWorkspace::Fit() {
+    if (!RequireView()) return;
+    TRgbRaster result = TRgbRaster::MakeWhite(resultSize_.width, resultSize_.height);
+    view_->RenderStretchedInto(result, {0, 0}, resultSize_);
+    result_ = std::move(result);
+    Notify(kResultChanged);
+}
+
+void TPhotoWorkspace::DiscardResult() {
+    result_.reset();
+    Notify(kResultChanged);
+}
+
+TRgbRaster TPhotoWorkspace::RenderViewport() const {
+    TRgbRaster out = TRgbRaster::MakeWhite(viewport_.width, viewport_.height);
+    if (view_)
+        view_->RenderInto(out, boxPosition_,
+                          {0, 0, view_->Width(), view_->Height()});
+    return out;
+}
+
+}  // namespace corvantis

@@ -1,0 +1,251 @@
+#include "core/workspace.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support.h"
+
+namespace corvantis {
+namespace {
+
+using test::PositionRaster;
+using test::TScriptedUi;
+using test::TShownMessage;
+
+// The literal definitions, built the slow way, to hold the fast paths against.
+TRgbRaster ReferenceView(const TPhotoWorkspace& w) {
+    const TSize size = w.View()->Size();
+    return Resample(*w.WorkingPhoto(), size.width, size.height);
+}
+
+TRgbRaster ReferenceViewport(const TPhotoWorkspace& w) {
+    TRgbRaster canvas = TRgbRaster::MakeWhite(w.ViewportSize().width, w.ViewportSize().height);
+    if (!w.View()) return canvas;
+    const TRgbRaster view = ReferenceView(w);
+    const TPoint at = w.BoxPosition();
+    CopyRegion(canvas, {at.x, at.y, at.x + view.Width(), at.y + view.Height()}, view,
+               {0, 0, view.Width(), view.Height()});
+    return canvas;
+}
+
+TRgbRaster ReferenceCrop(const TPhotoWorkspace& w) {
+    const TSize box = w.BoxSize();
+    TRgbRaster scratch = TRgbRaster::MakeWhite(box.width, box.height);
+    DrawStretched(scratch, {0, 0, box.width, box.height}, ReferenceView(w));
+    const TPoint s = CropOffset(w.FrameOrigin(), w.BoxPosition());
+    TRgbRaster result = TRgbRaster::MakeWhite(200, 280);
+    CopyRegion(result, {0, 0, 200, 280}, scratch, {s.x, s.y, s.x + 200, s.y + 280});
+    return result;
+}
+
+TRgbRaster ReferenceFit(const TPhotoWorkspace& w) {
+    TRgbRaster result = TRgbRaster::MakeWhite(200, 280);
+    DrawStretched(result, {0, 0, 200, 280}, ReferenceView(w));
+    return result;
+}
+
+void DragBy(TPhotoWorkspace& w, int dx, int dy) {
+    w.BeginDrag(50, 50);
+    w.DragTo(50 + dx, 50 + dy);
+    w.EndDrag();
+}
+
+class WorkspaceTest : public testing::Test {
+protected:
+    TScriptedUi ui;
+    TPhotoWorkspace workspace{ui};
+};
+
+TEST_F(WorkspaceTest, StartState) {
+    EXPECT_EQ(workspace.FrameOrigin(), (TPoint{21, 14}));
+    EXPECT_EQ(workspace.BoxPosition(), (TPoint{8, 0}));
+    EXPECT_EQ(workspace.BoxSize(), (TSize{241, 289}));
+    EXPECT_FALSE(workspace.ZoomEnabled());
+    EXPECT_EQ(workspace.ZoomPosition(), 0);
+    EXPECT_FALSE(workspace.View());
+    EXPECT_FALSE(workspace.Result());
+}
+
+TEST_F(WorkspaceTest, PlacementCentresOnlyWhereSmaller) {
+    struct Case { const char* name; TSize first; TSize second; TPoint expected; };
+    const Case cases[] = {
+        {"small photo centred", {100, 100}, {100, 100}, {71, 104}},
+        {"large first photo keeps start position", {640, 480}, {640, 480}, {8, 0}},
+        {"wide photo centred vertically only", {640, 100}, {640, 100}, {8, 104}},
+        {"large photo keeps where the last one was", {100, 100}, {640, 480}, {71, 104}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPhotoWorkspace w(ui);
+        w.PlacePhoto(PositionRaster(c.first.width, c.first.height));
+        w.PlacePhoto(PositionRaster(c.second.width, c.second.height));
+        EXPECT_EQ(w.BoxPosition(), c.expected);
+        EXPECT_EQ(w.BoxSize(), c.second);
+        EXPECT_TRUE(w.ZoomEnabled());
+    }
+}
+
+TEST_F(WorkspaceTest, ZoomViewMatchesResampleEverywhere) {
+    workspace.PlacePhoto(PositionRaster(300, 400));
+    for (const int z : {20, 7, 1, -1, -10, -19, 0}) {
+        SCOPED_TRACE(z);
+        workspace.MoveZoomSlider(z);
+        ASSERT_EQ(workspace.View()->Size(), ZoomedSize({300, 400}, z));
+        EXPECT_EQ(workspace.View()->Materialise(), ReferenceView(workspace));
+        EXPECT_EQ(workspace.RenderViewport(), ReferenceViewport(workspace));
+        EXPECT_EQ(workspace.BoxSize(), workspace.View()->Size());
+    }
+    EXPECT_EQ(workspace.View()->Materialise(), PositionRaster(300, 400));
+}
+
+TEST_F(WorkspaceTest, ZoomCentresSmallViewsAndKeepsTheCornerOfLargeOnes) {
+    workspace.PlacePhoto(PositionRaster(300, 400));
+    DragBy(workspace, -20, -30);
+    const TPoint dragged = workspace.BoxPosition();
+    workspace.MoveZoomSlider(10);  // 450 x 600: still larger, grows from its top-left corner
+    EXPECT_EQ(workspace.BoxPosition(), dragged);
+    workspace.MoveZoomSlider(-10);  // 150 x 200: centred
+    EXPECT_EQ(workspace.BoxPosition(), (TPoint{46, 54}));
+}
+
+TEST_F(WorkspaceTest, ZoomMinusTwentyShowsNothingAndCropsWhite) {
+    workspace.PlacePhoto(PositionRaster(300, 400));
+    workspace.MoveZoomSlider(-19);
+    const TSize last = workspace.BoxSize();
+    workspace.MoveZoomSlider(-20);
+    EXPECT_TRUE(workspace.View()->IsEmpty());
+    EXPECT_EQ(workspace.BoxSize(), last);
+    EXPECT_EQ(workspace.RenderViewport(), TRgbRaster::MakeWhite(242, 309));
+    workspace.Crop();
+    EXPECT_EQ(*workspace.Result(), TRgbRaster::MakeWhite(200, 280));
+    workspace.Fit();
+    EXPECT_EQ(*workspace.Result(), TRgbRaster::MakeWhite(200, 280));
+}
+
+TEST_F(WorkspaceTest, SliderRunsZoomOnlyOnARealChange) {
+    workspace.PlacePhoto(PositionRaster(300, 400));
+    int zooms = 0;
+    workspace.SetObserver([&](unsigned changes) { zooms += (changes & kViewChanged) ? 1 : 0; });
+    workspace.MoveZoomSlider(0);
+    EXPECT_EQ(zooms, 0);
+    workspace.MoveZoomSlider(5);
+    EXPECT_EQ(zooms, 1);
+    // A new photo with the slider off zero resets it with one zoom, as a user's move would.
+    zooms = 0;
+    workspace.PlacePhoto(PositionRaster(100, 100));
+    EXPECT_EQ(workspace.ZoomPosition(), 0);
+    EXPECT_EQ(workspace.BoxSize(), (TSize{100, 100}));
+    EXPECT_EQ(workspace.BoxPosition(), (TPoint{71, 104}));
+    EXPECT_EQ(zooms, 2);  // the placement itself and the reset
+}
+
+TEST_F(WorkspaceTest, RestoreSizeReturnsToTheOwnSize) {
+    workspace.PlacePhoto(PositionRaster(100, 100));
+    workspace.MoveZoomSlider(14);
+    workspace.RestoreSize();
+    EXPECT_EQ(workspace.ZoomPosition(), 0);
+    EXPECT_EQ(workspace.BoxSize(), (TSize{100, 100}));
+    EXPECT_EQ(workspace.BoxPosition(), (TPoint{71, 104}));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(WorkspaceTest, DragOvershootsOnceThenSettlesOnTheLimit) {
+    workspace.PlacePhoto(PositionRaster(400, 500));  // box at (8, 0); min left -179, max left 21
+    workspace.BeginDrag(10, 10);
+    workspace.DragTo(40, 10);
+    EXPECT_EQ(workspace.BoxPosition().x, 38);
+    // Coordinates are measured from the moved box, so the same offset means "one more".
+    workspace.DragTo(11, 10);
+    EXPECT_EQ(workspace.BoxPosition().x, 21);
+    workspace.DragTo(10, 9);  // no horizontal motion: left stays, top moves up
+    EXPECT_EQ(workspace.BoxPosition(), (TPoint{21, -1}));
+    workspace.EndDrag();
+    workspace.DragTo(100, 100);  // not dragging any more
+    EXPECT_EQ(workspace.BoxPosition(), (TPoint{21, -1}));
+}
+
+TEST_F(WorkspaceTest, DragWithoutAPhotoStillMovesTheEmptyBox) {
+    workspace.BeginDrag(0, 0);
+    workspace.DragTo(5, 0);
+    EXPECT_EQ(workspace.BoxPosition().x, 13);
+}
+
+TEST_F(WorkspaceTest, CropCopiesTheFrameAreaOfTheBox) {
+    workspace.PlacePhoto(PositionRaster(640, 480));
+    DragBy(workspace, -58, -20);  // (8, 0) -> (-50, -20)
+    ASSERT_EQ(workspace.BoxPosition(), (TPoint{-50, -20}));
+    workspace.Crop();
+    const TRgbRaster& result = *workspace.Result();
+    EXPECT_EQ(PixelAt(result, 0, 0), PixelAt(*workspace.WorkingPhoto(), 71, 34));
+    EXPECT_EQ(result, ReferenceCrop(workspace));
+}
+
+TEST_F(WorkspaceTest, CropMatchesTheDefinitionAcrossZoomsAndPositions) {
+    workspace.PlacePhoto(PositionRaster(330, 410));
+    for (const int z : {-15, -5, 0, 3, 20}) {
+        for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{0, 0}, {-40, -25}, {15, 9}}) {
+            SCOPED_TRACE(testing::Message() << "zoom " << z << " drag " << dx << "," << dy);
+            workspace.MoveZoomSlider(z);
+            DragBy(workspace, dx, dy);
+            workspace.Crop();
+            ASSERT_EQ(*workspace.Result(), ReferenceCrop(workspace));
+            workspace.Fit();
+            ASSERT_EQ(*workspace.Result(), ReferenceFit(workspace));
+        }
+    }
+}
+
+TEST_F(WorkspaceTest, UncoveredPartsOfACropArePureWhite) {
+    workspace.PlacePhoto(test::SolidRaster(100, 100, {0, 0, 0}));  // box at (71, 104)
+    workspace.Crop();
+    const TRgbRaster& result = *workspace.Result();
+    EXPECT_EQ(PixelAt(result, 0, 0), kWhite);           // left of and above the photo
+    EXPECT_EQ(PixelAt(result, 50, 90), (TRgb{0, 0, 0}));  // the photo's top-left corner
+    EXPECT_EQ(PixelAt(result, 149, 189), (TRgb{0, 0, 0}));
+    EXPECT_EQ(PixelAt(result, 150, 190), kWhite);
+    EXPECT_EQ(PixelAt(result, 199, 279), kWhite);
+}
+
+TEST_F(WorkspaceTest, FitSqueezesTheWholeView) {
+    workspace.PlacePhoto(PositionRaster(400, 200));
+    workspace.Fit();
+    EXPECT_EQ(*workspace.Result(), Resample(PositionRaster(400, 200), 200, 280));
+}
+
+TEST_F(WorkspaceTest, CommandsWithoutAPhotoAskForOneAndChangeNothing) {
+    const TShownMessage expected{"请先读取照片！", "错误提示", TMessageKind::Error};
+    workspace.RestoreSize();
+    workspace.Crop();
+    workspace.Fit();
+    EXPECT_EQ(ui.messages, std::vector<TShownMessage>(3, expected));
+    EXPECT_FALSE(workspace.Result());
+    EXPECT_EQ(workspace.BoxPosition(), (TPoint{8, 0}));
+}
+
+TEST_F(WorkspaceTest, ClearingThePhotoKeepsTheBoxAndTheResult) {
+    workspace.PlacePhoto(PositionRaster(100, 100));
+    workspace.MoveZoomSlider(4);
+    workspace.Crop();
+    workspace.ClearWorkingPhoto();
+    EXPECT_FALSE(workspace.View());
+    EXPECT_FALSE(workspace.WorkingPhoto());
+    EXPECT_FALSE(workspace.ZoomEnabled());
+    EXPECT_EQ(workspace.ZoomPosition(), 0);
+    EXPECT_EQ(workspace.BoxSize(), (TSize{120, 120}));
+    EXPECT_TRUE(workspace.Result());
+    workspace.Crop();
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(workspace.RenderViewport(), TRgbRaster::MakeWhite(242, 309));
+}
+
+TEST_F(WorkspaceTest, ANewPhotoKeepsTheEarlierResult) {
+    workspace.PlacePhoto(PositionRaster(300, 400));
+    workspace.Crop();
+    const TRgbRaster before = *workspace.Result();
+    workspace.PlacePhoto(PositionRaster(100, 100));
+    EXPECT_EQ(*workspace.Result(), before);
+    workspace.DiscardResult();
+    EXPECT_FALSE(workspace.Result());
+}
+
+}  // namespace
+}  // namespace corvantis

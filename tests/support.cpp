@@ -1,0 +1,52 @@
+#include "support.h"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace corvantis::test {
+
+TRgbRaster PositionRaster(std::int32_t width, std::int32_t height) {
+    TRgbRaster raster = TRgbRaster::MakeWhite(width, height);
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x)
+            raster.SetPixel(x, y,
+                            {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                             static_cast<std::uint8_t>(x ^ y)});
+    return raster;
+}
+
+TRgbRaster NoiseRaster(std::int32_t width, std::int32_t height, std::uint32_t state) {
+    TRgbRaster raster = TRgbRaster::MakeWhite(width, height);
+    std::uint8_t* p = raster.Data();
+    for (std::size_t i = 0; i < raster.ByteCount(); ++i) {
+        state = state * 1664525u + 1013904223u;
+        p[i] = static_cast<std::uint8_t>(state >> 24);
+    }
+    return raster;
+}
+
+TRgbRaster SolidRaster(std::int32_t width, std::int32_t height, TRgb colour) {
+    TRgbRaster raster = TRgbRaster::MakeWhite(width, height);
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x) raster.SetPixel(x, y, colour);
+    return raster;
+}
+
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::filesystem::path FixturePath(const std::string& name) {
+    return std::filesystem::path(CORVANTIS_FIXTURE_DIR) / name;
+}
+
+}  // namespace corvantis::test

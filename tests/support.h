@@ -1,0 +1,67 @@
+// Shared test helpers: picture makers and a scripted user interface.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/raster.h"
+#include "core/user_interface.h"
+
+namespace corvantis::test {
+
+// A raster whose every pixel tells its own position: R = x, G = y, B = x ^ y (mod 256).
+TRgbRaster PositionRaster(std::int32_t width, std::int32_t height);
+// Deterministic noise that compresses badly, like a detailed photo.
+TRgbRaster NoiseRaster(std::int32_t width, std::int32_t height, std::uint32_t state = 1);
+TRgbRaster SolidRaster(std::int32_t width, std::int32_t height, TRgb colour);
+// A four-channel CMYK JPEG, which the program does not read.
+std::vector<std::uint8_t> EncodeCmykJpeg(int width, int height);
+
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+// The folder of the test fixtures copied beside the test programs.
+std::filesystem::path FixturePath(const std::string& name);
+
+struct TShownMessage {
+    std::string text;
+    std::string caption;
+    TMessageKind kind;
+    friend bool operator==(const TShownMessage&, const TShownMessage&) = default;
+};
+
+// Records messages and answers dialogs from a script; an unscripted dialog is cancelled.
+class TScriptedUi : public IUserInterface {
+public:
+    void ShowMessageBox(const std::string& text, const std::string& caption,
+                        TMessageKind kind) override {
+        messages.push_back({text, caption, kind});
+    }
+    std::optional<std::filesystem::path> AskOpenPath(const std::string& title,
+                                                     const std::string& filter) override {
+        dialogs.push_back(title + " | " + filter);
+        return Next();
+    }
+    std::optional<std::filesystem::path> AskSavePath(const std::string& title,
+                                                     const std::string& filter) override {
+        dialogs.push_back(title + " | " + filter);
+        return Next();
+    }
+
+    std::deque<std::optional<std::filesystem::path>> answers;
+    std::vector<TShownMessage> messages;
+    std::vector<std::string> dialogs;
+
+private:
+    std::optional<std::filesystem::path> Next() {
+        if (answers.empty()) return std::nullopt;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+}  // namespace corvantis::test

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the program and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+cmake --preset release -DCORVANTIS_BUILD_TESTS=OFF >/dev/null
+cmake --build --preset release --target corvantis
+exec build/release/bin/corvantis "$@"
