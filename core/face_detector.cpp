@@ -1,0 +1,62 @@
+#include "face_detector.h"
+
+#include <stdexcept>
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+
+namespace corvantis {
+
+struct TFaceDetector::TImpl {
+    std::filesystem::path directory;
+    cv::CascadeClassifier cascade;
+    bool loaded = false;
+};
+
+TFaceDetector::TFaceDetector(std::filesystem::path cascadeDirectory)
+    : impl_(std::make_unique<TImpl>()) {
+    impl_->directory = std::move(cascadeDirectory);
+}
+
+TFaceDetector::~TFaceDetector() = default;
+
+bool TFaceDetector::IsLoaded() const { return impl_->loaded; }
+
+bool TFaceDetector::EnsureLoaded() {
+    if (impl_->loaded) return true;
+    const std::filesystem::path file = impl_->directory / kCascadeFileName;
+    try {
+        impl_->loaded = impl_->cascade.load(file.string()) && !impl_->cascade.empty();
+    } catch (const cv::Exception&) {
+        impl_->loaded = false;  // an unreadable or damaged file is the same as a missing one
+    }
+    return impl_->loaded;
+}
+
+std::optional<std::vector<TFaceBox>> TFaceDetector::DetectFaces(const TRgbRaster& photo) {
+    if (!EnsureLoaded()) return std::nullopt;
+    std::vector<cv::Rect> found;
+    try {
+        // The detector works on grey; converting R, G, B here gives the very grey it would make
+        // from OpenCV's own B, G, R load of the file, without a second decode or a copy.
+        const cv::Mat rgb(photo.Height(), photo.Width(), CV_8UC3,
+                          const_cast<std::uint8_t*>(photo.Data()), photo.RowBytes());
+        cv::Mat grey;
+        cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+        impl_->cascade.detectMultiScale(grey, found, 1.1, 2, cv::CASCADE_DO_CANNY_PRUNING,
+                                        cv::Size(20, 20), cv::Size());
+    } catch (const cv::Exception& e) {
+        throw std::runtime_error(e.what());
+    }
+    std::vector<TFaceBox> faces;
+    for (const cv::Rect& r : found) faces.push_back({r.x, r.y, r.width, r.height});
+    return faces;
+}
+
+std::optional<int> TFaceDetector::CountFaces(const TRgbRaster& photo) {
+    const auto faces = DetectFaces(photo);
+    if (!faces) return std::nullopt;
+    return static_cast<int>(faces->size());
+}
+
+}  // namespace corvantis

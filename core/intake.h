@@ -1,0 +1,46 @@
+// Opening a photo: the JPEG and size tests, placing it, and the face test.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "face_detector.h"
+#include "user_interface.h"
+#include "workspace.h"
+
+namespace corvantis {
+
+enum class TIntakeResult { Cancelled, Unreadable, TooSmall, NoFace, Accepted };
+
+// Files of this many bytes or fewer are refused.
+inline constexpr std::size_t kMinPhotoBytes = 15360;
+
+inline constexpr const char* kOpenTitle = "打开照片源文件";
+inline constexpr const char* kJpegFilter = "JPEG Image File (*.jpg)|*.jpg";
+inline constexpr const char* kHintCaption = "提示";
+inline constexpr const char* kUnreadableMessage = "照片不是JPG文件或格式错误，不能进行处理！";
+inline constexpr const char* kTooSmallMessage = "原始照片不能小于15K或可能像素太低，请更换照片。";
+inline constexpr const char* kNoFaceMessage = "请选择标准照照片！";
+inline constexpr const char* kNoCascadeMessage =
+    "找不到人脸检测文件 haarcascade_frontalface_alt.xml，请重新安装本程序。";
+
+// Everything the intake works with; the window owns all of it.
+struct TIntake {
+    IUserInterface& ui;
+    TPhotoWorkspace& workspace;
+    std::vector<std::uint8_t>& buffer;
+    TFaceDetector& detector;
+};
+
+// Asks for a file and takes it in.
+TIntakeResult OpenPhoto(const TIntake& intake);
+// Takes in the file at path, as after the dialog.
+TIntakeResult OpenPhotoFile(const TIntake& intake, const std::filesystem::path& path);
+// Takes in bytes as if read from a file.
+TIntakeResult OpenPhotoBytes(const TIntake& intake);
+
+// Reads a whole file into buffer (emptied first); false when it cannot be opened or read.
+bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& buffer);
+
+}  // namespace corvantis

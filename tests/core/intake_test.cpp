@@ -1,0 +1,280 @@
+#include "core/intake.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include "core/jpeg_codec.h"
+#include "core/orientation.h"
+#include "tests/core/exif_support.h"
+#include "tests/support.h"
+
+namespace corvantis {
+namespace {
+
+namespace fs = std::filesystem;
+
+}  // namespace
+
+void PrintTo(const TFaceBox& b, std::ostream* os) {
+    *os << "(" << b.x << ", " << b.y << ", " << b.width << " x " << b.height << ")";
+}
+
+namespace {
+using test::TScriptedUi;
+using test::TShownMessage;
+
+const fs::path kCascadeDirectory = CORVANTIS_CASCADE_DIR;
+
+const TShownMessage kUnreadable{"照片不是JPG文件或格式错误，不能进行处理！", "提示",
+                                TMessageKind::Information};
+const TShownMessage kTooSmall{"原始照片不能小于15K或可能像素太低，请更换照片。", "提示",
+                              TMessageKind::Information};
+const TShownMessage kNoFace{"请选择标准照照片！", "错误提示", TMessageKind::Error};
+const TShownMessage kNoCascade{
+    "找不到人脸检测文件 haarcascade_frontalface_alt.xml，请重新安装本程序。", "错误提示",
+    TMessageKind::Error};
+
+fs::path TempFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const fs::path path = fs::path(testing::TempDir()) / name;
+    test::WriteFile(path, bytes);
+    return path;
+}
+
+// A valid JPEG (no face in it) padded after its end marker to exactly `size` bytes.
+std::vector<std::uint8_t> PaddedJpeg(std::size_t size) {
+    std::vector<std::uint8_t> bytes = EncodeJpeg(test::SolidRaster(64, 64, {10, 60, 200}), 90);
+    bytes.resize(size, 0);
+    return bytes;
+}
+
+class IntakeTest : public testing::Test {
+protected:
+    TIntakeResult Open(const fs::path& path) {
+        ui.answers.push_back(path);
+        return OpenPhoto(intake);
+    }
+    // A previous photo on screen, zoomed and dragged, with a crop made from it.
+    void PreparePreviousPhoto() {
+        workspace.PlacePhoto(test::PositionRaster(300, 400));
+        workspace.MoveZoomSlider(3);
+        workspace.BeginDrag(0, 0);
+        workspace.DragTo(-5, -7);
+        workspace.EndDrag();
+        workspace.Crop();
+    }
+
+    TScriptedUi ui;
+    TPhotoWorkspace workspace{ui};
+    std::vector<std::uint8_t> buffer;
+    TFaceDetector detector{kCascadeDirectory};
+    TIntake intake{ui, workspace, buffer, detector};
+};
+
+TEST_F(IntakeTest, PortraitIsAccepted) {
+    EXPECT_EQ(Open(test::FixturePath("portrait.jpg")), TIntakeResult::Accepted);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.dialogs, std::vector<std::string>{"打开照片源文件 | JPEG Image File (*.jpg)|*.jpg"});
+    EXPECT_EQ(workspace.WorkingPhoto()->Size(), (TSize{512, 512}));
+    EXPECT_TRUE(workspace.ZoomEnabled());
+    EXPECT_EQ(buffer.size(), 93897u);
+}
+
+TEST_F(IntakeTest, PhotoWithoutAFaceIsRemovedAgain) {
+    PreparePreviousPhoto();
+    const TRgbRaster result = *workspace.Result();
+    EXPECT_EQ(Open(test::FixturePath("no-face.jpg")), TIntakeResult::NoFace);
+    EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kNoFace});
+    EXPECT_FALSE(workspace.View());
+    EXPECT_FALSE(workspace.ZoomEnabled());
+    EXPECT_EQ(*workspace.Result(), result);  // an earlier crop is never touched
+    ui.messages.clear();
+    workspace.RestoreSize();
+    workspace.Crop();
+    workspace.Fit();
+    const TShownMessage noPhoto{"请先读取照片！", "错误提示", TMessageKind::Error};
+    EXPECT_EQ(ui.messages, std::vector<TShownMessage>(3, noPhoto));
+}
+
+TEST_F(IntakeTest, CancelChangesNothing) {
+    PreparePreviousPhoto();
+    ui.answers.push_back(std::nullopt);
+    EXPECT_EQ(OpenPhoto(intake), TIntakeResult::Cancelled);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(workspace.ZoomPosition(), 3);
+}
+
+struct TRefusalCase {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    TIntakeResult result;
+    TShownMessage message;
+};
+
+void PrintTo(const TRefusalCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<TRefusalCase> RefusalCases() {
+    const std::vector<std::uint8_t> portrait = test::ReadFile(test::FixturePath("portrait.jpg"));
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+    png.resize(20000, 0);
+    std::vector<std::uint8_t> text(20000, 'a');
+    return {
+        {"empty_file_is_too_small", {}, TIntakeResult::TooSmall, kTooSmall},
+        {"exactly_15360_bytes_is_too_small", PaddedJpeg(15360), TIntakeResult::TooSmall, kTooSmall},
+        {"small_non_jpeg_is_unreadable", {'h', 'i'}, TIntakeResult::Unreadable, kUnreadable},
+        {"png_named_jpg_is_unreadable", png, TIntakeResult::Unreadable, kUnreadable},
+        {"text_named_jpg_is_unreadable", text, TIntakeResult::Unreadable, kUnreadable},
+        {"header_cut_off_is_unreadable",
+         std::vector<std::uint8_t>(portrait.begin(), portrait.begin() + 100), TIntakeResult::Unreadable,
+         kUnreadable},
+        {"cmyk_is_unreadable", [] { auto b = test::EncodeCmykJpeg(16, 16); b.resize(20000, 0); return b; }(),
+         TIntakeResult::Unreadable, kUnreadable},
+    };
+}
+
+class IntakeRefusalTest : public IntakeTest, public testing::WithParamInterface<TRefusalCase> {};
+
+TEST_P(IntakeRefusalTest, KeepsThePreviousPhotoUntouched) {
+    const TRefusalCase& c = GetParam();
+    PreparePreviousPhoto();
+    const TPoint box = workspace.BoxPosition();
+    const TRgbRaster result = *workspace.Result();
+    EXPECT_EQ(Open(TempFile(std::string(c.name) + ".jpg", c.bytes)), c.result);
+    EXPECT_EQ(ui.messages, std::vector<TShownMessage>{c.message});
+    EXPECT_EQ(workspace.WorkingPhoto()->Size(), (TSize{300, 400}));
+    EXPECT_EQ(workspace.ZoomPosition(), 3);
+    EXPECT_EQ(workspace.BoxPosition(), box);
+    EXPECT_EQ(*workspace.Result(), result);
+    workspace.MoveZoomSlider(0);  // zooming later shows the earlier photo
+    EXPECT_EQ(workspace.View()->Materialise(), test::PositionRaster(300, 400));
+    EXPECT_FALSE(detector.IsLoaded());  // refused before the face test
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, IntakeRefusalTest, testing::ValuesIn(RefusalCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IntakeTest, OneByteOverTheLimitGoesOnToTheFaceTest) {
+    EXPECT_EQ(Open(TempFile("15361.jpg", PaddedJpeg(15361))), TIntakeResult::NoFace);
+    EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kNoFace});
+}
+
+TEST_F(IntakeTest, MissingFileIsUnreadable) {
+    EXPECT_EQ(Open(fs::path(testing::TempDir()) / "does-not-exist.jpg"), TIntakeResult::Unreadable);
+    EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kUnreadable});
+}
+
+TEST_F(IntakeTest, TruncatedPhotoDecodesAsFarAsItGoes) {
+    const std::vector<std::uint8_t> portrait = test::ReadFile(test::FixturePath("portrait.jpg"));
+    const std::vector<std::uint8_t> half(portrait.begin(), portrait.begin() + 60000);
+    const TIntakeResult result = Open(TempFile("half.jpg", half));
+    EXPECT_TRUE(result == TIntakeResult::Accepted || result == TIntakeResult::NoFace);
+}
+
+// A sideways-stored portrait with an orientation tag is shown upright, and the face is found in
+// exactly the pixels shown.
+TEST_F(IntakeTest, OrientedPortraitIsShownUpright) {
+    const std::vector<std::uint8_t> portrait = test::ReadFile(test::FixturePath("portrait.jpg"));
+    const TRgbRaster upright = DecodeJpeg(portrait);
+    for (const auto& [tag, storedAs] : std::vector<std::pair<int, int>>{{6, 8}, {8, 6}}) {
+        SCOPED_TRACE(tag);
+        const std::vector<std::uint8_t> sideways = EncodeJpeg(ApplyOrientation(upright, storedAs), 95);
+        const fs::path path = TempFile("oriented.jpg", test::WithSegment(sideways, test::ExifSegment(tag)));
+        ui.messages.clear();
+        ASSERT_EQ(Open(path), TIntakeResult::Accepted);
+        const cv::Mat reference = cv::imread(path.string(), cv::IMREAD_COLOR);
+        const TRgbRaster& shown = *workspace.WorkingPhoto();
+        ASSERT_EQ(shown.Width(), reference.cols);
+        for (int y = 0; y < reference.rows; y += 7)
+            for (int x = 0; x < reference.cols; x += 5) {
+                const cv::Vec3b bgr = reference.at<cv::Vec3b>(y, x);
+                ASSERT_EQ(PixelAt(shown, x, y), (TRgb{bgr[2], bgr[1], bgr[0]}));
+            }
+    }
+}
+
+TEST_F(IntakeTest, MissingCascadeRemovesThePhotoAndIsTriedAgainLater) {
+    const fs::path directory = fs::path(testing::TempDir()) / "no-cascade-yet";
+    fs::remove_all(directory);
+    fs::create_directories(directory);
+    TFaceDetector lonely(directory);
+    TIntake withoutCascade{ui, workspace, buffer, lonely};
+    PreparePreviousPhoto();
+    const TRgbRaster result = *workspace.Result();
+    ui.answers.push_back(test::FixturePath("portrait.jpg"));
+    EXPECT_EQ(OpenPhoto(withoutCascade), TIntakeResult::NoFace);
+    EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kNoCascade});
+    EXPECT_FALSE(workspace.View());
+    EXPECT_EQ(*workspace.Result(), result);
+    // Restored: the next photo loads it; removed again: nothing changes, it stays loaded.
+    fs::copy_file(kCascadeDirectory / kCascadeFileName, directory / kCascadeFileName);
+    ui.answers.push_back(test::FixturePath("portrait.jpg"));
+    EXPECT_EQ(OpenPhoto(withoutCascade), TIntakeResult::Accepted);
+    fs::remove(directory / kCascadeFileName);
+    ui.answers.push_back(test::FixturePath("portrait.jpg"));
+    EXPECT_EQ(OpenPhoto(withoutCascade), TIntakeResult::Accepted);
+    EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+TEST_F(IntakeTest, DamagedCascadeCountsAsMissing) {
+    const fs::path directory = fs::path(testing::TempDir()) / "damaged-cascade";
+    fs::create_directories(directory);
+    test::WriteFile(directory / kCascadeFileName, {'<', 'x', 'm', 'l'});
+    TFaceDetector damaged(directory);
+    EXPECT_FALSE(damaged.CountFaces(test::PositionRaster(64, 64)).has_value());
+}
+
+// Detection on the decoded pixels finds exactly what OpenCV finds loading the file itself.
+TEST(FaceDetector, SeesWhatOpenCvSeesInTheFile) {
+    TFaceDetector detector(kCascadeDirectory);
+    const fs::path path = test::FixturePath("portrait.jpg");
+    const auto ours = detector.DetectFaces(DecodeJpeg(test::ReadFile(path)));
+    ASSERT_TRUE(ours);
+
+    cv::CascadeClassifier cascade((kCascadeDirectory / kCascadeFileName).string());
+    std::vector<cv::Rect> theirs;
+    cascade.detectMultiScale(cv::imread(path.string(), cv::IMREAD_COLOR), theirs, 1.1, 2,
+                             cv::CASCADE_DO_CANNY_PRUNING, cv::Size(20, 20));
+    // Detection runs in parallel, so the order of the boxes is not fixed.
+    auto key = [](const TFaceBox& b) { return std::tuple(b.x, b.y, b.width, b.height); };
+    std::vector<TFaceBox> expected;
+    for (const cv::Rect& r : theirs) expected.push_back({r.x, r.y, r.width, r.height});
+    std::vector<TFaceBox> found = *ours;
+    for (auto* boxes : {&expected, &found})
+        std::sort(boxes->begin(), boxes->end(), [&](auto& a, auto& b) { return key(a) < key(b); });
+    EXPECT_GE(found.size(), 1u);
+    EXPECT_EQ(found, expected);
+}
+
+// Pixel for pixel the same as OpenCV's colour load, for each kind of JPEG a phone or editor writes.
+TEST(FaceDetector, DecodedPixelsEqualOpenCvColourLoad) {
+    const cv::Mat portrait = cv::imread(test::FixturePath("portrait.jpg").string(), cv::IMREAD_COLOR);
+    cv::Mat grey;
+    cv::cvtColor(portrait, grey, cv::COLOR_BGR2GRAY);
+    struct Case { const char* name; cv::Mat image; std::vector<int> params; };
+    const Case cases[] = {
+        {"baseline", portrait, {cv::IMWRITE_JPEG_QUALITY, 90}},
+        {"progressive", portrait, {cv::IMWRITE_JPEG_QUALITY, 90, cv::IMWRITE_JPEG_PROGRESSIVE, 1}},
+        {"grey-scale", grey, {cv::IMWRITE_JPEG_QUALITY, 90}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = fs::path(testing::TempDir()) / (std::string(c.name) + ".jpg");
+        cv::imwrite(path.string(), c.image, c.params);
+        const cv::Mat reference = cv::imread(path.string(), cv::IMREAD_COLOR);
+        const TRgbRaster ours = DecodeJpeg(test::ReadFile(path));
+        ASSERT_EQ(ours.Size(), (TSize{reference.cols, reference.rows}));
+        for (int y = 0; y < reference.rows; ++y)
+            for (int x = 0; x < reference.cols; ++x) {
+                const cv::Vec3b bgr = reference.at<cv::Vec3b>(y, x);
+                ASSERT_EQ(PixelAt(ours, x, y), (TRgb{bgr[2], bgr[1], bgr[0]})) << x << "," << y;
+            }
+    }
+}
+
+}  // namespace
+}  // namespace corvantis
