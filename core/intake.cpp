@@ -1,9 +1,9 @@
 #include "intake.h"
 
-#include <cstdio>
 #include <new>
 #include <stdexcept>
 
+#include "file_io.h"
 #include "jpeg_codec.h"
 #include "orientation.h"
 
@@ -28,31 +28,6 @@ std::optional<TRgbRaster> DecodeUpright(std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
-
-bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& buffer) {
-    buffer.clear();
-#ifdef _WIN32
-    std::FILE* file = _wfopen(path.c_str(), L"rb");
-#else
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-#endif
-    if (!file) return false;
-    bool ok = true;
-    try {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(path, error);
-        if (!error) buffer.reserve(static_cast<std::size_t>(size));
-        std::uint8_t chunk[1 << 16];
-        std::size_t n = 0;
-        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-            buffer.insert(buffer.end(), chunk, chunk + n);
-        ok = !std::ferror(file);
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    std::fclose(file);
-    return ok;
-}
 
 TIntakeResult OpenPhoto(const TIntake& intake) {
     const auto path = intake.ui.AskOpenPath(kOpenTitle, kJpegFilter);

@@ -40,7 +40,4 @@ TIntakeResult OpenPhotoFile(const TIntake& intake, const std::filesystem::path& 
 // Takes in bytes as if read from a file.
 TIntakeResult OpenPhotoBytes(const TIntake& intake);
 
-// Reads a whole file into buffer (emptied first); false when it cannot be opened or read.
-bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& buffer);
-
 }  // namespace corvantis

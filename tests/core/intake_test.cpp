@@ -183,7 +183,7 @@ TEST_F(IntakeTest, OrientedPortraitIsShownUpright) {
     for (const auto& [tag, storedAs] : std::vector<std::pair<int, int>>{{6, 8}, {8, 6}}) {
         SCOPED_TRACE(tag);
         const std::vector<std::uint8_t> sideways = EncodeJpeg(ApplyOrientation(upright, storedAs), 95);
-        const fs::path path = TempFile("oriented.jpg", test::WithSegment(sideways, test::ExifSegment(tag)));
+        const fs::path path = TempFile("intake-oriented.jpg", test::WithSegment(sideways, test::ExifSegment(tag)));
         ui.messages.clear();
         ASSERT_EQ(Open(path), TIntakeResult::Accepted);
         const cv::Mat reference = cv::imread(path.string(), cv::IMREAD_COLOR);
@@ -263,7 +263,7 @@ TEST(FaceDetector, DecodedPixelsEqualOpenCvColourLoad) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path path = fs::path(testing::TempDir()) / (std::string(c.name) + ".jpg");
+        const fs::path path = fs::path(testing::TempDir()) / ("decoded-" + std::string(c.name) + ".jpg");
         cv::imwrite(path.string(), c.image, c.params);
         const cv::Mat reference = cv::imread(path.string(), cv::IMREAD_COLOR);
         const TRgbRaster ours = DecodeJpeg(test::ReadFile(path));

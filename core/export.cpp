@@ -1,0 +1,124 @@
+#include "export.h"
+
+#include <array>
+#include <chrono>
+#include <random>
+
+#include "checks.h"
+#include "file_io.h"
+#include "intake.h"
+#include "jpeg_codec.h"
+
+namespace corvantis {
+namespace {
+
+template <typename Char>
+bool IsSeparator(Char c) {
+#ifdef _WIN32
+    return c == Char('\\') || c == Char('/') || c == Char(':');
+#else
+    return c == Char('/');
+#endif
+}
+
+template <typename Char>
+bool ExtensionIsJpg(const std::basic_string<Char>& name) {
+    std::size_t start = 0;
+    for (std::size_t i = name.size(); i > 0; --i)
+        if (IsSeparator(name[i - 1])) {
+            start = i;
+            break;
+        }
+    const std::size_t dot = name.rfind(Char('.'));
+    if (dot == std::basic_string<Char>::npos || dot < start) return false;
+    const std::basic_string<Char> extension = name.substr(dot);
+    static constexpr char kJpg[] = ".JPG";
+    if (extension.size() != 4) return false;
+    for (std::size_t i = 0; i < 4; ++i) {
+        Char c = extension[i];
+        if (c >= Char('a') && c <= Char('z')) c = static_cast<Char>(c - Char('a') + Char('A'));
+        if (c != Char(kJpg[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::filesystem::path NormaliseSaveName(const std::filesystem::path& name) {
+    if (ExtensionIsJpg(name.native())) return name;
+    std::filesystem::path normalised = name;
+    normalised += ".jpg";
+    return normalised;
+}
+
+TEncodedPhoto EncodeUnderLimit(const TRgbRaster& result) {
+    TEncodedPhoto encoded;
+    for (int quality = 100; quality >= 1; quality -= 2) {
+        encoded = {EncodeJpeg(result, quality), quality};
+        if (encoded.bytes.size() <= kMaxUploadBytes) break;
+    }
+    return encoded;
+}
+
+char DammCheckDigit(std::string_view digits) {
+    static constexpr std::array<std::array<std::uint8_t, 10>, 10> kTable = {{
+        {0, 3, 1, 7, 5, 9, 8, 6, 4, 2}, {7, 0, 9, 2, 1, 5, 4, 8, 6, 3},
+        {4, 2, 0, 6, 8, 7, 1, 3, 5, 9}, {1, 7, 5, 0, 9, 8, 3, 4, 2, 6},
+        {6, 1, 2, 3, 0, 4, 5, 9, 7, 8}, {3, 6, 7, 4, 2, 0, 9, 5, 8, 1},
+        {5, 8, 6, 9, 7, 2, 0, 1, 3, 4}, {8, 9, 4, 5, 3, 6, 2, 0, 1, 7},
+        {9, 4, 3, 8, 6, 1, 7, 2, 0, 5}, {2, 5, 8, 1, 4, 3, 6, 7, 9, 0},
+    }};
+    std::uint8_t interim = 0;
+    for (const char c : digits) interim = kTable[interim][static_cast<std::size_t>(c - '0')];
+    return static_cast<char>('0' + interim);
+}
+
+std::string FormatTrailerCode(std::uint32_t draw) {
+    std::string code = std::to_string(draw);
+    code.resize(8, '0');
+    code.push_back(DammCheckDigit(code));
+    return code;
+}
+
+std::string MakeTrailerCode() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch().count();
+    std::mt19937_64 generator(static_cast<std::uint64_t>(now));
+    std::uniform_int_distribution<std::uint32_t> draw(1, 99999999);
+    return FormatTrailerCode(draw(generator));
+}
+
+bool AppendTrailerCode(const std::filesystem::path& path) {
+    try {
+        return AppendToExistingFile(path, MakeTrailerCode());
+    } catch (...) {
+        return false;
+    }
+}
+
+TSaveResult SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
+                      const std::function<bool(const std::filesystem::path&)>& addToFile) {
+    if (!workspace.Result()) {
+        ui.ShowMessageBox(kNoResultMessage, kErrorCaption, TMessageKind::Error);
+        return TSaveResult::NoResult;
+    }
+    const TRgbRaster& result = *workspace.Result();
+    if (!BackgroundIsUniform(result)) {
+        ui.ShowMessageBox(kBadBackgroundMessage, kErrorCaption, TMessageKind::Error);
+        workspace.DiscardResult();
+        return TSaveResult::BadBackground;
+    }
+    if (BottomRowAllWhite(result)) {
+        ui.ShowMessageBox(kWhiteBorderMessage, kErrorCaption, TMessageKind::Error);
+        workspace.DiscardResult();
+        return TSaveResult::WhiteBorder;
+    }
+    const auto chosen = ui.AskSavePath(kSaveTitle, kJpegFilter);
+    if (!chosen) return TSaveResult::Cancelled;
+    const std::filesystem::path path = NormaliseSaveName(*chosen);
+    WriteWholeFile(path, EncodeUnderLimit(result).bytes);
+    addToFile(path);
+    ui.ShowMessageBox(kSavedMessage + PathToUtf8(path), kSavedCaption, TMessageKind::Information);
+    return TSaveResult::Saved;
+}
+
+}  // namespace corvantis

@@ -1,0 +1,57 @@
+// Saving the result: the checks, the quality search under the size limit, and the code trailer.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "raster.h"
+#include "user_interface.h"
+#include "workspace.h"
+
+namespace corvantis {
+
+inline constexpr std::size_t kMaxUploadBytes = 30720;
+
+inline constexpr const char* kSaveTitle = "保存照片上传文件为...";
+inline constexpr const char* kNoResultMessage = "请先裁剪或压缩照片！";
+inline constexpr const char* kBadBackgroundMessage =
+    "照片不是标准照或背景颜色不是蓝、红或白色，不能保存！";
+inline constexpr const char* kWhiteBorderMessage = "照片太小或有白色边框，不能保存！";
+inline constexpr const char* kSavedMessage = "请注意：您生成的照片文件为：";
+inline constexpr const char* kSavedCaption = "信息提示";
+
+enum class TSaveResult { NoResult, BadBackground, WhiteBorder, Cancelled, Saved };
+
+// Appends ".jpg" unless the name's extension (after its last '.' past the last separator) is
+// ".jpg" in any case: photo -> photo.jpg, photo.jpeg -> photo.jpeg.jpg, photo.JpG unchanged.
+std::filesystem::path NormaliseSaveName(const std::filesystem::path& name);
+
+struct TEncodedPhoto {
+    std::vector<std::uint8_t> bytes;
+    int quality = 0;
+};
+// The first of qualities 100, 98, ..., 2 whose JPEG fits in kMaxUploadBytes; quality 2 when
+// none does.
+TEncodedPhoto EncodeUnderLimit(const TRgbRaster& result);
+
+// Damm check digit of a string of decimal digits (catches every single-digit error and every
+// swap of two adjacent digits).
+char DammCheckDigit(std::string_view digits);
+// The nine-digit trailer for a draw 1..99999999: the draw in decimal padded on the right with
+// '0' to eight digits, then its check digit.
+std::string FormatTrailerCode(std::uint32_t draw);
+// A trailer for a fresh draw from a generator seeded from the clock.
+std::string MakeTrailerCode();
+// Appends a fresh trailer to the existing file; false on any failure.
+bool AppendTrailerCode(const std::filesystem::path& path);
+
+// The save command. addToFile appends the trailer (its answer is not used). Throws EJpegError
+// or EFileError (with the platform's message) when the file cannot be made.
+TSaveResult SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
+                      const std::function<bool(const std::filesystem::path&)>& addToFile);
+
+}  // namespace corvantis
