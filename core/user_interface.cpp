@@ -2,6 +2,12 @@
 
 namespace corvantis {
 
+std::string DefaultErrorText(const std::string& message) {
+    // Any byte of a multi-byte UTF-8 character is above '.', as is the character itself.
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+    return message;
+}
+
 std::string PathToUtf8(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return {text.begin(), text.end()};

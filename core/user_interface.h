@@ -22,6 +22,12 @@ public:
                                                              const std::string& filter) = 0;
 };
 
+// Caption of the report shown for an error no operation handled itself.
+inline constexpr const char* kApplicationTitle = "Corvantis";
+// Text of that report: the error's own message, with a full stop appended when its last
+// character's code is above that of ".".
+std::string DefaultErrorText(const std::string& message);
+
 // UTF-8 text of a path on every platform.
 std::string PathToUtf8(const std::filesystem::path& path);
 // Path from UTF-8 text on every platform.

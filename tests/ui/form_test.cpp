@@ -1,0 +1,314 @@
+// The main window, driven as a user would, with scripted dialogs, on Qt's offscreen platform.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QTimer>
+#include <QtTest>
+
+#include <filesystem>
+
+#include "core/export.h"
+#include "core/jpeg_codec.h"
+#include "tests/support.h"
+#include "ui/mian.h"
+
+namespace corvantis {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TScriptedUi;
+using test::TShownMessage;
+
+// A portrait on a plain blue background, head and shoulders placed so that the frame over the
+// photo at its own size takes in a standard photo: the portrait fixture pasted onto blue.
+fs::path StandardPortrait(const fs::path& folder) {
+    const TRgbRaster portrait = DecodeJpeg(test::ReadFile(test::FixturePath("portrait.jpg")));
+    TRgbRaster canvas = test::SolidRaster(300, 400, {30, 60, 200});
+    CopyRegion(canvas, {21, 40, 205, 400}, portrait, {130, 0, 314, 360});
+    const fs::path path = folder / "standard.jpg";
+    test::WriteFile(path, EncodeJpeg(canvas, 95));
+    return path;
+}
+
+}  // namespace
+
+class FormTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void layout_data();
+    void layout();
+    void startState();
+    void restoreBeforeAPhotoAsksForOne();
+    void realMessageBoxHasTheExactCaption();
+    void photoWithoutAFaceDisablesTheSlider();
+    void wholeRoad();
+    void frameMarksStayWhileThePhotoIsDragged();
+    void failingSaveShowsTheDefaultErrorReport();
+    void tabOrder();
+    void everyChineseTextHasGlyphs();
+    void exitClosesTheWindow();
+
+private:
+    template <typename T = QWidget>
+    T* Control(const char* name) {
+        T* widget = form->findChild<T*>(name);
+        if (!widget) qFatal("no control %s", name);
+        return widget;
+    }
+    void Click(const char* name) { QTest::mouseClick(Control(name), Qt::LeftButton); }
+    void Open(const fs::path& path) {
+        ui.answers.push_back(path);
+        Click("RzBmpButton1");
+    }
+    void Drag(QPoint from, QPoint to);
+
+    std::unique_ptr<TForm1> form;
+    TScriptedUi ui;
+    fs::path folder;
+};
+
+void FormTest::init() {
+    ui = TScriptedUi();
+    form = std::make_unique<TForm1>();
+    form->SetUserInterface(&ui);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    folder = fs::path(QDir::tempPath().toStdString()) /
+             ("form-" + std::string(QTest::currentTestFunction()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+}
+
+void FormTest::cleanup() { form.reset(); }
+
+void FormTest::Drag(QPoint from, QPoint to) {
+    QWidget* box = Control("Image1");
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, box->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(box, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+void FormTest::layout_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<bool>("visible");
+    const struct { const char* name; const char* parent; QRect geometry; bool visible; } rows[] = {
+        {"Panel6", "Form1", {0, 0, 831, 518}, true},
+        {"Image3", "Panel6", {1, 1, 829, 73}, true},
+        {"StatusBar1", "Panel6", {1, 493, 829, 24}, true},
+        {"Panel2", "Panel6", {1, 74, 829, 419}, true},
+        {"Panel3", "Panel2", {0, 0, 252, 419}, true},
+        {"Panel7", "Panel3", {5, 5, 242, 100}, true},
+        {"RzBmpButton1", "Panel7", {10, 3, 110, 33}, true},
+        {"Label2", "Panel7", {8, 43, 48, 12}, true},
+        {"Label3", "Panel7", {152, 44, 72, 12}, true},
+        {"RzTrackBar1", "Panel7", {0, 56, 241, 38}, true},
+        {"ScrollBox1", "Panel3", {5, 105, 242, 309}, true},
+        {"Image1", "ScrollBox1", {8, 0, 241, 289}, true},
+        {"Shape1", "ScrollBox1", {21, 14, 200, 280}, false},
+        {"Panel4", "Panel2", {252, 0, 577, 419}, true},
+        {"Image4", "Panel4", {-11, 181, 347, 169}, true},
+        {"RzRichEdit2", "Panel4", {16, 46, 297, 81}, true},
+        {"RzBmpButton3", "Panel4", {112, 148, 85, 33}, true},
+        {"RzBmpButton5", "Panel4", {168, 58, 85, 33}, false},
+        {"Shape2", "Panel4", {349, 44, 204, 284}, true},
+        {"Panel5", "Panel4", {351, 46, 200, 280}, true},
+        {"Image2", "Panel5", {0, 0, 200, 280}, true},
+        {"RzBmpBtnSave", "Panel4", {320, 349, 110, 33}, true},
+        {"RzBmpButton4", "Panel4", {472, 341, 84, 50}, true},
+    };
+    for (const auto& r : rows)
+        QTest::newRow(r.name) << r.name << r.parent << r.geometry << r.visible;
+}
+
+void FormTest::layout() {
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, visible);
+    QWidget* widget = form->findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->parentWidget()->objectName(), parent);
+    QCOMPARE(widget->geometry(), geometry);
+    QCOMPARE(widget->isVisible(), visible);
+}
+
+void FormTest::startState() {
+    QCOMPARE(form->size(), QSize(831, 518));
+    QVERIFY(form->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(form->windowTitle(), QString("Corvantis"));
+    auto* slider = Control<QSlider>("RzTrackBar1");
+    QVERIFY(!slider->isEnabled());
+    QCOMPARE(slider->value(), 0);
+    QCOMPARE(slider->minimum(), -20);
+    QCOMPARE(slider->maximum(), 20);
+    QVERIFY(!Control("RzBmpButton5")->isVisible());
+    QVERIFY(!form->Workspace().Result());
+    QCOMPARE(Control<QLabel>("Panel5Caption")->text(), QString("标准照片"));
+    const QStringList lines = Control<QPlainTextEdit>("RzRichEdit2")->toPlainText().split('\n');
+    QCOMPARE(lines, QStringList({"裁剪后合格的照片要求为：", "1、无白色边框", "2、背景色为蓝、红或白色单色",
+                                 "3、生成人像头部距离照片左、上、右距离大约为0.5cm"}));
+    QVERIFY(Control<QPlainTextEdit>("RzRichEdit2")->isReadOnly());
+}
+
+void FormTest::restoreBeforeAPhotoAsksForOne() {
+    QTest::mouseClick(Control("Label3"), Qt::LeftButton, {}, QPoint(5, 5));
+    Click("RzBmpButton3");
+    const TShownMessage expected{"请先读取照片！", "错误提示", TMessageKind::Error};
+    QCOMPARE(ui.messages.size(), std::size_t{2});
+    QVERIFY(ui.messages[0] == expected && ui.messages[1] == expected);
+}
+
+void FormTest::realMessageBoxHasTheExactCaption() {
+    form->SetUserInterface(nullptr);
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        box->accept();
+    });
+    Click("RzBmpButton3");
+    QCOMPARE(title, QString("错误提示"));
+    QCOMPARE(text, QString("请先读取照片！"));
+    QCOMPARE(icon, QMessageBox::Critical);
+}
+
+void FormTest::photoWithoutAFaceDisablesTheSlider() {
+    Open(test::FixturePath("no-face.jpg"));
+    QVERIFY(!Control("RzTrackBar1")->isEnabled());
+    QCOMPARE(ui.messages.size(), std::size_t{1});
+    QCOMPARE(ui.messages[0].text, std::string("请选择标准照照片！"));
+    Open(test::FixturePath("portrait.jpg"));
+    QVERIFY(Control("RzTrackBar1")->isEnabled());
+}
+
+void FormTest::wholeRoad() {
+    Open(StandardPortrait(folder));
+    QVERIFY(ui.messages.empty());
+    auto* slider = Control<QSlider>("RzTrackBar1");
+    QVERIFY(slider->isEnabled());
+    QWidget* box = Control("Image1");
+    QCOMPARE(box->geometry(), QRect(8, 0, 300, 400));
+
+    // Zoom in and back: the box follows the view.
+    slider->setValue(4);
+    QCOMPARE(form->Workspace().ZoomPosition(), 4);
+    QCOMPARE(box->size(), QSize(360, 480));
+    slider->setValue(0);
+    QCOMPARE(box->size(), QSize(300, 400));
+
+    // Drag a little and back again.
+    Drag({50, 50}, {55, 53});
+    QCOMPARE(box->pos(), QPoint(13, 3));
+    Drag({50, 50}, {45, 47});
+    QCOMPARE(box->pos(), QPoint(8, 0));
+
+    // What the viewport shows is the photo under the box.
+    const QImage viewport = Control("ScrollBox1")->grab().toImage();
+    const TRgb expected = PixelAt(*form->Workspace().WorkingPhoto(), 100, 150);
+    QCOMPARE(viewport.pixelColor(108, 150), QColor(expected.r, expected.g, expected.b));
+
+    Click("RzBmpButton3");
+    QVERIFY(form->Workspace().Result());
+    const QImage preview = Control("Image2")->grab().toImage();
+    const TRgb corner = PixelAt(*form->Workspace().Result(), 100, 200);
+    QCOMPARE(preview.pixelColor(100, 200), QColor(corner.r, corner.g, corner.b));
+
+    ui.answers.push_back(folder / "face");
+    Click("RzBmpBtnSave");
+    const fs::path saved = folder / "face.jpg";
+    QCOMPARE(ui.messages.size(), std::size_t{1});
+    QCOMPARE(ui.messages[0].text, "请注意：您生成的照片文件为：" + PathToUtf8(saved));
+    const std::vector<std::uint8_t> bytes = test::ReadFile(saved);
+    const std::vector<std::uint8_t> jpeg = EncodeUnderLimit(*form->Workspace().Result()).bytes;
+    QCOMPARE(bytes.size(), jpeg.size() + 9);
+    QVERIFY(jpeg.size() <= kMaxUploadBytes);
+    QCOMPARE(DammCheckDigit(std::string(bytes.end() - 9, bytes.end())), '0');
+    QCOMPARE(DecodeJpeg(bytes).Size(), (TSize{200, 280}));
+}
+
+void FormTest::frameMarksStayWhileThePhotoIsDragged() {
+    Open(test::FixturePath("portrait.jpg"));
+    QWidget* viewport = Control("ScrollBox1");
+    const QColor green(0, 128, 0);
+    auto marksAt = [&] {
+        const QImage image = viewport->grab().toImage();
+        return image.pixelColor(100, 14) == green && image.pixelColor(100, 295) == green &&
+               image.pixelColor(20, 150) == green && image.pixelColor(221, 150) == green;
+    };
+    QVERIFY(marksAt());
+    const QRect before = Control("RzLine1")->geometry();
+    Drag({100, 100}, {60, 70});
+    QCOMPARE(Control("Image1")->pos(), QPoint(-32, -30));
+    QVERIFY(marksAt());
+    QCOMPARE(Control("RzLine1")->geometry(), before);
+}
+
+void FormTest::failingSaveShowsTheDefaultErrorReport() {
+    Open(StandardPortrait(folder));
+    Click("RzBmpButton3");
+    ui.answers.push_back(folder / "missing" / "face.jpg");
+    Click("RzBmpBtnSave");
+    QCOMPARE(ui.messages.size(), std::size_t{1});
+    QCOMPARE(ui.messages[0].caption, std::string("Corvantis"));
+    QCOMPARE(ui.messages[0].kind, TMessageKind::Error);
+    QCOMPARE(ui.messages[0].text, std::generic_category().message(ENOENT) + ".");
+    QVERIFY(form->Workspace().Result());
+    // The window carries on.
+    ui.answers.push_back(folder / "face.jpg");
+    Click("RzBmpBtnSave");
+    QCOMPARE(ui.messages.size(), std::size_t{2});
+    QVERIFY(fs::exists(folder / "face.jpg"));
+}
+
+void FormTest::tabOrder() {
+    Open(test::FixturePath("portrait.jpg"));
+    const QStringList expected = {"RzTrackBar1", "RzBmpButton1", "RzBmpBtnSave", "RzBmpButton3",
+                                  "RzBmpButton4", "RzRichEdit2"};
+    QStringList order;
+    QWidget* w = Control("RzTrackBar1");
+    for (int i = 0; i < 200 && order.size() < expected.size(); ++i, w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
+            !w->objectName().isEmpty())
+            order << w->objectName();
+    QCOMPARE(order, expected);
+}
+
+void FormTest::everyChineseTextHasGlyphs() {
+    const char* labels[] = {"Label2", "Label3", "Panel5Caption"};
+    for (const char* name : labels) {
+        auto* label = Control<QLabel>(name);
+        const QFontMetrics metrics(label->font());
+        for (const QChar c : label->text()) QVERIFY2(metrics.inFont(c), qPrintable(label->text()));
+    }
+    auto* edit = Control<QPlainTextEdit>("RzRichEdit2");
+    const QFontMetrics metrics(edit->font());
+    for (const QChar c : edit->toPlainText())
+        if (c != '\n') QVERIFY2(metrics.inFont(c), qPrintable(QString(c)));
+}
+
+void FormTest::exitClosesTheWindow() {
+    Click("RzBmpButton4");
+    QTRY_VERIFY(!form->isVisible());
+}
+
+}  // namespace corvantis
+
+QTEST_MAIN(corvantis::FormTest)
+#include "form_test.moc"

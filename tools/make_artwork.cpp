@@ -1,0 +1,256 @@
+// Draws the program's pictures (banner, picture buttons, usage picture, icon) into a folder:
+//   make_artwork data
+// The output depends only on this file and the WenQuanYi Zen Hei font (fonts-wqy-zenhei).
+#include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cstdio>
+
+namespace {
+
+const QColor kOlive(128, 128, 0);  // transparent in picture buttons
+
+QFont Font(int pixelSize, bool bold = false) {
+    QFont font("WenQuanYi Zen Hei");
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
+QImage Transparent(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// Flattens onto white, where the window shows the buttons, and marks the outside olive.
+QImage OnOlive(const QImage& drawn) {
+    QImage out(drawn.size(), QImage::Format_RGB32);
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = QColor::fromRgba(drawn.pixel(x, y));
+            if (c.alpha() < 24) {
+                out.setPixelColor(x, y, kOlive);
+                continue;
+            }
+            const double a = c.alphaF();
+            out.setPixelColor(x, y, QColor::fromRgbF(c.redF() * a + (1 - a), c.greenF() * a + (1 - a),
+                                                     c.blueF() * a + (1 - a)));
+        }
+    return out;
+}
+
+void Arrow(QPainter& p, QPointF centre, double size, bool right, QColor colour) {
+    QPainterPath path;
+    const double d = right ? 1 : -1;
+    path.moveTo(centre + QPointF(-0.45 * size * d, -0.45 * size));
+    path.lineTo(centre + QPointF(0.55 * size * d, 0));
+    path.lineTo(centre + QPointF(-0.45 * size * d, 0.45 * size));
+    path.closeSubpath();
+    p.fillPath(path, colour);
+}
+
+QImage RoundedButton(QSize size, QColor top, QColor bottom, const QString& label, bool arrowRight,
+                     bool circle) {
+    QImage image = Transparent(size.width(), size.height());
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF body(1, 1, size.width() - 2, size.height() - 2);
+    QLinearGradient fill(body.topLeft(), body.bottomLeft());
+    fill.setColorAt(0, top);
+    fill.setColorAt(1, bottom);
+    p.setPen(QPen(bottom.darker(130), 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(body, size.height() / 2.0 - 2, size.height() / 2.0 - 2);
+    // A soft highlight on the upper half.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 50));
+    p.drawRoundedRect(QRectF(4, 3, size.width() - 8, size.height() / 2.0 - 3), 6, 6);
+
+    const double r = size.height() / 2.0 - 6;
+    const QPointF centre(arrowRight ? size.width() - r - 7 : r + 7, size.height() / 2.0);
+    if (circle) {
+        p.setBrush(Qt::white);
+        p.drawEllipse(centre, r, r);
+        Arrow(p, centre, r * 1.1, arrowRight, bottom);
+    } else {
+        Arrow(p, centre, r * 1.2, arrowRight, Qt::white);
+    }
+    QRectF text = body;
+    if (arrowRight) text.setRight(centre.x() - r - 2);
+    else text.setLeft(centre.x() + r + 2);
+    p.setPen(Qt::white);
+    p.setFont(Font(15, true));
+    p.drawText(text, Qt::AlignCenter, label);
+    return OnOlive(image);
+}
+
+QImage ExitTag(QSize size) {
+    QImage image = Transparent(size.width(), size.height());
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath tag;
+    const double w = size.width() - 3, h = size.height() - 3, top = 8;
+    tag.moveTo(1 + 16, top);
+    tag.lineTo(w - 4, top);
+    tag.quadTo(w, top, w, top + 4);
+    tag.lineTo(w, h - 4);
+    tag.quadTo(w, h, w - 4, h);
+    tag.lineTo(1 + 16, h);
+    tag.lineTo(1, (top + h) / 2);
+    tag.closeSubpath();
+    QLinearGradient fill(0, top, 0, h);
+    fill.setColorAt(0, QColor(236, 70, 60));
+    fill.setColorAt(1, QColor(178, 24, 24));
+    p.setPen(QPen(QColor(130, 16, 16), 1));
+    p.setBrush(fill);
+    p.drawPath(tag);
+    p.setBrush(Qt::white);
+    p.setPen(QPen(QColor(130, 16, 16), 1));
+    p.drawEllipse(QPointF(14, (top + h) / 2), 3, 3);  // the tag's hole
+    // The string the tag hangs from.
+    p.setPen(QPen(QColor(90, 90, 90), 1.2));
+    p.drawLine(QPointF(14, (top + h) / 2 - 3), QPointF(24, 1));
+    p.setPen(Qt::white);
+    p.setFont(Font(15, true));
+    p.drawText(QRectF(20, top, w - 22, h - top), Qt::AlignCenter, "退出！");
+    return OnOlive(image);
+}
+
+QImage Banner() {
+    QImage image(829, 73, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fill(0, 0, 829, 73);
+    fill.setColorAt(0, QColor(18, 104, 52));
+    fill.setColorAt(1, QColor(92, 170, 74));
+    p.fillRect(image.rect(), fill);
+    // Faint stacked photo frames on the right.
+    p.setPen(QPen(QColor(255, 255, 255, 60), 2));
+    for (int i = 0; i < 5; ++i) p.drawRect(QRectF(640 + i * 34, 10 + (i % 2) * 6, 26, 36));
+    // The mark: a portrait in a frame.
+    p.setPen(QPen(Qt::white, 2.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(22, 12, 36, 48), 4, 4);
+    p.setBrush(Qt::white);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(40, 30), 7, 8);
+    QPainterPath shoulders;
+    shoulders.moveTo(27, 58);
+    shoulders.cubicTo(28, 42, 52, 42, 53, 58);
+    shoulders.closeSubpath();
+    p.drawPath(shoulders);
+    p.setPen(Qt::white);
+    p.setFont(Font(34, true));
+    p.drawText(QPointF(72, 44), "Corvantis");
+    p.setFont(Font(16));
+    p.setPen(QColor(230, 245, 225));
+    p.drawText(QPointF(76, 64), "网上报名标准照片制作工具");
+    return image;
+}
+
+// One run of a step: text and whether it is red.
+struct TRun {
+    QString text;
+    bool red = false;
+};
+
+QImage Usage() {
+    QImage image(347, 169, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    // The window shows this picture 11 pixels left of its panel: keep the text clear of that.
+    const int left = 16;
+    p.setPen(Qt::black);
+    p.setFont(Font(14, true));
+    p.drawText(QPointF(left, 18), "使用方法：");
+    p.setFont(Font(12));
+    const std::vector<std::vector<TRun>> lines = {
+        {{"1、按【读取照片】读取源照片（"}, {"大于15K的JPG文件", true}, {"，"}},
+        {{"    清晰的标准人像照片）；"}},
+        {{"2、用【图像缩放】滑块将照片缩放到绿色框大小；"}},
+        {{"3、用鼠标拖动照片，将头像放在绿色框中合适位置；"}},
+        {{"4、按【裁剪】将照片裁剪到右侧的标准照片框中；"}},
+        {{"5、按【另存为】保存为"}, {"可上传的格式", true}, {"。"}},
+    };
+    double y = 42;
+    for (const auto& line : lines) {
+        double x = left;
+        for (const TRun& run : line) {
+            p.setPen(run.red ? QColor(220, 0, 0) : Qt::black);
+            p.drawText(QPointF(x, y), run.text);
+            x += p.fontMetrics().horizontalAdvance(run.text);
+        }
+        y += 22;
+    }
+    return image;
+}
+
+QImage Icon() {
+    QImage image = Transparent(64, 64);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fill(0, 0, 0, 64);
+    fill.setColorAt(0, QColor(40, 120, 220));
+    fill.setColorAt(1, QColor(20, 70, 170));
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
+    p.setPen(QPen(QColor(90, 200, 90), 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(17, 10, 30, 42));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(32, 26), 7, 8.5);
+    QPainterPath shoulders;
+    shoulders.moveTo(19, 51);
+    shoulders.cubicTo(20, 36, 44, 36, 45, 51);
+    shoulders.closeSubpath();
+    p.drawPath(shoulders);
+    return image;
+}
+
+bool Save(const QImage& image, const QDir& folder, const QString& name) {
+    const bool ok = image.save(folder.filePath(name), nullptr, name.endsWith(".jpg") ? 92 : -1);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(folder.filePath(name)));
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_artwork FOLDER\n");
+        return 2;
+    }
+    if (!QFontDatabase::families().contains("WenQuanYi Zen Hei")) {
+        std::fprintf(stderr, "the WenQuanYi Zen Hei font is needed (fonts-wqy-zenhei)\n");
+        return 1;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    const QColor blueTop(86, 156, 238), blueBottom(22, 92, 196);
+    const QColor greenTop(96, 192, 96), greenBottom(24, 132, 48);
+    bool ok = Save(Banner(), folder, "banner.jpg");
+    ok &= Save(RoundedButton({110, 33}, blueTop, blueBottom, "读取照片", true, true), folder,
+               "button_open.png");
+    ok &= Save(RoundedButton({110, 33}, blueTop, blueBottom, "另存为", false, true), folder,
+               "button_save.png");
+    ok &= Save(RoundedButton({85, 33}, greenTop, greenBottom, "裁剪", true, false), folder,
+               "button_crop.png");
+    ok &= Save(RoundedButton({85, 33}, greenTop, greenBottom, "压缩", true, false), folder,
+               "button_fit.png");
+    ok &= Save(ExitTag({84, 50}), folder, "button_exit.png");
+    ok &= Save(Usage(), folder, "usage.jpg");
+    ok &= Save(Icon(), folder, "corvantis.png");
+    return ok ? 0 : 1;
+}

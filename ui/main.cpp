@@ -1,0 +1,14 @@
+// Starts the program: one window, running until it is closed.
+#include <QApplication>
+
+#include "ui/mian.h"
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    // Only the window title names the program: a display name would be appended to every
+    // title, message boxes included, where the captions must be exact.
+    QApplication::setApplicationName("Corvantis");
+    corvantis::TForm1 Form1;
+    Form1.show();
+    return QApplication::exec();
+}

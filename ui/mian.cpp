@@ -1,0 +1,337 @@
+#include "ui/mian.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QScreen>
+#include <QSlider>
+#include <QWindow>
+
+#include "core/export.h"
+#include "ui/widgets.h"
+
+namespace corvantis {
+namespace {
+
+QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+std::filesystem::path PathOf(const QString& text) { return std::filesystem::path(text.toStdU16String()); }
+
+// "Description (*.ext)|*.ext" becomes Qt's "Description (*.ext)".
+QString QtFilter(const std::string& filter) { return Text(filter.substr(0, filter.find('|'))); }
+
+// The window's typeface: 宋体 where installed, else a CJK font that has every character used.
+QFont WindowFont(int pixelSize) {
+    QFont font;
+    font.setFamilies({"宋体", "SimSun", "NSimSun", "WenQuanYi Zen Hei", "Noto Sans CJK SC",
+                      "Noto Sans SC", "Microsoft YaHei"});
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QWidget* Panel(const char* name, QWidget* parent, QRect geometry, QColor colour) {
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(name);
+    panel->setGeometry(geometry);
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, colour);
+    panel->setPalette(palette);
+    return panel;
+}
+
+QLabel* Label(const char* name, const QString& text, QWidget* parent, QRect geometry, QColor colour) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+template <typename Widget>
+Widget* Named(Widget* widget, const char* name, QRect geometry) {
+    widget->setObjectName(name);
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+// Restores the normal cursor while a message or dialog waits for the user.
+class TCursorPause {
+public:
+    TCursorPause() : paused_(QGuiApplication::overrideCursor() != nullptr) {
+        if (paused_) QGuiApplication::restoreOverrideCursor();
+    }
+    ~TCursorPause() {
+        if (paused_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    TCursorPause(const TCursorPause&) = delete;
+    TCursorPause& operator=(const TCursorPause&) = delete;
+
+private:
+    bool paused_;
+};
+
+class TWaitCursor {
+public:
+    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+const QColor kWhiteColour(255, 255, 255);
+const QColor kGreen(0, 128, 0);
+const QColor kSkyBlue(166, 202, 240);
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      detector_(PathOf(QCoreApplication::applicationDirPath())) {
+    setObjectName("Form1");
+    setWindowTitle(kApplicationTitle);
+    setWindowIcon(LoadPicture("corvantis.png"));
+    setFont(WindowFont(12));
+    setFixedSize(831, 518);
+    setAutoFillBackground(true);
+    BuildControls();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildControls() {
+    const QColor buttonFace = palette().color(QPalette::Button);
+    QWidget* panel6 = Panel("Panel6", this, {0, 0, 831, 518}, buttonFace);
+
+    Image3 = Named(new QLabel(panel6), "Image3", {1, 1, 829, 73});
+    Image3->setPixmap(LoadPicture("banner.jpg"));
+    Image3->installEventFilter(this);  // the banner moves the captionless window
+
+    QWidget* statusBar = Panel("StatusBar1", panel6, {1, 493, 829, 24}, buttonFace);
+    const struct { int left, width; Qt::Alignment align; QString text; } panels[] = {
+        {0, 300, Qt::AlignLeft, "Corvantis 标准照片制作工具 · 本地处理，不联网"},
+        {300, 550, Qt::AlignRight, ""},
+        {850, 50, Qt::AlignRight, "2015年5月"},
+    };
+    for (const auto& p : panels) {
+        auto* cell = new QLabel(p.text, statusBar);
+        cell->setGeometry(p.left, 2, p.width - 2, 20);
+        cell->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        cell->setAlignment(p.align | Qt::AlignVCenter);
+        cell->setIndent(3);
+    }
+
+    QWidget* panel2 = Panel("Panel2", panel6, {1, 74, 829, 419}, kWhiteColour);
+    QWidget* panel3 = Panel("Panel3", panel2, {0, 0, 252, 419}, kWhiteColour);
+    QWidget* panel7 = Panel("Panel7", panel3, {5, 5, 242, 100}, kWhiteColour);
+
+    auto* open = Named(new TPictureButton("button_open.png", "读取照片", panel7), "RzBmpButton1",
+                       {10, 3, 110, 33});
+    connect(open, &QAbstractButton::clicked, this, [this] { RzBmpButton1Click(); });
+    Label("Label2", "图像缩放", panel7, {8, 43, 48, 12}, QColor(128, 128, 128));
+    auto* restore = Named(new TLinkLabel("还原照片尺寸", panel7), "Label3", {152, 44, 72, 12});
+    QPalette linkPalette = restore->palette();
+    linkPalette.setColor(QPalette::WindowText, QColor(0, 90, 181));
+    restore->setPalette(linkPalette);
+    connect(restore, &TLinkLabel::clicked, this, [this] { Label3Click(); });
+
+    RzTrackBar1 = Named(new QSlider(Qt::Horizontal, panel7), "RzTrackBar1", {0, 56, 241, 38});
+    RzTrackBar1->setRange(kMinZoom, kMaxZoom);
+    RzTrackBar1->setValue(0);
+    RzTrackBar1->setTickPosition(QSlider::NoTicks);
+    RzTrackBar1->setEnabled(false);
+    RzTrackBar1->setStyleSheet(QString("QSlider::groove:horizontal { height: 4px; background: white;"
+                                       " border: 1px solid %1; border-top-color: #808080;"
+                                       " border-left-color: #808080; }"
+                                       "QSlider::handle:horizontal { width: 11px; margin: -8px 0;"
+                                       " background: %1; border: 1px solid #808080; }")
+                                   .arg(buttonFace.name()));
+    connect(RzTrackBar1, &QSlider::valueChanged, this, [this](int value) { RzTrackBar1Change(value); });
+
+    ScrollBox1 = Panel("ScrollBox1", panel3, {5, 105, 242, 309}, kWhiteColour);
+    Image1 = Named(new TPhotoBox(workspace_, ScrollBox1), "Image1", {8, 0, 241, 289});
+    connect(Image1, &TPhotoBox::mouseDown, this, [this](QPoint p) { Image1MouseDown(p); });
+    connect(Image1, &TPhotoBox::mouseMoved, this, [this](QPoint p) { Image1MouseMove(p); });
+    connect(Image1, &TPhotoBox::mouseUp, this, [this] { Image1MouseUp(); });
+    Shape1 = Named(new TOutline(kSkyBlue, 2, ScrollBox1), "Shape1", {0, 0, 200, 280});
+    Shape1->hide();
+    const struct { const char* name; QPoint from, to; } marks[] = {
+        {"RzLine1", {19, 15}, {219, 15}},
+        {"RzLine2", {19, 295}, {219, 295}},
+        {"RzLine3", {20, 14}, {20, 295}},
+        {"RzLine4", {221, 14}, {221, 295}},
+    };
+    for (const auto& m : marks) (new TLine(m.from, m.to, kGreen, ScrollBox1))->setObjectName(m.name);
+
+    QWidget* panel4 = Panel("Panel4", panel2, {252, 0, 577, 419}, kWhiteColour);
+    auto* usage = Named(new QLabel(panel4), "Image4", {-11, 181, 347, 169});
+    usage->setPixmap(LoadPicture("usage.jpg"));
+    RzRichEdit2 = Named(new QPlainTextEdit(panel4), "RzRichEdit2", {16, 46, 297, 81});
+    RzRichEdit2->setReadOnly(true);
+    RzRichEdit2->setFont(WindowFont(12));
+    RzRichEdit2->setPlainText("裁剪后合格的照片要求为：\n1、无白色边框\n2、背景色为蓝、红或白色单色\n"
+                              "3、生成人像头部距离照片左、上、右距离大约为0.5cm");
+    RzRichEdit2->setStyleSheet(QString("QPlainTextEdit { background: white; color: red;"
+                                       " border: 1px solid %1; }")
+                                   .arg(palette().color(QPalette::Dark).name()));
+    RzRichEdit2->document()->setDocumentMargin(2);
+    RzRichEdit2->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    RzRichEdit2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    auto* crop = Named(new TPictureButton("button_crop.png", "裁剪", panel4), "RzBmpButton3",
+                       {112, 148, 85, 33});
+    connect(crop, &QAbstractButton::clicked, this, [this] { RzBmpButton3Click(); });
+    RzBmpButton5 = Named(new TPictureButton("button_fit.png", "压缩", panel4), "RzBmpButton5",
+                         {168, 58, 85, 33});
+    RzBmpButton5->hide();
+    connect(RzBmpButton5, &QAbstractButton::clicked, this, [this] { RzBmpButton5Click(); });
+
+    Named(new TOutline(kSkyBlue, 2, panel4), "Shape2", {349, 44, 204, 284});
+    QWidget* panel5 = Panel("Panel5", panel4, {351, 46, 200, 280}, QColor(255, 255, 128));
+    auto* placeholder = new QLabel("标准照片", panel5);
+    placeholder->setObjectName("Panel5Caption");
+    placeholder->setGeometry(0, 0, 200, 280);
+    placeholder->setAlignment(Qt::AlignCenter);
+    placeholder->setFont(WindowFont(21));
+    QPalette grey = placeholder->palette();
+    grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
+    placeholder->setPalette(grey);
+    Image2 = Named(new TResultView(workspace_, panel5), "Image2", {0, 0, 200, 280});
+
+    auto* save = Named(new TPictureButton("button_save.png", "另存为", panel4), "RzBmpBtnSave",
+                       {320, 349, 110, 33});
+    connect(save, &QAbstractButton::clicked, this, [this] { RzBmpBtnSaveClick(); });
+    auto* exit = Named(new TPictureButton("button_exit.png", "退出！", panel4), "RzBmpButton4",
+                       {472, 341, 84, 50});
+    connect(exit, &QAbstractButton::clicked, this, [this] { RzBmpButton4Click(); });
+
+    // Tab order: slider, open, save, crop, exit, requirement text.
+    setTabOrder(RzTrackBar1, open);
+    setTabOrder(open, save);
+    setTabOrder(save, crop);
+    setTabOrder(crop, exit);
+    setTabOrder(exit, RzRichEdit2);
+    RzBmpButton5->setFocusPolicy(Qt::NoFocus);
+}
+
+void TForm1::FormCreate() {
+    Shape1->resize(200, 280);
+    workspace_.SetFrameSize({Shape1->width(), Shape1->height()});
+    const TPoint origin = workspace_.FrameOrigin();
+    Shape1->move(origin.x, origin.y);
+    workspace_.SetResultSize({200, 280});
+    Image2->resize(200, 280);
+    photoBytes_.clear();
+    workspace_.SetObserver([this](unsigned changes) { OnWorkspaceChanged(changes); });
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TForm1::OnWorkspaceChanged(unsigned changes) {
+    if (changes & (kViewChanged | kBoxChanged)) {
+        const TPoint at = workspace_.BoxPosition();
+        const TSize size = workspace_.BoxSize();
+        Image1->setGeometry(at.x, at.y, size.width, size.height);
+        Image1->update();
+    }
+    if (changes & kZoomChanged) {
+        const QSignalBlocker quiet(RzTrackBar1);  // the workspace already knows
+        RzTrackBar1->setValue(workspace_.ZoomPosition());
+        RzTrackBar1->setEnabled(workspace_.ZoomEnabled());
+    }
+    if (changes & kResultChanged) Image2->update();
+}
+
+void TForm1::Guarded(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const std::exception& error) {
+        ShowMessageBox(DefaultErrorText(error.what()), kApplicationTitle, TMessageKind::Error);
+    }
+}
+
+void TForm1::RzBmpButton1Click() {
+    Guarded([this] {
+        const TWaitCursor wait;
+        OpenPhoto({*this, workspace_, photoBytes_, detector_});
+    });
+}
+
+void TForm1::RzBmpBtnSaveClick() {
+    Guarded([this] {
+        const TWaitCursor wait;
+        SavePhoto(*this, workspace_, [this](const std::filesystem::path& path) { return AddtoFile(path); });
+    });
+}
+
+void TForm1::RzBmpButton3Click() { Guarded([this] { workspace_.Crop(); }); }
+
+void TForm1::RzBmpButton4Click() { close(); }
+
+void TForm1::RzBmpButton5Click() { Guarded([this] { workspace_.Fit(); }); }
+
+void TForm1::RzTrackBar1Change(int position) { Guarded([&] { workspace_.MoveZoomSlider(position); }); }
+
+void TForm1::Label3Click() { Guarded([this] { workspace_.RestoreSize(); }); }
+
+void TForm1::Image1MouseDown(QPoint position) { workspace_.BeginDrag(position.x(), position.y()); }
+
+void TForm1::Image1MouseMove(QPoint position) { workspace_.DragTo(position.x(), position.y()); }
+
+void TForm1::Image1MouseUp() { workspace_.EndDrag(); }
+
+bool TForm1::AddtoFile(const std::filesystem::path& path) { return AppendTrailerCode(path); }
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != Image3) return QWidget::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        // The platform moves the window where it can; elsewhere it follows the mouse.
+        if (windowHandle() && windowHandle()->startSystemMove()) return true;
+        dragStart_ = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
+        return true;
+    }
+    if (event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton)) {
+        move(mouse->globalPosition().toPoint() - dragStart_);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::ShowMessageBox(const std::string& text, const std::string& caption, TMessageKind kind) {
+    if (ui_) return ui_->ShowMessageBox(text, caption, kind);
+    const TCursorPause pause;
+    QMessageBox box(kind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
+                    Text(caption), Text(text), QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+std::optional<std::filesystem::path> TForm1::AskOpenPath(const std::string& title,
+                                                         const std::string& filter) {
+    if (ui_) return ui_->AskOpenPath(title, filter);
+    const TCursorPause pause;
+    const QString path = QFileDialog::getOpenFileName(this, Text(title), QString(), QtFilter(filter));
+    if (path.isEmpty()) return std::nullopt;
+    return PathOf(path);
+}
+
+std::optional<std::filesystem::path> TForm1::AskSavePath(const std::string& title,
+                                                         const std::string& filter) {
+    if (ui_) return ui_->AskSavePath(title, filter);
+    const TCursorPause pause;
+    const QString path = QFileDialog::getSaveFileName(this, Text(title), QString(), QtFilter(filter),
+                                                      nullptr, QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty()) return std::nullopt;
+    return PathOf(path);
+}
+
+}  // namespace corvantis

@@ -1,0 +1,104 @@
+// The small controls of the main window that Qt has no exact counterpart for.
+#pragma once
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPixmap>
+#include <QWidget>
+
+#include <optional>
+
+#include "core/workspace.h"
+
+namespace corvantis {
+
+// The file beside the program; an empty pixmap when it is missing.
+QPixmap LoadPicture(const QString& fileName);
+// A Qt image showing the raster's pixels (no copy: valid while the raster lives unchanged).
+QImage ImageView(const TRgbRaster& raster);
+
+// A button drawn entirely from its picture, in which olive RGB (128, 128, 0) is transparent.
+class TPictureButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    TPictureButton(const QString& pictureFile, const QString& accessibleText, QWidget* parent);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap picture_;
+};
+
+// An underlined label that acts as a link.
+class TLinkLabel : public QLabel {
+    Q_OBJECT
+public:
+    TLinkLabel(const QString& text, QWidget* parent);
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// The photo box: shows the view 1 : 1 from its top-left corner and reports the mouse in its own
+// coordinates. Only the part inside the viewport is ever rendered.
+class TPhotoBox : public QWidget {
+    Q_OBJECT
+public:
+    TPhotoBox(const TPhotoWorkspace& workspace, QWidget* viewport);
+
+signals:
+    void mouseDown(QPoint position);
+    void mouseMoved(QPoint position);
+    void mouseUp();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    const TPhotoWorkspace& workspace_;
+};
+
+// The preview: the result 1 : 1, or nothing, so that the placeholder beneath shows.
+class TResultView : public QWidget {
+    Q_OBJECT
+public:
+    TResultView(const TPhotoWorkspace& workspace, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const TPhotoWorkspace& workspace_;
+};
+
+// A solid 2-pixel line between two points of its parent, drawn above its earlier siblings and
+// transparent to the mouse.
+class TLine : public QWidget {
+    Q_OBJECT
+public:
+    TLine(QPoint from, QPoint to, QColor colour, QWidget* parent);
+};
+
+// A sunken outline of a given colour and width, not filled.
+class TOutline : public QWidget {
+    Q_OBJECT
+public:
+    TOutline(QColor colour, int width, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor colour_;
+    int width_;
+};
+
+}  // namespace corvantis
