@@ -1,11 +1,16 @@
 #include "face_detector.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
 namespace corvantis {
+
+namespace {
+constexpr int kMinimumWindow = 20;
+}  // namespace
 
 struct TFaceDetector::TImpl {
     std::filesystem::path directory;
@@ -33,8 +38,7 @@ bool TFaceDetector::EnsureLoaded() {
     return impl_->loaded;
 }
 
-std::optional<std::vector<TFaceBox>> TFaceDetector::DetectFaces(const TRgbRaster& photo) {
-    if (!EnsureLoaded()) return std::nullopt;
+std::vector<TFaceBox> TFaceDetector::Detect(const TRgbRaster& photo, int minimumWindow) {
     std::vector<cv::Rect> found;
     try {
         // The detector works on grey; converting R, G, B here gives the very grey it would make
@@ -44,7 +48,7 @@ std::optional<std::vector<TFaceBox>> TFaceDetector::DetectFaces(const TRgbRaster
         cv::Mat grey;
         cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
         impl_->cascade.detectMultiScale(grey, found, 1.1, 2, cv::CASCADE_DO_CANNY_PRUNING,
-                                        cv::Size(20, 20), cv::Size());
+                                        cv::Size(minimumWindow, minimumWindow), cv::Size());
     } catch (const cv::Exception& e) {
         throw std::runtime_error(e.what());
     }
@@ -53,10 +57,26 @@ std::optional<std::vector<TFaceBox>> TFaceDetector::DetectFaces(const TRgbRaster
     return faces;
 }
 
+std::optional<std::vector<TFaceBox>> TFaceDetector::DetectFaces(const TRgbRaster& photo) {
+    if (!EnsureLoaded()) return std::nullopt;
+    return Detect(photo, kMinimumWindow);
+}
+
 std::optional<int> TFaceDetector::CountFaces(const TRgbRaster& photo) {
     const auto faces = DetectFaces(photo);
     if (!faces) return std::nullopt;
     return static_cast<int>(faces->size());
+}
+
+// Each scale is searched independently, and the grouping afterwards only ever merges groups
+// as detections are added; a group that is large enough in the large-window search is
+// therefore large enough in the full one, and the full search keeps at least one face.
+std::optional<bool> TFaceDetector::FindsAFace(const TRgbRaster& photo) {
+    if (!EnsureLoaded()) return std::nullopt;
+    const int shortSide = std::min(photo.Width(), photo.Height());
+    const int largeWindow = shortSide / 8;
+    if (largeWindow > 2 * kMinimumWindow && !Detect(photo, largeWindow).empty()) return true;
+    return !Detect(photo, kMinimumWindow).empty();
 }
 
 }  // namespace corvantis

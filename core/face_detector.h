@@ -34,8 +34,14 @@ public:
     std::optional<std::vector<TFaceBox>> DetectFaces(const TRgbRaster& photo);
     std::optional<int> CountFaces(const TRgbRaster& photo);
 
+    // Whether CountFaces would be above 0, usually found far sooner: the large windows are
+    // searched first and only a miss there searches all of them.
+    std::optional<bool> FindsAFace(const TRgbRaster& photo);
+
 private:
     struct TImpl;
+    std::vector<TFaceBox> Detect(const TRgbRaster& photo, int minimumWindow);
+
     std::unique_ptr<TImpl> impl_;
 };
 

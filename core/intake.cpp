@@ -53,16 +53,16 @@ TIntakeResult OpenPhotoBytes(const TIntake& intake) {
     } catch (const std::bad_alloc&) {
         return Refuse(intake, TIntakeResult::Unreadable);
     }
-    std::optional<int> faces;
+    std::optional<bool> face;
     try {
-        faces = intake.detector.CountFaces(*intake.workspace.WorkingPhoto());
+        face = intake.detector.FindsAFace(*intake.workspace.WorkingPhoto());
     } catch (const std::exception&) {
         intake.workspace.ClearWorkingPhoto();
         return Refuse(intake, TIntakeResult::Unreadable);
     }
-    if (!faces) {
+    if (!face) {
         intake.ui.ShowMessageBox(kNoCascadeMessage, kErrorCaption, TMessageKind::Error);
-    } else if (*faces == 0) {
+    } else if (!*face) {
         intake.ui.ShowMessageBox(kNoFaceMessage, kErrorCaption, TMessageKind::Error);
     } else {
         return TIntakeResult::Accepted;

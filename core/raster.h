@@ -83,9 +83,15 @@ public:
 private:
     TRgbRaster(std::int32_t width, std::int32_t height);
 
+    // One byte past the pixels, so that a pixel can be read as four bytes wherever it lies.
+    static constexpr std::size_t kSlackBytes = 1;
+
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
-    std::unique_ptr<std::uint8_t[]> pixels_;
+    struct TFree {
+        void operator()(std::uint8_t* p) const;
+    };
+    std::unique_ptr<std::uint8_t[], TFree> pixels_;
 };
 
 // 0 <= x < width, 0 <= y < height.

@@ -182,7 +182,9 @@ void TForm1::BuildControls() {
     RzRichEdit2->setStyleSheet(QString("QPlainTextEdit { background: white; color: red;"
                                        " border: 1px solid %1; }")
                                    .arg(palette().color(QPalette::Dark).name()));
+    // The requirement lines are short enough to stand unbroken, as they were written.
     RzRichEdit2->document()->setDocumentMargin(2);
+    RzRichEdit2->setLineWrapMode(QPlainTextEdit::NoWrap);
     RzRichEdit2->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     RzRichEdit2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 

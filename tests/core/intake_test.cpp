@@ -250,6 +250,38 @@ TEST(FaceDetector, SeesWhatOpenCvSeesInTheFile) {
     EXPECT_EQ(found, expected);
 }
 
+// Three copies of the portrait side by side, as a group photo.
+TRgbRaster GroupPhoto() {
+    const TRgbRaster portrait = DecodeJpeg(test::ReadFile(test::FixturePath("portrait.jpg")));
+    TRgbRaster group = TRgbRaster::MakeWhite(3 * 512, 512);
+    for (int i = 0; i < 3; ++i) CopyRegion(group, {512 * i, 0, 512 * (i + 1), 512}, portrait, {0, 0, 512, 512});
+    return group;
+}
+
+// The quick answer is the full search's answer, whatever the size of the faces.
+TEST(FaceDetector, FindsAFaceAgreesWithTheFullCount) {
+    TFaceDetector detector(kCascadeDirectory);
+    const TRgbRaster portrait = DecodeJpeg(test::ReadFile(test::FixturePath("portrait.jpg")));
+    const std::vector<std::pair<const char*, TRgbRaster>> cases = {
+        {"portrait", portrait},
+        {"portrait enlarged", Resample(portrait, 1800, 1800)},
+        {"portrait reduced", Resample(portrait, 256, 256)},
+        {"portrait on its side", ApplyOrientation(portrait, 6)},
+        {"group", GroupPhoto()},
+        {"no face", DecodeJpeg(test::ReadFile(test::FixturePath("no-face.jpg")))},
+        {"plain", test::SolidRaster(800, 600, {30, 60, 200})},
+    };
+    for (const auto& [name, picture] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(*detector.FindsAFace(picture), *detector.CountFaces(picture) > 0);
+    }
+    EXPECT_GE(*detector.CountFaces(GroupPhoto()), 3);
+}
+
+TEST_F(IntakeTest, GroupPhotoIsAccepted) {
+    EXPECT_EQ(Open(TempFile("group.jpg", EncodeJpeg(GroupPhoto(), 90))), TIntakeResult::Accepted);
+}
+
 // Pixel for pixel the same as OpenCV's colour load, for each kind of JPEG a phone or editor writes.
 TEST(FaceDetector, DecodedPixelsEqualOpenCvColourLoad) {
     const cv::Mat portrait = cv::imread(test::FixturePath("portrait.jpg").string(), cv::IMREAD_COLOR);

@@ -1,0 +1,172 @@
+// Hot paths of the core beside a peer measured in the same run; bench/ratios.py turns the
+// figures into the ratios worth quoting.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include "core/face_detector.h"
+#include "core/file_io.h"
+#include "core/intake.h"
+#include "core/jpeg_codec.h"
+#include "core/workspace.h"
+
+namespace corvantis {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TSilentUi : public IUserInterface {
+public:
+    void ShowMessageBox(const std::string&, const std::string&, TMessageKind) override {}
+    std::optional<fs::path> AskOpenPath(const std::string&, const std::string&) override { return {}; }
+    std::optional<fs::path> AskSavePath(const std::string&, const std::string&) override { return {}; }
+};
+
+// A photo-like picture: smooth gradients with fine texture, as a phone camera gives.
+TRgbRaster PhotoLike(int width, int height) {
+    cv::Mat image(height, width, CV_8UC3);
+    cv::randu(image, cv::Scalar::all(0), cv::Scalar::all(255));
+    cv::GaussianBlur(image, image, cv::Size(0, 0), 3.0);
+    TRgbRaster raster = TRgbRaster::MakeUninitialised(width, height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(raster.Row(y), image.ptr(y), raster.RowBytes());
+    return raster;
+}
+
+const TRgbRaster& Photo(int which) {
+    static const TRgbRaster large = PhotoLike(4032, 3024);
+    static const TRgbRaster small = PhotoLike(1280, 960);
+    return which == 0 ? large : small;
+}
+
+// Args: photo (0 = 4032 x 3024, 1 = 1280 x 960), zoom position.
+void BM_ZoomStep(benchmark::State& state) {
+    TSilentUi ui;
+    TPhotoWorkspace workspace(ui);
+    workspace.PlacePhoto(Photo(static_cast<int>(state.range(0))));
+    const int zoom = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        workspace.ApplyZoom(zoom);
+        TRgbRaster shown = workspace.RenderViewport();
+        benchmark::DoNotOptimize(shown.Data());
+    }
+}
+BENCHMARK(BM_ZoomStep)
+    ->ArgsProduct({{0, 1}, {0, 7, 20, -10, -19}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The peer: building the whole zoomed picture, as a naive zoom would, single-threaded.
+void BM_CvResizeNearest(benchmark::State& state) {
+    const TRgbRaster& photo = Photo(0);
+    const cv::Mat source(photo.Height(), photo.Width(), CV_8UC3, const_cast<std::uint8_t*>(photo.Data()));
+    const TSize size = ZoomedSize(photo.Size(), static_cast<int>(state.range(0)));
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    cv::Mat zoomed;
+    for (auto _ : state) {
+        cv::resize(source, zoomed, cv::Size(size.width, size.height), 0, 0, cv::INTER_NEAREST);
+        benchmark::DoNotOptimize(zoomed.data);
+    }
+    cv::setNumThreads(threads);
+}
+BENCHMARK(BM_CvResizeNearest)->Arg(7)->Arg(20)->Unit(benchmark::kMicrosecond);
+
+// Args: photo, 0 = crop, 1 = fit; at zoom +20 with the box dragged off its corner.
+void BM_CropOrFit(benchmark::State& state) {
+    TSilentUi ui;
+    TPhotoWorkspace workspace(ui);
+    workspace.PlacePhoto(Photo(static_cast<int>(state.range(0))));
+    workspace.MoveZoomSlider(20);
+    workspace.BeginDrag(0, 0);
+    workspace.DragTo(-100, -100);
+    workspace.EndDrag();
+    for (auto _ : state) {
+        if (state.range(1) == 0) workspace.Crop();
+        else workspace.Fit();
+        benchmark::DoNotOptimize(workspace.Result()->Data());
+    }
+}
+BENCHMARK(BM_CropOrFit)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+const fs::path& TwelveMegapixelJpeg() {
+    static const fs::path path = [] {
+        const fs::path p = fs::temp_directory_path() / "corvantis-bench-12mp.jpg";
+        const std::vector<std::uint8_t> bytes = EncodeJpeg(Photo(0), 92);
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+        return p;
+    }();
+    return path;
+}
+
+void BM_DecodeJpeg(benchmark::State& state) {
+    std::vector<std::uint8_t> bytes;
+    ReadWholeFile(TwelveMegapixelJpeg(), bytes);
+    for (auto _ : state) {
+        TRgbRaster photo = DecodeJpeg(bytes);
+        benchmark::DoNotOptimize(photo.Data());
+    }
+}
+BENCHMARK(BM_DecodeJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peer: the same library's own command-line decoder on the same file.
+void BM_Djpeg(benchmark::State& state) {
+    const std::string command = "djpeg -rgb -outfile /dev/null " + TwelveMegapixelJpeg().string();
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) state.SkipWithError("djpeg failed");
+}
+BENCHMARK(BM_Djpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 12-megapixel phone-sized JPEG of the portrait fixture, so that there is a face to find.
+const fs::path& TwelveMegapixelPortrait() {
+    static const fs::path path = [] {
+        const fs::path p = fs::temp_directory_path() / "corvantis-bench-portrait.jpg";
+        cv::Mat portrait = cv::imread(CORVANTIS_FIXTURE_DIR "/portrait.jpg", cv::IMREAD_COLOR);
+        cv::Mat large;
+        cv::resize(portrait, large, cv::Size(3024, 3024), 0, 0, cv::INTER_CUBIC);
+        cv::Mat canvas(4032, 3024, CV_8UC3, cv::Scalar(200, 60, 30));
+        large.copyTo(canvas(cv::Rect(0, 1008, 3024, 3024)));
+        cv::imwrite(p.string(), canvas, {cv::IMWRITE_JPEG_QUALITY, 92});
+        return p;
+    }();
+    return path;
+}
+
+void BM_Intake(benchmark::State& state) {
+    TSilentUi ui;
+    TPhotoWorkspace workspace(ui);
+    std::vector<std::uint8_t> buffer;
+    TFaceDetector detector(CORVANTIS_CASCADE_DIR);
+    const TIntake intake{ui, workspace, buffer, detector};
+    detector.EnsureLoaded();
+    for (auto _ : state)
+        if (OpenPhotoFile(intake, TwelveMegapixelPortrait()) != TIntakeResult::Accepted)
+            state.SkipWithError("no face found");
+}
+BENCHMARK(BM_Intake)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The peer: OpenCV loading the file itself and detecting with the same parameters.
+void BM_CvImreadDetect(benchmark::State& state) {
+    cv::CascadeClassifier cascade(std::string(CORVANTIS_CASCADE_DIR) + "/" + kCascadeFileName);
+    for (auto _ : state) {
+        const cv::Mat image = cv::imread(TwelveMegapixelPortrait().string(), cv::IMREAD_COLOR);
+        std::vector<cv::Rect> faces;
+        cascade.detectMultiScale(image, faces, 1.1, 2, cv::CASCADE_DO_CANNY_PRUNING, cv::Size(20, 20));
+        if (faces.empty()) state.SkipWithError("no face found");
+    }
+}
+BENCHMARK(BM_CvImreadDetect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+}  // namespace corvantis
+
+BENCHMARK_MAIN();
