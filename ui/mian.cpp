@@ -293,15 +293,17 @@ void TForm1::Image1MouseUp() { workspace_.EndDrag(); }
 bool TForm1::AddtoFile(const std::filesystem::path& path) { return AppendTrailerCode(path); }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != Image3) return QWidget::eventFilter(watched, event);
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if (watched != Image3 || (!press && event->type() != QEvent::MouseMove))
+        return QWidget::eventFilter(watched, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (press && mouse->button() == Qt::LeftButton) {
         // The platform moves the window where it can; elsewhere it follows the mouse.
         if (windowHandle() && windowHandle()->startSystemMove()) return true;
         dragStart_ = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
         return true;
     }
-    if (event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton)) {
+    if (!press && (mouse->buttons() & Qt::LeftButton)) {
         move(mouse->globalPosition().toPoint() - dragStart_);
         return true;
     }

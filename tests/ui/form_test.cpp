@@ -54,6 +54,7 @@ private slots:
     void tabOrder();
     void everyChineseTextHasGlyphs();
     void exitClosesTheWindow();
+    void draggingTheBannerMovesTheWindow();
 
 private:
     template <typename T = QWidget>
@@ -306,6 +307,20 @@ void FormTest::everyChineseTextHasGlyphs() {
 void FormTest::exitClosesTheWindow() {
     Click("RzBmpButton4");
     QTRY_VERIFY(!form->isVisible());
+}
+
+void FormTest::draggingTheBannerMovesTheWindow() {
+    QWidget* banner = Control("Image3");
+    const QPoint start = form->pos();
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, banner->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(banner, &event);
+    };
+    send(QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {60, 40}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {60, 40}, Qt::LeftButton, Qt::NoButton);
+    // The offscreen platform cannot move windows itself, so the window follows the mouse.
+    QCOMPARE(form->pos(), start + QPoint(50, 30));
 }
 
 }  // namespace corvantis
