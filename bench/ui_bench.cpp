@@ -67,6 +67,16 @@ void BM_SliderStepWithRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_SliderStepWithRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// Start-up as the user meets it: a fresh process from its start until the window is shown.
+void BM_ProcessStartup(benchmark::State& state) {
+    const QString folder = QCoreApplication::applicationDirPath();
+    const std::string command =
+        (folder + (state.range(0) == 0 ? "/corvantis_startup_probe" : "/corvantis_empty_window")).toStdString();
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) state.SkipWithError("start-up failed");
+}
+BENCHMARK(BM_ProcessStartup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_StartupForm(benchmark::State& state) {
     for (auto _ : state) {
         TForm1 form;

@@ -148,12 +148,10 @@ void TForm1::BuildControls() {
     RzTrackBar1->setValue(0);
     RzTrackBar1->setTickPosition(QSlider::NoTicks);
     RzTrackBar1->setEnabled(false);
-    RzTrackBar1->setStyleSheet(QString("QSlider::groove:horizontal { height: 4px; background: white;"
-                                       " border: 1px solid %1; border-top-color: #808080;"
-                                       " border-left-color: #808080; }"
-                                       "QSlider::handle:horizontal { width: 11px; margin: -8px 0;"
-                                       " background: %1; border: 1px solid #808080; }")
-                                   .arg(buttonFace.name()));
+    // A sunken track framed in the button-face colour, drawn by the style from the palette.
+    QPalette track = RzTrackBar1->palette();
+    track.setColor(QPalette::Button, buttonFace);
+    RzTrackBar1->setPalette(track);
     connect(RzTrackBar1, &QSlider::valueChanged, this, [this](int value) { RzTrackBar1Change(value); });
 
     ScrollBox1 = Panel("ScrollBox1", panel3, {5, 105, 242, 309}, kWhiteColour);
@@ -179,9 +177,14 @@ void TForm1::BuildControls() {
     RzRichEdit2->setFont(WindowFont(12));
     RzRichEdit2->setPlainText("裁剪后合格的照片要求为：\n1、无白色边框\n2、背景色为蓝、红或白色单色\n"
                               "3、生成人像头部距离照片左、上、右距离大约为0.5cm");
-    RzRichEdit2->setStyleSheet(QString("QPlainTextEdit { background: white; color: red;"
-                                       " border: 1px solid %1; }")
-                                   .arg(palette().color(QPalette::Dark).name()));
+    // White, red text, framed by a thin flat line in the button-shadow colour.
+    RzRichEdit2->setFrameStyle(QFrame::Box | QFrame::Plain);
+    RzRichEdit2->setLineWidth(1);
+    QPalette text = RzRichEdit2->palette();
+    text.setColor(QPalette::Base, Qt::white);
+    text.setColor(QPalette::Text, Qt::red);
+    text.setColor(QPalette::WindowText, palette().color(QPalette::Dark));
+    RzRichEdit2->setPalette(text);
     // The requirement lines are short enough to stand unbroken, as they were written.
     RzRichEdit2->document()->setDocumentMargin(2);
     RzRichEdit2->setLineWrapMode(QPlainTextEdit::NoWrap);

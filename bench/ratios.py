@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""Runs the benchmarks and prints each figure as a ratio to its peer from the same run.
+
+    python3 bench/ratios.py [BUILD_DIR]      (default: build/bench)
+"""
+import json
+import subprocess
+import sys
+from pathlib import Path
+
+build = Path(sys.argv[1] if len(sys.argv) > 1 else "build/bench") / "bin"
+
+
+def run(program):
+    out = subprocess.run([str(build / program), "--benchmark_format=json",
+                          "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"],
+                         check=True, capture_output=True, text=True).stdout
+    medians = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            medians[b["run_name"]] = b["real_time"] if "real_time" in b["run_name"] else b["cpu_time"]
+    return medians
+
+
+core = run("corvantis_bench")
+ui = run("corvantis_ui_bench")
+m = {**core, **ui}
+
+
+def name(prefix, *args, suffix=""):
+    key = prefix + "".join("/" + str(a) for a in args) + suffix
+    matches = [k for k in m if k == key or k.startswith(key + "/")]
+    return m[matches[0]]
+
+
+rows = []
+for z in (0, 7, 20):
+    rows.append((f"zoom step {z:+d}: 12 MP / 1280x960", name("BM_ZoomStep", 0, z) / name("BM_ZoomStep", 1, z), "<= 1.5"))
+for z in (7, 20):
+    rows.append((f"zoom step {z:+d}: 12 MP / cv::resize nearest", name("BM_ZoomStep", 0, z) / name("BM_CvResizeNearest", z), "<= 0.05"))
+for z in (-10, -19):
+    rows.append((f"zoom step {z:+d} / zoom step +20 (12 MP)", name("BM_ZoomStep", 0, z) / name("BM_ZoomStep", 0, 20), "<= 1"))
+rows.append(("crop at +20: 12 MP / 1280x960", name("BM_CropOrFit", 0, 0) / name("BM_CropOrFit", 1, 0), "<= 1.5"))
+rows.append(("fit at +20: 12 MP / 1280x960", name("BM_CropOrFit", 0, 1) / name("BM_CropOrFit", 1, 1), "<= 1.5"))
+rows.append(("decode 12 MP / djpeg -rgb", m["BM_DecodeJpeg/real_time"] / m["BM_Djpeg/real_time"], "<= 1.10"))
+rows.append(("intake 12 MP / imread + detectMultiScale",
+             name("BM_Intake", suffix="/iterations:3/real_time") / name("BM_CvImreadDetect", suffix="/iterations:3/real_time"), "<= 0.95"))
+rows.append(("slider step + repaint: 12 MP / 1280x960", name("BM_SliderStepWithRepaint", 0) / name("BM_SliderStepWithRepaint", 1), "<= 1.5"))
+rows.append(("start-up process: main window / empty window",
+             name("BM_ProcessStartup", 0, suffix="/real_time") / name("BM_ProcessStartup", 1, suffix="/real_time"), "<= 1.5"))
+rows.append(("start-up in process: main window / empty window", m["BM_StartupForm"] / m["BM_StartupEmptyWindow"], "(no target)"))
+
+for label, ratio, target in rows:
+    print(f"{label:50s} {ratio:8.3f}   target {target}")
+memory = subprocess.run([str(build / "corvantis_memory_sweep")], check=True, capture_output=True, text=True).stdout
+print(memory.strip(), "  target <= 16 MB")
