@@ -38,6 +38,16 @@ void InstallErrorManager(TErrorManager& errors) {
     errors.pub.emit_message = IgnoreMessage;
 }
 
+// A progressive file may repeat scans without end, each one a pass over every coefficient: past
+// this many the file is refused instead of decoded for minutes.
+constexpr int kMaxScans = 1000;
+
+void LimitScans(j_common_ptr info) {
+    const auto* decoder = reinterpret_cast<j_decompress_ptr>(info);
+    if (info->is_decompressor && decoder->input_scan_number > kMaxScans)
+        ERREXIT(info, JERR_BAD_PROGRESSION);
+}
+
 // What the decoder writes into; owned by the caller so that nothing with a destructor lives in
 // the frame that calls setjmp.
 struct TDecodeTarget {
@@ -71,6 +81,10 @@ int DecodeInto(const std::uint8_t* data, std::size_t size, TDecodeTarget* target
         return code;
     }
     jpeg_create_decompress(&info);
+    jpeg_progress_mgr progress;
+    std::memset(&progress, 0, sizeof progress);
+    progress.progress_monitor = LimitScans;
+    info.progress = &progress;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_RGB;

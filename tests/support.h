@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,8 +49,12 @@ public:
     std::optional<std::filesystem::path> AskSavePath(const std::string& title,
                                                      const std::string& filter) override {
         dialogs.push_back(title + " | " + filter);
+        if (whileSaveDialogIsOpen) whileSaveDialogIsOpen();
         return Next();
     }
+
+    // Runs while the save dialog is open: the world may change before the file is written.
+    std::function<void()> whileSaveDialogIsOpen;
 
     std::deque<std::optional<std::filesystem::path>> answers;
     std::vector<TShownMessage> messages;

@@ -233,6 +233,32 @@ TEST_F(SaveTest, UnwritableTargetsRaiseThePlatformMessage) {
     }
 }
 
+TEST_F(SaveTest, TargetThatBecomesUnwritableAfterTheDialogIsNotSaved) {
+    MakeResult(StandardLookingResult());
+    struct Case { const char* name; std::function<fs::path()> prepare; std::function<void()> change; int error; };
+    const Case cases[] = {
+        {"folder removed", [&] { fs::create_directories(directory / "gone"); return directory / "gone" / "face.jpg"; },
+         [&] { fs::remove_all(directory / "gone"); }, ENOENT},
+        {"existing file replaced by a folder",
+         [&] { test::WriteFile(directory / "old.jpg", {'o', 'l', 'd'}); return directory / "old.jpg"; },
+         [&] { fs::remove(directory / "old.jpg"); fs::create_directory(directory / "old.jpg"); }, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        ui.answers.push_back(c.prepare());
+        ui.whileSaveDialogIsOpen = c.change;
+        try {
+            SavePhoto(ui, workspace, [](const fs::path& p) { return AppendTrailerCode(p); });
+            ADD_FAILURE() << "reported as saved";
+        } catch (const EFileError& e) {
+            EXPECT_EQ(std::string(e.what()), std::generic_category().message(c.error));
+        }
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_TRUE(workspace.Result());
+    }
+}
+
 TEST_F(SaveTest, ReadOnlyTargetFailsUnlessThePlatformLetsUsWrite) {
     MakeResult(StandardLookingResult());
     const fs::path target = directory / "locked.jpg";
