@@ -1,8 +1,11 @@
 #include "face_detector.h"
 
+#include "file_io.h"
+
 #include <algorithm>
 #include <stdexcept>
 
+#include <opencv2/core/persistence.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
@@ -14,8 +17,28 @@ constexpr int kMinimumWindow = 20;
 
 struct TFaceDetector::TImpl {
     std::filesystem::path directory;
+    std::string cascadeText;  // the file as read once; the classifier is rebuilt from it
     cv::CascadeClassifier cascade;
+    cv::Size seen;  // the largest width and height this classifier has searched
     bool loaded = false;
+
+    bool Build() {
+        cv::FileStorage storage(cascadeText, cv::FileStorage::READ | cv::FileStorage::MEMORY);
+        cascade = cv::CascadeClassifier();
+        seen = cv::Size();
+        return cascade.read(storage.getFirstTopLevelNode()) && !cascade.empty();
+    }
+
+    // OpenCV's classifier keeps its working buffer from search to search and only ever grows
+    // it, to the widest width seen times the tallest height seen: a very wide picture followed
+    // by a very tall one would ask for gigabytes. A fresh classifier serves a picture that is
+    // wider but lower (or narrower but taller) than what the current one has searched.
+    void PrepareFor(cv::Size size) {
+        const bool within = size.width <= seen.width && size.height <= seen.height;
+        const bool beyond = size.width >= seen.width && size.height >= seen.height;
+        if (!within && !beyond) Build();
+        seen = cv::Size(std::max(seen.width, size.width), std::max(seen.height, size.height));
+    }
 };
 
 TFaceDetector::TFaceDetector(std::filesystem::path cascadeDirectory)
@@ -29,12 +52,15 @@ bool TFaceDetector::IsLoaded() const { return impl_->loaded; }
 
 bool TFaceDetector::EnsureLoaded() {
     if (impl_->loaded) return true;
-    const std::filesystem::path file = impl_->directory / kCascadeFileName;
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(impl_->directory / kCascadeFileName, bytes)) return false;
+    impl_->cascadeText.assign(bytes.begin(), bytes.end());
     try {
-        impl_->loaded = impl_->cascade.load(file.string()) && !impl_->cascade.empty();
+        impl_->loaded = impl_->Build();
     } catch (const cv::Exception&) {
         impl_->loaded = false;  // an unreadable or damaged file is the same as a missing one
     }
+    if (!impl_->loaded) impl_->cascadeText.clear();
     return impl_->loaded;
 }
 
@@ -47,6 +73,7 @@ std::vector<TFaceBox> TFaceDetector::Detect(const TRgbRaster& photo, int minimum
                           const_cast<std::uint8_t*>(photo.Data()), photo.RowBytes());
         cv::Mat grey;
         cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+        impl_->PrepareFor(grey.size());
         impl_->cascade.detectMultiScale(grey, found, 1.1, 2, cv::CASCADE_DO_CANNY_PRUNING,
                                         cv::Size(minimumWindow, minimumWindow), cv::Size());
     } catch (const cv::Exception& e) {

@@ -202,5 +202,23 @@ TEST(HostileFiles, KnownOutcomes) {
     }
 }
 
+// Found by fuzzing: OpenCV's classifier sized its buffer for the widest picture seen times the
+// tallest one, so a wide strip followed by a tall one asked for tens of gigabytes.
+TEST(HostileFiles, WideThenTallPicturesNeedNoHugeBuffers) {
+    test::TScriptedUi ui;
+    TPhotoWorkspace workspace{ui};
+    std::vector<std::uint8_t> buffer;
+    TFaceDetector detector{CORVANTIS_CASCADE_DIR};
+    const std::vector<TSize> sizes = {{54824, 24}, {40, 65304}, {54824, 24}, {40, 16408}};
+    for (const TSize size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        buffer = EncodeJpeg(test::NoiseRaster(size.width, size.height), 90);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(OpenPhotoBytes({ui, workspace, buffer, detector}), TIntakeResult::NoFace);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_EQ(ui.messages.back().text, kNoFaceMessage);
+    }
+}
+
 }  // namespace
 }  // namespace corvantis

@@ -1,0 +1,49 @@
+// libFuzzer target: any bytes through the whole intake, face detector on, as if read from a file.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+#include "core/intake.h"
+
+namespace {
+
+class TSilentUi : public corvantis::IUserInterface {
+public:
+    void ShowMessageBox(const std::string&, const std::string&, corvantis::TMessageKind) override {}
+    std::optional<std::filesystem::path> AskOpenPath(const std::string&, const std::string&) override {
+        return {};
+    }
+    std::optional<std::filesystem::path> AskSavePath(const std::string&, const std::string&) override {
+        return {};
+    }
+};
+
+// Largest picture a start-of-frame header declares; the decoder's own limit is far higher, but
+// detection on hundreds of megapixels takes minutes, which only slows the fuzzer down.
+std::uint64_t DeclaredPixels(const std::uint8_t* data, std::size_t size) {
+    std::uint64_t largest = 0;
+    for (std::size_t i = 0; i + 9 < size; ++i)
+        if (data[i] == 0xFF && data[i + 1] >= 0xC0 && data[i + 1] <= 0xCF && data[i + 1] != 0xC4 &&
+            data[i + 1] != 0xC8 && data[i + 1] != 0xCC) {
+            const std::uint64_t h = std::uint64_t{data[i + 5]} << 8 | data[i + 6];
+            const std::uint64_t w = std::uint64_t{data[i + 7]} << 8 | data[i + 8];
+            largest = std::max(largest, w * h);
+        }
+    return largest;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (DeclaredPixels(data, size) > 4'000'000) return -1;  // not worth keeping in the corpus
+    static TSilentUi ui;
+    static corvantis::TFaceDetector detector(CORVANTIS_CASCADE_DIR);
+    corvantis::TPhotoWorkspace workspace(ui);
+    std::vector<std::uint8_t> buffer(data, data + size);
+    // Files of 15360 bytes or fewer stop before the face test; pad small inputs so that it runs.
+    if (size > 0 && size <= corvantis::kMinPhotoBytes) buffer.resize(corvantis::kMinPhotoBytes + 1, 0);
+    const corvantis::TIntakeResult result = corvantis::OpenPhotoBytes({ui, workspace, buffer, detector});
+    if (result == corvantis::TIntakeResult::Accepted && !workspace.ZoomEnabled()) __builtin_trap();
+    if (result == corvantis::TIntakeResult::NoFace && workspace.View()) __builtin_trap();
+    return 0;
+}
