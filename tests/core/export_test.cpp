@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
 #include <opencv2/imgcodecs.hpp>
 
 #include "core/file_io.h"
@@ -12,6 +16,13 @@ namespace corvantis {
 namespace {
 
 namespace fs = std::filesystem;
+
+// What opening a folder as a file fails with.
+#ifdef _WIN32
+constexpr int kFolderError = EACCES;
+#else
+constexpr int kFolderError = EISDIR;
+#endif
 using test::TScriptedUi;
 using test::TShownMessage;
 
@@ -211,7 +222,7 @@ TEST_F(SaveTest, UnwritableTargetsRaiseThePlatformMessage) {
     struct Case { const char* name; fs::path path; std::string message; };
     std::vector<Case> cases = {
         {"missing folder", directory / "missing" / "x.jpg", std::generic_category().message(ENOENT)},
-        {"a folder's name", directory / "folder.jpg", std::generic_category().message(EISDIR)},
+        {"a folder's name", directory / "folder.jpg", std::generic_category().message(kFolderError)},
     };
     if (fs::exists("/dev/full")) {
         fs::create_symlink("/dev/full", directory / "full.jpg");
@@ -241,7 +252,7 @@ TEST_F(SaveTest, TargetThatBecomesUnwritableAfterTheDialogIsNotSaved) {
          [&] { fs::remove_all(directory / "gone"); }, ENOENT},
         {"existing file replaced by a folder",
          [&] { test::WriteFile(directory / "old.jpg", {'o', 'l', 'd'}); return directory / "old.jpg"; },
-         [&] { fs::remove(directory / "old.jpg"); fs::create_directory(directory / "old.jpg"); }, EISDIR},
+         [&] { fs::remove(directory / "old.jpg"); fs::create_directory(directory / "old.jpg"); }, kFolderError},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,9 +276,7 @@ TEST_F(SaveTest, ReadOnlyTargetFailsUnlessThePlatformLetsUsWrite) {
     test::WriteFile(target, {'o', 'l', 'd'});
     fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     // Root may write a read-only file; the outcome must match what the platform allows.
-    std::FILE* probe = std::fopen(target.c_str(), "r+b");
-    const bool writable = probe != nullptr;
-    if (probe) std::fclose(probe);
+    const bool writable = std::fstream(target, std::ios::in | std::ios::out | std::ios::binary).is_open();
     if (writable) {
         EXPECT_EQ(Save(target), TSaveResult::Saved);
     } else {
