@@ -24,13 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TSilentUi : public IUserInterface {
-public:
-    void ShowMessageBox(const std::string&, const std::string&, TMessageKind) override {}
-    std::optional<fs::path> AskOpenPath(const std::string&, const std::string&) override { return {}; }
-    std::optional<fs::path> AskSavePath(const std::string&, const std::string&) override { return {}; }
-};
-
 // A photo-like picture: smooth gradients with fine texture, as a phone camera gives.
 TRgbRaster PhotoLike(int width, int height) {
     cv::Mat image(height, width, CV_8UC3);

@@ -14,17 +14,6 @@ long PeakKilobytes() {
     return usage.ru_maxrss;
 }
 
-class TSilentUi : public corvantis::IUserInterface {
-public:
-    void ShowMessageBox(const std::string&, const std::string&, corvantis::TMessageKind) override {}
-    std::optional<std::filesystem::path> AskOpenPath(const std::string&, const std::string&) override {
-        return {};
-    }
-    std::optional<std::filesystem::path> AskSavePath(const std::string&, const std::string&) override {
-        return {};
-    }
-};
-
 }  // namespace
 
 int main() {

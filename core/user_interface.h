@@ -22,6 +22,18 @@ public:
                                                              const std::string& filter) = 0;
 };
 
+// Shows nothing and cancels every dialog: for running the core without a person at the screen.
+class TSilentUi : public IUserInterface {
+public:
+    void ShowMessageBox(const std::string&, const std::string&, TMessageKind) override {}
+    std::optional<std::filesystem::path> AskOpenPath(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    std::optional<std::filesystem::path> AskSavePath(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+};
+
 // Caption of the report shown for an error no operation handled itself.
 inline constexpr const char* kApplicationTitle = "Corvantis";
 // Text of that report: the error's own message, with a full stop appended when its last

@@ -7,17 +7,6 @@
 
 namespace {
 
-class TSilentUi : public corvantis::IUserInterface {
-public:
-    void ShowMessageBox(const std::string&, const std::string&, corvantis::TMessageKind) override {}
-    std::optional<std::filesystem::path> AskOpenPath(const std::string&, const std::string&) override {
-        return {};
-    }
-    std::optional<std::filesystem::path> AskSavePath(const std::string&, const std::string&) override {
-        return {};
-    }
-};
-
 // Largest picture a start-of-frame header declares; the decoder's own limit is far higher, but
 // detection on hundreds of megapixels takes minutes, which only slows the fuzzer down.
 std::uint64_t DeclaredPixels(const std::uint8_t* data, std::size_t size) {
@@ -36,7 +25,7 @@ std::uint64_t DeclaredPixels(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (DeclaredPixels(data, size) > 4'000'000) return -1;  // not worth keeping in the corpus
-    static TSilentUi ui;
+    static corvantis::TSilentUi ui;
     static corvantis::TFaceDetector detector(CORVANTIS_CASCADE_DIR);
     corvantis::TPhotoWorkspace workspace(ui);
     std::vector<std::uint8_t> buffer(data, data + size);

@@ -1,4 +1,4 @@
-// Writes the fuzzers' seed corpus: small JPEGs of every kind the decoder may meet.
+// Writes the fuzzers' starting corpus: small JPEGs of every kind the decoder may meet.
 //   make_corpus FOLDER
 #include <cstdio>
 #include <cstdlib>
