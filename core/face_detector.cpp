@@ -1,43 +1,90 @@
 #include "face_detector.h"
 
-#include "file_io.h"
-
 #include <algorithm>
 #include <stdexcept>
 
-#include <opencv2/core/persistence.hpp>
-#include <opencv2/imgproc.hpp>
-#include <opencv2/objdetect.hpp>
+#include "detector_module.h"
+#include "file_io.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 namespace corvantis {
-
 namespace {
+
 constexpr int kMinimumWindow = 20;
+
+// The one place that knows how each platform loads a module and finds its entry points.
+class TModule {
+public:
+    explicit TModule(const std::filesystem::path& path) {
+#ifdef _WIN32
+        handle_ = LoadLibraryW(path.c_str());
+#else
+        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
+    }
+    ~TModule() {
+        if (!handle_) return;
+#ifdef _WIN32
+        FreeLibrary(static_cast<HMODULE>(handle_));
+#else
+        dlclose(handle_);
+#endif
+    }
+    TModule(const TModule&) = delete;
+    TModule& operator=(const TModule&) = delete;
+
+    bool IsOpen() const { return handle_ != nullptr; }
+
+    template <typename Function>
+    Function Find(const char* name) const {
+        if (!handle_) return nullptr;
+#ifdef _WIN32
+        return reinterpret_cast<Function>(
+            reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name)));
+#else
+        return reinterpret_cast<Function>(dlsym(handle_, name));
+#endif
+    }
+
+private:
+    void* handle_ = nullptr;
+};
+
+void CollectFace(void* context, int x, int y, int width, int height) {
+    static_cast<std::vector<TFaceBox>*>(context)->push_back({x, y, width, height});
+}
+
 }  // namespace
 
 struct TFaceDetector::TImpl {
     std::filesystem::path directory;
-    std::string cascadeText;  // the file as read once; the classifier is rebuilt from it
-    cv::CascadeClassifier cascade;
-    cv::Size seen;  // the largest width and height this classifier has searched
-    bool loaded = false;
+    std::unique_ptr<TModule> module;
+    TCorvantisDetectorCreate create = nullptr;
+    TCorvantisDetectorDetect detect = nullptr;
+    TCorvantisDetectorDestroy destroy = nullptr;
+    TCorvantisDetector* detector = nullptr;
 
-    bool Build() {
-        cv::FileStorage storage(cascadeText, cv::FileStorage::READ | cv::FileStorage::MEMORY);
-        cascade = cv::CascadeClassifier();
-        seen = cv::Size();
-        return cascade.read(storage.getFirstTopLevelNode()) && !cascade.empty();
+    bool OpenModule() {
+        if (create) return true;
+        auto candidate = std::make_unique<TModule>(directory / kDetectorModuleFileName);
+        create = candidate->Find<TCorvantisDetectorCreate>(kDetectorCreateName);
+        detect = candidate->Find<TCorvantisDetectorDetect>(kDetectorDetectName);
+        destroy = candidate->Find<TCorvantisDetectorDestroy>(kDetectorDestroyName);
+        if (!create || !detect || !destroy) {
+            create = nullptr;
+            return false;
+        }
+        module = std::move(candidate);
+        return true;
     }
 
-    // OpenCV's classifier keeps its working buffer from search to search and only ever grows
-    // it, to the widest width seen times the tallest height seen: a very wide picture followed
-    // by a very tall one would ask for gigabytes. A fresh classifier serves a picture that is
-    // wider but lower (or narrower but taller) than what the current one has searched.
-    void PrepareFor(cv::Size size) {
-        const bool within = size.width <= seen.width && size.height <= seen.height;
-        const bool beyond = size.width >= seen.width && size.height >= seen.height;
-        if (!within && !beyond) Build();
-        seen = cv::Size(std::max(seen.width, size.width), std::max(seen.height, size.height));
+    ~TImpl() {
+        if (detector) destroy(detector);
     }
 };
 
@@ -48,39 +95,25 @@ TFaceDetector::TFaceDetector(std::filesystem::path cascadeDirectory)
 
 TFaceDetector::~TFaceDetector() = default;
 
-bool TFaceDetector::IsLoaded() const { return impl_->loaded; }
+bool TFaceDetector::IsLoaded() const { return impl_->detector != nullptr; }
 
 bool TFaceDetector::EnsureLoaded() {
-    if (impl_->loaded) return true;
+    if (impl_->detector) return true;
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(impl_->directory / kCascadeFileName, bytes)) return false;
-    impl_->cascadeText.assign(bytes.begin(), bytes.end());
-    try {
-        impl_->loaded = impl_->Build();
-    } catch (const cv::Exception&) {
-        impl_->loaded = false;  // an unreadable or damaged file is the same as a missing one
-    }
-    if (!impl_->loaded) impl_->cascadeText.clear();
-    return impl_->loaded;
+    if (!ReadWholeFile(impl_->directory / kCascadeFileName, bytes) || !impl_->OpenModule())
+        return false;
+    impl_->detector =
+        impl_->create(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return impl_->detector != nullptr;
 }
 
 std::vector<TFaceBox> TFaceDetector::Detect(const TRgbRaster& photo, int minimumWindow) {
-    std::vector<cv::Rect> found;
-    try {
-        // The detector works on grey; converting R, G, B here gives the very grey it would make
-        // from OpenCV's own B, G, R load of the file, without a second decode or a copy.
-        const cv::Mat rgb(photo.Height(), photo.Width(), CV_8UC3,
-                          const_cast<std::uint8_t*>(photo.Data()), photo.RowBytes());
-        cv::Mat grey;
-        cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
-        impl_->PrepareFor(grey.size());
-        impl_->cascade.detectMultiScale(grey, found, 1.1, 2, cv::CASCADE_DO_CANNY_PRUNING,
-                                        cv::Size(minimumWindow, minimumWindow), cv::Size());
-    } catch (const cv::Exception& e) {
-        throw std::runtime_error(e.what());
-    }
     std::vector<TFaceBox> faces;
-    for (const cv::Rect& r : found) faces.push_back({r.x, r.y, r.width, r.height});
+    char error[512] = {};
+    if (impl_->detect(impl_->detector, photo.Data(), photo.Width(), photo.Height(),
+                      photo.RowBytes(), minimumWindow, CollectFace, &faces, error,
+                      sizeof error) != 0)
+        throw std::runtime_error(error);
     return faces;
 }
 

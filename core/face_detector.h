@@ -1,4 +1,5 @@
-// Counts frontal faces with OpenCV's Haar cascade, loaded once per run from the program's folder.
+// Counts frontal faces with OpenCV's Haar cascade, loaded once per run from the program's folder
+// together with the module that runs it.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +12,8 @@
 namespace corvantis {
 
 inline constexpr const char* kCascadeFileName = "haarcascade_frontalface_alt.xml";
+// The module with the detector's OpenCV part, beside the cascade.
+inline constexpr const char* kDetectorModuleFileName = CORVANTIS_DETECTOR_MODULE;
 
 struct TFaceBox {
     std::int32_t x, y, width, height;

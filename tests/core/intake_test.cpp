@@ -201,6 +201,7 @@ TEST_F(IntakeTest, MissingCascadeRemovesThePhotoAndIsTriedAgainLater) {
     const fs::path directory = fs::path(testing::TempDir()) / "no-cascade-yet";
     fs::remove_all(directory);
     fs::create_directories(directory);
+    fs::copy_file(kCascadeDirectory / kDetectorModuleFileName, directory / kDetectorModuleFileName);
     TFaceDetector lonely(directory);
     TIntake withoutCascade{ui, workspace, buffer, lonely};
     PreparePreviousPhoto();
@@ -220,9 +221,22 @@ TEST_F(IntakeTest, MissingCascadeRemovesThePhotoAndIsTriedAgainLater) {
     EXPECT_EQ(ui.messages.size(), 1u);
 }
 
+TEST_F(IntakeTest, MissingDetectorModuleCountsAsMissingCascade) {
+    const fs::path directory = fs::path(testing::TempDir()) / "no-module";
+    fs::remove_all(directory);
+    fs::create_directories(directory);
+    fs::copy_file(kCascadeDirectory / kCascadeFileName, directory / kCascadeFileName);
+    TFaceDetector withoutModule(directory);
+    ui.answers.push_back(test::FixturePath("portrait.jpg"));
+    EXPECT_EQ(OpenPhoto({ui, workspace, buffer, withoutModule}), TIntakeResult::NoFace);
+    EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kNoCascade});
+}
+
 TEST_F(IntakeTest, DamagedCascadeCountsAsMissing) {
     const fs::path directory = fs::path(testing::TempDir()) / "damaged-cascade";
+    fs::remove_all(directory);
     fs::create_directories(directory);
+    fs::copy_file(kCascadeDirectory / kDetectorModuleFileName, directory / kDetectorModuleFileName);
     test::WriteFile(directory / kCascadeFileName, {'<', 'x', 'm', 'l'});
     TFaceDetector damaged(directory);
     EXPECT_FALSE(damaged.CountFaces(test::PositionRaster(64, 64)).has_value());

@@ -1,5 +1,6 @@
 # Installs the build into a fresh prefix, then checks the installed program's folder:
-#   cmake -DBUILD_DIR=... -DPREFIX=... -DPROBE=... -DPHOTO=... -DPROGRAM_DIR=lib/corvantis -P run_install_test.cmake
+#   cmake -DBUILD_DIR=... -DPREFIX=... -DPROBE=... -DPHOTO=... -DPROGRAM_DIR=lib/corvantis
+#         -DMODULE=corvantis_detector.so -P run_install_test.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --component Unspecified
                 RESULT_VARIABLE result OUTPUT_QUIET)
@@ -7,7 +8,7 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "install failed: ${result}")
 endif()
 set(folder ${PREFIX}/${PROGRAM_DIR})
-foreach(file corvantis haarcascade_frontalface_alt.xml banner.jpg usage.jpg corvantis.png)
+foreach(file corvantis ${MODULE} haarcascade_frontalface_alt.xml banner.jpg usage.jpg corvantis.png)
   if(NOT EXISTS ${folder}/${file})
     message(FATAL_ERROR "not installed: ${folder}/${file}")
   endif()
