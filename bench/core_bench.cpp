@@ -3,15 +3,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <string>
-
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
+#include <string>
 
 #include "core/face_detector.h"
 #include "core/file_io.h"
@@ -30,8 +29,7 @@ TRgbRaster PhotoLike(int width, int height) {
     cv::randu(image, cv::Scalar::all(0), cv::Scalar::all(255));
     cv::GaussianBlur(image, image, cv::Size(0, 0), 3.0);
     TRgbRaster raster = TRgbRaster::MakeUninitialised(width, height);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(raster.Row(y), image.ptr(y), raster.RowBytes());
+    for (int y = 0; y < height; ++y) std::memcpy(raster.Row(y), image.ptr(y), raster.RowBytes());
     return raster;
 }
 
@@ -53,14 +51,13 @@ void BM_ZoomStep(benchmark::State& state) {
         benchmark::DoNotOptimize(shown.Data());
     }
 }
-BENCHMARK(BM_ZoomStep)
-    ->ArgsProduct({{0, 1}, {0, 7, 20, -10, -19}})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ZoomStep)->ArgsProduct({{0, 1}, {0, 7, 20, -10, -19}})->Unit(benchmark::kMicrosecond);
 
 // The peer: building the whole zoomed picture, as a naive zoom would, single-threaded.
 void BM_CvResizeNearest(benchmark::State& state) {
     const TRgbRaster& photo = Photo(0);
-    const cv::Mat source(photo.Height(), photo.Width(), CV_8UC3, const_cast<std::uint8_t*>(photo.Data()));
+    const cv::Mat source(photo.Height(), photo.Width(), CV_8UC3,
+                         const_cast<std::uint8_t*>(photo.Data()));
     const TSize size = ZoomedSize(photo.Size(), static_cast<int>(state.range(0)));
     const int threads = cv::getNumThreads();
     cv::setNumThreads(1);
@@ -83,8 +80,10 @@ void BM_CropOrFit(benchmark::State& state) {
     workspace.DragTo(-100, -100);
     workspace.EndDrag();
     for (auto _ : state) {
-        if (state.range(1) == 0) workspace.Crop();
-        else workspace.Fit();
+        if (state.range(1) == 0)
+            workspace.Crop();
+        else
+            workspace.Fit();
         benchmark::DoNotOptimize(workspace.Result()->Data());
     }
 }
@@ -94,8 +93,9 @@ const fs::path& TwelveMegapixelJpeg() {
     static const fs::path path = [] {
         const fs::path p = fs::temp_directory_path() / "corvantis-bench-12mp.jpg";
         const std::vector<std::uint8_t> bytes = EncodeJpeg(Photo(0), 92);
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         return p;
     }();
     return path;
@@ -153,7 +153,8 @@ void BM_CvImreadDetect(benchmark::State& state) {
     for (auto _ : state) {
         const cv::Mat image = cv::imread(TwelveMegapixelPortrait().string(), cv::IMREAD_COLOR);
         std::vector<cv::Rect> faces;
-        cascade.detectMultiScale(image, faces, 1.1, 2, cv::CASCADE_DO_CANNY_PRUNING, cv::Size(20, 20));
+        cascade.detectMultiScale(image, faces, 1.1, 2, cv::CASCADE_DO_CANNY_PRUNING,
+                                 cv::Size(20, 20));
         if (faces.empty()) state.SkipWithError("no face found");
     }
 }

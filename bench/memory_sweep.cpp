@@ -31,7 +31,9 @@ int main() {
     }
     for (int z = kMaxZoom; z >= kMinZoom; --z) workspace.MoveZoomSlider(z);
     const long after = PeakKilobytes();
-    std::printf("working photo %.1f MB; zoom sweep -20..+20 with crop and fit added %.2f MB to the peak resident size\n",
-                4032.0 * 3024 * 3 / 1e6, (after - before) / 1024.0);
+    std::printf(
+        "working photo %.1f MB; zoom sweep -20..+20 with crop and fit added %.2f MB to the peak "
+        "resident size\n",
+        4032.0 * 3024 * 3 / 1e6, (after - before) / 1024.0);
     return 0;
 }

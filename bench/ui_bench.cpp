@@ -4,9 +4,7 @@
 
 #include <QApplication>
 #include <QSlider>
-
 #include <filesystem>
-
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -19,22 +17,26 @@ namespace fs = std::filesystem;
 
 // Answers the open dialog with one file and stays silent otherwise.
 class TOneFileUi : public IUserInterface {
-public:
+  public:
     explicit TOneFileUi(fs::path path) : path_(std::move(path)) {}
     void ShowMessageBox(const std::string& text, const std::string&, TMessageKind) override {
         std::fprintf(stderr, "message: %s\n", text.c_str());
     }
-    std::optional<fs::path> AskOpenPath(const std::string&, const std::string&) override { return path_; }
-    std::optional<fs::path> AskSavePath(const std::string&, const std::string&) override { return {}; }
+    std::optional<fs::path> AskOpenPath(const std::string&, const std::string&) override {
+        return path_;
+    }
+    std::optional<fs::path> AskSavePath(const std::string&, const std::string&) override {
+        return {};
+    }
 
-private:
+  private:
     fs::path path_;
 };
 
 // The portrait fixture scaled onto a canvas of the given size.
 fs::path PortraitOfSize(int width, int height) {
-    const fs::path p = fs::temp_directory_path() /
-                       ("corvantis-ui-bench-" + std::to_string(width) + ".jpg");
+    const fs::path p =
+        fs::temp_directory_path() / ("corvantis-ui-bench-" + std::to_string(width) + ".jpg");
     if (fs::exists(p)) return p;
     const cv::Mat portrait = cv::imread(CORVANTIS_FIXTURE_DIR "/portrait.jpg", cv::IMREAD_COLOR);
     const int side = std::min(width, height);
@@ -54,15 +56,16 @@ void BM_SliderStepWithRepaint(benchmark::State& state) {
     form.SetUserInterface(&ui);
     form.show();
     QApplication::processEvents();
-    form.findChild<QWidget*>("RzBmpButton1")->metaObject()->invokeMethod(
-        form.findChild<QWidget*>("RzBmpButton1"), "click");
+    form.findChild<QWidget*>("RzBmpButton1")
+        ->metaObject()
+        ->invokeMethod(form.findChild<QWidget*>("RzBmpButton1"), "click");
     auto* slider = form.findChild<QSlider*>("RzTrackBar1");
     QWidget* box = form.findChild<QWidget*>("Image1");
     if (!slider->isEnabled()) state.SkipWithError("photo not accepted");
     int step = 0;
     for (auto _ : state) {
         slider->setValue(7 + (step++ & 1));  // a real change every time
-        box->repaint();                       // the viewport's pixels, painted now
+        box->repaint();                      // the viewport's pixels, painted now
     }
 }
 BENCHMARK(BM_SliderStepWithRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -71,7 +74,8 @@ BENCHMARK(BM_SliderStepWithRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecon
 void BM_ProcessStartup(benchmark::State& state) {
     const QString folder = QCoreApplication::applicationDirPath();
     const std::string command =
-        (folder + (state.range(0) == 0 ? "/corvantis_startup_probe" : "/corvantis_empty_window")).toStdString();
+        (folder + (state.range(0) == 0 ? "/corvantis_startup_probe" : "/corvantis_empty_window"))
+            .toStdString();
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) state.SkipWithError("start-up failed");
 }
@@ -102,7 +106,8 @@ BENCHMARK(BM_StartupEmptyWindow)->Unit(benchmark::kMillisecond);
 }  // namespace corvantis
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

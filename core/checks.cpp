@@ -33,9 +33,12 @@ int Mismatches(const TRgbRaster& result, const std::vector<TPoint>& points, Colo
 int PixelMismatch(TRgb pixel, ColourClass colourClass) {
     const int r = pixel.r, g = pixel.g, b = pixel.b;
     switch (colourClass) {
-        case ColourClass::B: return Dominates(b, r + g) ? 0 : 1;
-        case ColourClass::R: return Dominates(r, g + b) ? 0 : 1;
-        case ColourClass::W: return r > 200 && g > 200 && b > 200 ? 0 : 1;
+        case ColourClass::B:
+            return Dominates(b, r + g) ? 0 : 1;
+        case ColourClass::R:
+            return Dominates(r, g + b) ? 0 : 1;
+        case ColourClass::W:
+            return r > 200 && g > 200 && b > 200 ? 0 : 1;
     }
     return 1;
 }

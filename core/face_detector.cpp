@@ -19,7 +19,7 @@ constexpr int kMinimumWindow = 20;
 
 // The one place that knows how each platform loads a module and finds its entry points.
 class TModule {
-public:
+  public:
     explicit TModule(const std::filesystem::path& path) {
 #ifdef _WIN32
         handle_ = LoadLibraryW(path.c_str());
@@ -51,7 +51,7 @@ public:
 #endif
     }
 
-private:
+  private:
     void* handle_ = nullptr;
 };
 
@@ -102,8 +102,7 @@ bool TFaceDetector::EnsureLoaded() {
     std::vector<std::uint8_t> bytes;
     if (!ReadWholeFile(impl_->directory / kCascadeFileName, bytes) || !impl_->OpenModule())
         return false;
-    impl_->detector =
-        impl_->create(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    impl_->detector = impl_->create(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return impl_->detector != nullptr;
 }
 

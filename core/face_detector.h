@@ -21,7 +21,7 @@ struct TFaceBox {
 };
 
 class TFaceDetector {
-public:
+  public:
     // The cascade is looked for in cascadeDirectory when first needed.
     explicit TFaceDetector(std::filesystem::path cascadeDirectory);
     ~TFaceDetector();
@@ -41,7 +41,7 @@ public:
     // searched first and only a miss there searches all of them.
     std::optional<bool> FindsAFace(const TRgbRaster& photo);
 
-private:
+  private:
     struct TImpl;
     std::vector<TFaceBox> Detect(const TRgbRaster& photo, int minimumWindow);
 

@@ -50,8 +50,8 @@ void WriteWholeFile(const std::filesystem::path& path, const std::vector<std::ui
     errno = 0;
     std::FILE* file = OpenFile(path, "wb");
     if (!file) ThrowLastError(errno);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
-                         std::fflush(file) == 0;
+    const bool written =
+        std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
     const int error = errno;
     const bool closed = std::fclose(file) == 0;
     if (!written) ThrowLastError(error);

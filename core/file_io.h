@@ -11,7 +11,7 @@ namespace corvantis {
 
 // A file that could not be created or written; what() is the platform's message for it.
 class EFileError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -12,11 +12,11 @@ namespace corvantis {
 
 // An error raised by the JPEG library; the text is "JPEG error #<message number>".
 class EJpegError : public std::runtime_error {
-public:
+  public:
     explicit EJpegError(int messageCode);
     int MessageCode() const { return messageCode_; }
 
-private:
+  private:
     int messageCode_;
 };
 

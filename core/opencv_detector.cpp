@@ -3,11 +3,10 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <string>
-
 #include <opencv2/core/persistence.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
+#include <string>
 
 #include "detector_module.h"
 

@@ -11,7 +11,7 @@ constexpr std::uint16_t kShortType = 3;
 
 // Bounds-checked reads in the byte order of a TIFF block.
 class TTiffReader {
-public:
+  public:
     TTiffReader(std::span<const std::uint8_t> bytes, bool bigEndian)
         : bytes_(bytes), bigEndian_(bigEndian) {}
     bool Has(std::size_t offset, std::size_t length) const {
@@ -26,7 +26,7 @@ public:
         return bigEndian_ ? (hi << 16 | lo) : (lo << 16 | hi);
     }
 
-private:
+  private:
     std::span<const std::uint8_t> bytes_;
     bool bigEndian_;
 };
@@ -55,21 +55,42 @@ int OrientationFromTiff(std::span<const std::uint8_t> tiff) {
 template <int Orientation>
 inline void SourceOf(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                      std::int32_t& sx, std::int32_t& sy) {
-    if constexpr (Orientation == 2) { sx = width - 1 - x; sy = y; }
-    if constexpr (Orientation == 3) { sx = width - 1 - x; sy = height - 1 - y; }
-    if constexpr (Orientation == 4) { sx = x; sy = height - 1 - y; }
-    if constexpr (Orientation == 5) { sx = y; sy = x; }
-    if constexpr (Orientation == 6) { sx = y; sy = height - 1 - x; }
-    if constexpr (Orientation == 7) { sx = width - 1 - y; sy = height - 1 - x; }
-    if constexpr (Orientation == 8) { sx = width - 1 - y; sy = x; }
+    if constexpr (Orientation == 2) {
+        sx = width - 1 - x;
+        sy = y;
+    }
+    if constexpr (Orientation == 3) {
+        sx = width - 1 - x;
+        sy = height - 1 - y;
+    }
+    if constexpr (Orientation == 4) {
+        sx = x;
+        sy = height - 1 - y;
+    }
+    if constexpr (Orientation == 5) {
+        sx = y;
+        sy = x;
+    }
+    if constexpr (Orientation == 6) {
+        sx = y;
+        sy = height - 1 - x;
+    }
+    if constexpr (Orientation == 7) {
+        sx = width - 1 - y;
+        sy = height - 1 - x;
+    }
+    if constexpr (Orientation == 8) {
+        sx = width - 1 - y;
+        sy = x;
+    }
 }
 
 template <int Orientation>
 TRgbRaster Reorient(const TRgbRaster& source) {
     constexpr bool swapsSides = Orientation >= 5;
     const std::int32_t w = source.Width(), h = source.Height();
-    TRgbRaster out = swapsSides ? TRgbRaster::MakeUninitialised(h, w)
-                                : TRgbRaster::MakeUninitialised(w, h);
+    TRgbRaster out =
+        swapsSides ? TRgbRaster::MakeUninitialised(h, w) : TRgbRaster::MakeUninitialised(w, h);
     // Tiles keep both the rows read and the rows written in cache when the sides swap.
     constexpr std::int32_t kTile = 64;
     for (std::int32_t ty = 0; ty < out.Height(); ty += kTile) {
@@ -120,14 +141,22 @@ int ReadExifOrientation(std::span<const std::uint8_t> jpeg) {
 TRgbRaster ApplyOrientation(TRgbRaster picture, int orientation) {
     if (picture.IsEmpty()) return picture;
     switch (orientation) {
-        case 2: return Reorient<2>(picture);
-        case 3: return Reorient<3>(picture);
-        case 4: return Reorient<4>(picture);
-        case 5: return Reorient<5>(picture);
-        case 6: return Reorient<6>(picture);
-        case 7: return Reorient<7>(picture);
-        case 8: return Reorient<8>(picture);
-        default: return picture;
+        case 2:
+            return Reorient<2>(picture);
+        case 3:
+            return Reorient<3>(picture);
+        case 4:
+            return Reorient<4>(picture);
+        case 5:
+            return Reorient<5>(picture);
+        case 6:
+            return Reorient<6>(picture);
+        case 7:
+            return Reorient<7>(picture);
+        case 8:
+            return Reorient<8>(picture);
+        default:
+            return picture;
     }
 }
 

@@ -1,10 +1,10 @@
 #include "raster.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <new>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 #ifdef __linux__
@@ -153,9 +153,10 @@ void GatherPixels(TRgbRaster& destination, TPoint at, const TRgbRaster& source,
     if (columns.empty() || rows.empty()) return;
     const std::size_t count = columns.size();
     const std::size_t rowBytes = count * 3;
-    const bool contiguous = columns.back() - columns.front() + 1 == static_cast<std::int32_t>(count) &&
-                            std::is_sorted(columns.begin(), columns.end()) &&
-                            std::adjacent_find(columns.begin(), columns.end()) == columns.end();
+    const bool contiguous =
+        columns.back() - columns.front() + 1 == static_cast<std::int32_t>(count) &&
+        std::is_sorted(columns.begin(), columns.end()) &&
+        std::adjacent_find(columns.begin(), columns.end()) == columns.end();
     std::vector<std::size_t> offsets(count);
     for (std::size_t i = 0; i < count; ++i) offsets[i] = static_cast<std::size_t>(columns[i]) * 3;
     const std::uint8_t* previous = nullptr;
@@ -167,7 +168,8 @@ void GatherPixels(TRgbRaster& destination, TPoint at, const TRgbRaster& source,
         // Shrinking jumps between source rows faster than the hardware prefetcher follows.
         if (j + 1 < rows.size() && rows[j + 1] != sourceRow) {
             const std::uint8_t* next = source.Row(rows[j + 1]);
-            for (std::size_t b = offsets.front(); b <= offsets.back(); b += 64) __builtin_prefetch(next + b);
+            for (std::size_t b = offsets.front(); b <= offsets.back(); b += 64)
+                __builtin_prefetch(next + b);
         }
 #endif
         std::uint8_t* out = destination.Row(y++) + static_cast<std::size_t>(at.x) * 3;
@@ -198,16 +200,16 @@ void CopyRegion(TRgbRaster& destination, const TRect& destinationRect, const TRg
     // Shift both rectangles together until each lies inside its own raster.
     const std::int64_t width = std::min(destinationRect.Width(), sourceRect.Width());
     const std::int64_t height = std::min(destinationRect.Height(), sourceRect.Height());
-    std::int64_t first = std::max<std::int64_t>({0, -std::int64_t{sourceRect.left},
-                                                  -std::int64_t{destinationRect.left}});
-    std::int64_t last = std::min<std::int64_t>(
-        {width, std::int64_t{source.Width()} - sourceRect.left,
-         std::int64_t{destination.Width()} - destinationRect.left});
-    std::int64_t top = std::max<std::int64_t>({0, -std::int64_t{sourceRect.top},
-                                                -std::int64_t{destinationRect.top}});
-    std::int64_t bottom = std::min<std::int64_t>(
-        {height, std::int64_t{source.Height()} - sourceRect.top,
-         std::int64_t{destination.Height()} - destinationRect.top});
+    std::int64_t first = std::max<std::int64_t>(
+        {0, -std::int64_t{sourceRect.left}, -std::int64_t{destinationRect.left}});
+    std::int64_t last =
+        std::min<std::int64_t>({width, std::int64_t{source.Width()} - sourceRect.left,
+                                std::int64_t{destination.Width()} - destinationRect.left});
+    std::int64_t top = std::max<std::int64_t>(
+        {0, -std::int64_t{sourceRect.top}, -std::int64_t{destinationRect.top}});
+    std::int64_t bottom =
+        std::min<std::int64_t>({height, std::int64_t{source.Height()} - sourceRect.top,
+                                std::int64_t{destination.Height()} - destinationRect.top});
     if (last <= first || bottom <= top) return;
     const std::size_t bytes = static_cast<std::size_t>(last - first) * 3;
     for (std::int64_t j = top; j < bottom; ++j) {
@@ -219,7 +221,8 @@ void CopyRegion(TRgbRaster& destination, const TRect& destinationRect, const TRg
     }
 }
 
-void DrawStretched(TRgbRaster& destination, const TRect& destinationRect, const TRgbRaster& source) {
+void DrawStretched(TRgbRaster& destination, const TRect& destinationRect,
+                   const TRgbRaster& source) {
     if (source.IsEmpty() || destinationRect.Width() <= 0 || destinationRect.Height() <= 0) return;
     const TRgbRaster stretched =
         Resample(source, destinationRect.Width(), destinationRect.Height());

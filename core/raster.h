@@ -50,7 +50,7 @@ bool RasterSizeAllowed(std::int64_t width, std::int64_t height);
 // A 24-bit RGB picture; rows are packed R, G, B bytes, top row first, no padding.
 // Copies are deep. A raster with a zero side is empty and holds no pixels.
 class TRgbRaster {
-public:
+  public:
     TRgbRaster() = default;
     TRgbRaster(const TRgbRaster& other);
     TRgbRaster& operator=(const TRgbRaster& other);
@@ -69,7 +69,9 @@ public:
     std::size_t RowBytes() const { return static_cast<std::size_t>(width_) * 3; }
     std::size_t ByteCount() const { return RowBytes() * static_cast<std::size_t>(height_); }
 
-    std::uint8_t* Row(std::int32_t y) { return pixels_.get() + RowBytes() * static_cast<std::size_t>(y); }
+    std::uint8_t* Row(std::int32_t y) {
+        return pixels_.get() + RowBytes() * static_cast<std::size_t>(y);
+    }
     const std::uint8_t* Row(std::int32_t y) const {
         return pixels_.get() + RowBytes() * static_cast<std::size_t>(y);
     }
@@ -80,7 +82,7 @@ public:
 
     friend bool operator==(const TRgbRaster& a, const TRgbRaster& b);
 
-private:
+  private:
     TRgbRaster(std::int32_t width, std::int32_t height);
 
     // One byte past the pixels, so that a pixel can be read as four bytes wherever it lies.
@@ -99,7 +101,8 @@ TRgb PixelAt(const TRgbRaster& raster, std::int32_t x, std::int32_t y);
 
 // Source index for destination index i of a nearest-neighbour scale from sourceLength to
 // destinationLength: the source pixel under the destination pixel's centre, always in range.
-std::int32_t NearestSourceIndex(std::int32_t i, std::int32_t sourceLength, std::int32_t destinationLength);
+std::int32_t NearestSourceIndex(std::int32_t i, std::int32_t sourceLength,
+                                std::int32_t destinationLength);
 
 // Source indices for destination indices [first, last) of a scale from sourceLength to
 // destinationLength.
@@ -111,11 +114,13 @@ std::vector<std::int32_t> NearestSourceIndices(std::int32_t first, std::int32_t 
 TRgbRaster Resample(const TRgbRaster& source, std::int32_t width, std::int32_t height);
 
 // Pixel-for-pixel copy between same-sized rectangles; source pixels outside the source and
-// destination pixels outside the destination are skipped, so skipped destinations keep their colour.
+// destination pixels outside the destination are skipped, so skipped destinations keep their
+// colour.
 void CopyRegion(TRgbRaster& destination, const TRect& destinationRect, const TRgbRaster& source,
                 const TRect& sourceRect);
 
-// Draws source stretched to the rectangle (Resample then CopyRegion); an empty source draws nothing.
+// Draws source stretched to the rectangle (Resample then CopyRegion); an empty source draws
+// nothing.
 void DrawStretched(TRgbRaster& destination, const TRect& destinationRect, const TRgbRaster& source);
 
 // Copies source pixels at (columns[i], rows[j]) to destination (at.x + i, at.y + j) for every

@@ -10,7 +10,7 @@ namespace corvantis {
 enum class TMessageKind { Error, Information };
 
 class IUserInterface {
-public:
+  public:
     virtual ~IUserInterface() = default;
     // Modal message with a single OK button. Texts are UTF-8.
     virtual void ShowMessageBox(const std::string& text, const std::string& caption,
@@ -24,12 +24,14 @@ public:
 
 // Shows nothing and cancels every dialog: for running the core without a person at the screen.
 class TSilentUi : public IUserInterface {
-public:
+  public:
     void ShowMessageBox(const std::string&, const std::string&, TMessageKind) override {}
-    std::optional<std::filesystem::path> AskOpenPath(const std::string&, const std::string&) override {
+    std::optional<std::filesystem::path> AskOpenPath(const std::string&,
+                                                     const std::string&) override {
         return std::nullopt;
     }
-    std::optional<std::filesystem::path> AskSavePath(const std::string&, const std::string&) override {
+    std::optional<std::filesystem::path> AskSavePath(const std::string&,
+                                                     const std::string&) override {
         return std::nullopt;
     }
 };

@@ -2,7 +2,8 @@
 
 namespace corvantis {
 
-TPhotoWorkspace::TPhotoWorkspace(IUserInterface& ui, TSize viewport) : ui_(ui), viewport_(viewport) {}
+TPhotoWorkspace::TPhotoWorkspace(IUserInterface& ui, TSize viewport)
+    : ui_(ui), viewport_(viewport) {}
 
 void TPhotoWorkspace::Notify(unsigned changes) const {
     if (observer_) observer_(changes);
@@ -104,9 +105,7 @@ void TPhotoWorkspace::DiscardResult() {
 
 TRgbRaster TPhotoWorkspace::RenderViewport() const {
     TRgbRaster out = TRgbRaster::MakeWhite(viewport_.width, viewport_.height);
-    if (view_)
-        view_->RenderInto(out, boxPosition_,
-                          {0, 0, view_->Width(), view_->Height()});
+    if (view_) view_->RenderInto(out, boxPosition_, {0, 0, view_->Width(), view_->Height()});
     return out;
 }
 

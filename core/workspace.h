@@ -29,7 +29,7 @@ enum TChange : unsigned {
 };
 
 class TPhotoWorkspace {
-public:
+  public:
     explicit TPhotoWorkspace(IUserInterface& ui, TSize viewport = kViewportSize);
 
     // Called once per change with the TChange flags that apply.
@@ -66,7 +66,7 @@ public:
     // What the viewport shows: white, with the view at the box position, clipped.
     TRgbRaster RenderViewport() const;
 
-private:
+  private:
     bool RequireView();
     void SetView(std::optional<TZoomedView> view);
     void CentreBox();

@@ -9,7 +9,7 @@
 namespace corvantis {
 
 class TZoomedView {
-public:
+  public:
     TZoomedView(std::shared_ptr<const TRgbRaster> photo, TSize size);
 
     std::int32_t Width() const { return size_.width; }
@@ -31,7 +31,7 @@ public:
     // The whole view as a raster: exactly Resample(photo, width, height).
     TRgbRaster Materialise() const;
 
-private:
+  private:
     std::shared_ptr<const TRgbRaster> photo_;
     TSize size_;
 };

@@ -30,8 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     corvantis::TPhotoWorkspace workspace(ui);
     std::vector<std::uint8_t> buffer(data, data + size);
     // Files of 15360 bytes or fewer stop before the face test; pad small inputs so that it runs.
-    if (size > 0 && size <= corvantis::kMinPhotoBytes) buffer.resize(corvantis::kMinPhotoBytes + 1, 0);
-    const corvantis::TIntakeResult result = corvantis::OpenPhotoBytes({ui, workspace, buffer, detector});
+    if (size > 0 && size <= corvantis::kMinPhotoBytes)
+        buffer.resize(corvantis::kMinPhotoBytes + 1, 0);
+    const corvantis::TIntakeResult result =
+        corvantis::OpenPhotoBytes({ui, workspace, buffer, detector});
     if (result == corvantis::TIntakeResult::Accepted && !workspace.ZoomEnabled()) __builtin_trap();
     if (result == corvantis::TIntakeResult::NoFace && workspace.View()) __builtin_trap();
     return 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+// jpeglib.h needs <cstdio> before it.
 #include <jpeglib.h>
 
 #include "core/jpeg_codec.h"
@@ -57,8 +58,9 @@ Bytes Encode(const TOptions& options) {
 }
 
 Bytes WithExifOrientation(const Bytes& jpeg, std::uint8_t orientation) {
-    const Bytes segment = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0,
-                           0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, orientation, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes segment = {0xFF, 0xE1, 0x00, 0x22, 'E',         'x', 'i', 'f', 0,    0,    'I', 'I',
+                           42,   0,    8,    0,    0,           0,   1,   0,   0x12, 0x01, 3,   0,
+                           1,    0,    0,    0,    orientation, 0,   0,   0,   0,    0,    0,   0};
     Bytes out(jpeg.begin(), jpeg.begin() + 2);
     out.insert(out.end(), segment.begin(), segment.end());
     out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
@@ -95,12 +97,15 @@ int main(int argc, char** argv) {
         {"cmyk.jpg", Encode({.components = 4, .space = JCS_CMYK})},
         {"twelve-bit.jpg", TwelveBit(baseline)},
         {"exif-orientation-6.jpg", WithExifOrientation(baseline, 6)},
-        {"exif-orientation-3-progressive.jpg", WithExifOrientation(Encode({.progressive = true}), 3)},
-        {"program-encoder.jpg", corvantis::EncodeJpeg(corvantis::TRgbRaster::MakeWhite(16, 16), 90)},
+        {"exif-orientation-3-progressive.jpg",
+         WithExifOrientation(Encode({.progressive = true}), 3)},
+        {"program-encoder.jpg",
+         corvantis::EncodeJpeg(corvantis::TRgbRaster::MakeWhite(16, 16), 90)},
     };
     for (const auto& [name, bytes] : files) {
         std::ofstream(folder / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         std::printf("%s %zu bytes\n", name.c_str(), bytes.size());
     }
     return 0;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+// jpeglib.h needs <cstdio> before it.
 #include <jpeglib.h>
 
 #include "tests/support.h"

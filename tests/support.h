@@ -36,7 +36,7 @@ struct TShownMessage {
 
 // Records messages and answers dialogs from a script; an unscripted dialog is cancelled.
 class TScriptedUi : public IUserInterface {
-public:
+  public:
     void ShowMessageBox(const std::string& text, const std::string& caption,
                         TMessageKind kind) override {
         messages.push_back({text, caption, kind});
@@ -60,7 +60,7 @@ public:
     std::vector<TShownMessage> messages;
     std::vector<std::string> dialogs;
 
-private:
+  private:
     std::optional<std::filesystem::path> Next() {
         if (answers.empty()) return std::nullopt;
         auto answer = answers.front();

@@ -9,7 +9,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-
 #include <cstdio>
 
 namespace {
@@ -41,8 +40,9 @@ QImage OnOlive(const QImage& drawn) {
                 continue;
             }
             const double a = c.alphaF();
-            out.setPixelColor(x, y, QColor::fromRgbF(c.redF() * a + (1 - a), c.greenF() * a + (1 - a),
-                                                     c.blueF() * a + (1 - a)));
+            out.setPixelColor(x, y,
+                              QColor::fromRgbF(c.redF() * a + (1 - a), c.greenF() * a + (1 - a),
+                                               c.blueF() * a + (1 - a)));
         }
     return out;
 }
@@ -84,8 +84,10 @@ QImage RoundedButton(QSize size, QColor top, QColor bottom, const QString& label
         Arrow(p, centre, r * 1.2, arrowRight, Qt::white);
     }
     QRectF text = body;
-    if (arrowRight) text.setRight(centre.x() - r - 2);
-    else text.setLeft(centre.x() + r + 2);
+    if (arrowRight)
+        text.setRight(centre.x() - r - 2);
+    else
+        text.setLeft(centre.x() + r + 2);
     p.setPen(Qt::white);
     p.setFont(Font(15, true));
     p.drawText(text, Qt::AlignCenter, label);

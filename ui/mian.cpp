@@ -7,9 +7,9 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QScreen>
 #include <QSlider>
+#include <QTextDocument>
 #include <QWindow>
 
 #include "core/export.h"
@@ -18,9 +18,13 @@
 namespace corvantis {
 namespace {
 
-QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+QString Text(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
-std::filesystem::path PathOf(const QString& text) { return std::filesystem::path(text.toStdU16String()); }
+std::filesystem::path PathOf(const QString& text) {
+    return std::filesystem::path(text.toStdU16String());
+}
 
 // "Description (*.ext)|*.ext" becomes Qt's "Description (*.ext)".
 QString QtFilter(const std::string& filter) { return Text(filter.substr(0, filter.find('|'))); }
@@ -45,7 +49,8 @@ QWidget* Panel(const char* name, QWidget* parent, QRect geometry, QColor colour)
     return panel;
 }
 
-QLabel* Label(const char* name, const QString& text, QWidget* parent, QRect geometry, QColor colour) {
+QLabel* Label(const char* name, const QString& text, QWidget* parent, QRect geometry,
+              QColor colour) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setGeometry(geometry);
@@ -64,7 +69,7 @@ Widget* Named(Widget* widget, const char* name, QRect geometry) {
 
 // Restores the normal cursor while a message or dialog waits for the user.
 class TCursorPause {
-public:
+  public:
     TCursorPause() : paused_(QGuiApplication::overrideCursor() != nullptr) {
         if (paused_) QGuiApplication::restoreOverrideCursor();
     }
@@ -74,12 +79,12 @@ public:
     TCursorPause(const TCursorPause&) = delete;
     TCursorPause& operator=(const TCursorPause&) = delete;
 
-private:
+  private:
     bool paused_;
 };
 
 class TWaitCursor {
-public:
+  public:
     TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
     TWaitCursor(const TWaitCursor&) = delete;
@@ -116,7 +121,11 @@ void TForm1::BuildControls() {
     Image3->installEventFilter(this);  // the banner moves the captionless window
 
     QWidget* statusBar = Panel("StatusBar1", panel6, {1, 493, 829, 24}, buttonFace);
-    const struct { int left, width; Qt::Alignment align; QString text; } panels[] = {
+    const struct {
+        int left, width;
+        Qt::Alignment align;
+        QString text;
+    } panels[] = {
         {0, 300, Qt::AlignLeft, "Corvantis 标准照片制作工具 · 本地处理，不联网"},
         {300, 550, Qt::AlignRight, ""},
         {850, 50, Qt::AlignRight, "2015年5月"},
@@ -152,7 +161,8 @@ void TForm1::BuildControls() {
     QPalette track = RzTrackBar1->palette();
     track.setColor(QPalette::Button, buttonFace);
     RzTrackBar1->setPalette(track);
-    connect(RzTrackBar1, &QSlider::valueChanged, this, [this](int value) { RzTrackBar1Change(value); });
+    connect(RzTrackBar1, &QSlider::valueChanged, this,
+            [this](int value) { RzTrackBar1Change(value); });
 
     ScrollBox1 = Panel("ScrollBox1", panel3, {5, 105, 242, 309}, kWhiteColour);
     Image1 = Named(new TPhotoBox(workspace_, ScrollBox1), "Image1", {8, 0, 241, 289});
@@ -161,13 +171,17 @@ void TForm1::BuildControls() {
     connect(Image1, &TPhotoBox::mouseUp, this, [this] { Image1MouseUp(); });
     Shape1 = Named(new TOutline(kSkyBlue, 2, ScrollBox1), "Shape1", {0, 0, 200, 280});
     Shape1->hide();
-    const struct { const char* name; QPoint from, to; } marks[] = {
+    const struct {
+        const char* name;
+        QPoint from, to;
+    } marks[] = {
         {"RzLine1", {19, 15}, {219, 15}},
         {"RzLine2", {19, 295}, {219, 295}},
         {"RzLine3", {20, 14}, {20, 295}},
         {"RzLine4", {221, 14}, {221, 295}},
     };
-    for (const auto& m : marks) (new TLine(m.from, m.to, kGreen, ScrollBox1))->setObjectName(m.name);
+    for (const auto& m : marks)
+        (new TLine(m.from, m.to, kGreen, ScrollBox1))->setObjectName(m.name);
 
     QWidget* panel4 = Panel("Panel4", panel2, {252, 0, 577, 419}, kWhiteColour);
     auto* usage = Named(new QLabel(panel4), "Image4", {-11, 181, 347, 169});
@@ -175,8 +189,9 @@ void TForm1::BuildControls() {
     RzRichEdit2 = Named(new QPlainTextEdit(panel4), "RzRichEdit2", {16, 46, 297, 81});
     RzRichEdit2->setReadOnly(true);
     RzRichEdit2->setFont(WindowFont(12));
-    RzRichEdit2->setPlainText("裁剪后合格的照片要求为：\n1、无白色边框\n2、背景色为蓝、红或白色单色\n"
-                              "3、生成人像头部距离照片左、上、右距离大约为0.5cm");
+    RzRichEdit2->setPlainText(
+        "裁剪后合格的照片要求为：\n1、无白色边框\n2、背景色为蓝、红或白色单色\n"
+        "3、生成人像头部距离照片左、上、右距离大约为0.5cm");
     // White, red text, framed by a thin flat line in the button-shadow colour.
     RzRichEdit2->setFrameStyle(QFrame::Box | QFrame::Plain);
     RzRichEdit2->setLineWidth(1);
@@ -273,19 +288,28 @@ void TForm1::RzBmpButton1Click() {
 void TForm1::RzBmpBtnSaveClick() {
     Guarded([this] {
         const TWaitCursor wait;
-        SavePhoto(*this, workspace_, [this](const std::filesystem::path& path) { return AddtoFile(path); });
+        SavePhoto(*this, workspace_,
+                  [this](const std::filesystem::path& path) { return AddtoFile(path); });
     });
 }
 
-void TForm1::RzBmpButton3Click() { Guarded([this] { workspace_.Crop(); }); }
+void TForm1::RzBmpButton3Click() {
+    Guarded([this] { workspace_.Crop(); });
+}
 
 void TForm1::RzBmpButton4Click() { close(); }
 
-void TForm1::RzBmpButton5Click() { Guarded([this] { workspace_.Fit(); }); }
+void TForm1::RzBmpButton5Click() {
+    Guarded([this] { workspace_.Fit(); });
+}
 
-void TForm1::RzTrackBar1Change(int position) { Guarded([&] { workspace_.MoveZoomSlider(position); }); }
+void TForm1::RzTrackBar1Change(int position) {
+    Guarded([&] { workspace_.MoveZoomSlider(position); });
+}
 
-void TForm1::Label3Click() { Guarded([this] { workspace_.RestoreSize(); }); }
+void TForm1::Label3Click() {
+    Guarded([this] { workspace_.RestoreSize(); });
+}
 
 void TForm1::Image1MouseDown(QPoint position) { workspace_.BeginDrag(position.x(), position.y()); }
 
@@ -313,7 +337,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::ShowMessageBox(const std::string& text, const std::string& caption, TMessageKind kind) {
+void TForm1::ShowMessageBox(const std::string& text, const std::string& caption,
+                            TMessageKind kind) {
     if (ui_) return ui_->ShowMessageBox(text, caption, kind);
     const TCursorPause pause;
     QMessageBox box(kind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
@@ -326,7 +351,8 @@ std::optional<std::filesystem::path> TForm1::AskOpenPath(const std::string& titl
                                                          const std::string& filter) {
     if (ui_) return ui_->AskOpenPath(title, filter);
     const TCursorPause pause;
-    const QString path = QFileDialog::getOpenFileName(this, Text(title), QString(), QtFilter(filter));
+    const QString path =
+        QFileDialog::getOpenFileName(this, Text(title), QString(), QtFilter(filter));
     if (path.isEmpty()) return std::nullopt;
     return PathOf(path);
 }
@@ -335,8 +361,8 @@ std::optional<std::filesystem::path> TForm1::AskSavePath(const std::string& titl
                                                          const std::string& filter) {
     if (ui_) return ui_->AskSavePath(title, filter);
     const TCursorPause pause;
-    const QString path = QFileDialog::getSaveFileName(this, Text(title), QString(), QtFilter(filter),
-                                                      nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString path = QFileDialog::getSaveFileName(
+        this, Text(title), QString(), QtFilter(filter), nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) return std::nullopt;
     return PathOf(path);
 }

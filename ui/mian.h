@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QWidget>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -27,7 +26,7 @@ class TResultView;
 
 class TForm1 : public QWidget, public IUserInterface {
     Q_OBJECT
-public:
+  public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -48,7 +47,7 @@ public:
     std::optional<std::filesystem::path> AskSavePath(const std::string& title,
                                                      const std::string& filter) override;
 
-private:
+  private:
     void BuildControls();
     void FormCreate();
     void RzBmpButton1Click();

@@ -31,7 +31,9 @@ TPictureButton::TPictureButton(const QString& pictureFile, const QString& access
     setCursor(Qt::PointingHandCursor);
 }
 
-QSize TPictureButton::sizeHint() const { return picture_.isNull() ? QSize(80, 30) : picture_.size(); }
+QSize TPictureButton::sizeHint() const {
+    return picture_.isNull() ? QSize(80, 30) : picture_.size();
+}
 
 void TPictureButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -77,8 +79,9 @@ void TPhotoBox::paintEvent(QPaintEvent* event) {
     const QRect area = event->rect() & inViewport & QRect(0, 0, view->Width(), view->Height());
     if (area.isEmpty()) return;
     TRgbRaster pixels = TRgbRaster::MakeWhite(area.width(), area.height());
-    view->RenderInto(pixels, {0, 0},
-                     {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()});
+    view->RenderInto(
+        pixels, {0, 0},
+        {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()});
     QPainter painter(this);
     painter.drawImage(area.topLeft(), ImageView(pixels));
 }

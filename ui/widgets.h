@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QWidget>
-
 #include <optional>
 
 #include "core/workspace.h"
@@ -20,27 +19,27 @@ QImage ImageView(const TRgbRaster& raster);
 // A button drawn entirely from its picture, in which olive RGB (128, 128, 0) is transparent.
 class TPictureButton : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     TPictureButton(const QString& pictureFile, const QString& accessibleText, QWidget* parent);
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QPixmap picture_;
 };
 
 // An underlined label that acts as a link.
 class TLinkLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     TLinkLabel(const QString& text, QWidget* parent);
 
-signals:
+  signals:
     void clicked();
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
@@ -48,34 +47,34 @@ protected:
 // coordinates. Only the part inside the viewport is ever rendered.
 class TPhotoBox : public QWidget {
     Q_OBJECT
-public:
+  public:
     TPhotoBox(const TPhotoWorkspace& workspace, QWidget* viewport);
 
-signals:
+  signals:
     void mouseDown(QPoint position);
     void mouseMoved(QPoint position);
     void mouseUp();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     const TPhotoWorkspace& workspace_;
 };
 
 // The preview: the result 1 : 1, or nothing, so that the placeholder beneath shows.
 class TResultView : public QWidget {
     Q_OBJECT
-public:
+  public:
     TResultView(const TPhotoWorkspace& workspace, QWidget* parent);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     const TPhotoWorkspace& workspace_;
 };
 
@@ -83,20 +82,20 @@ private:
 // transparent to the mouse.
 class TLine : public QWidget {
     Q_OBJECT
-public:
+  public:
     TLine(QPoint from, QPoint to, QColor colour, QWidget* parent);
 };
 
 // A sunken outline of a given colour and width, not filled.
 class TOutline : public QWidget {
     Q_OBJECT
-public:
+  public:
     TOutline(QColor colour, int width, QWidget* parent);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QColor colour_;
     int width_;
 };

@@ -17,8 +17,7 @@ TEST(Checks, PixelClassesAroundEachThreshold) {
         {{0, 0, 120}, 0, 1, 1},      // dark blue: B > 100, R + G < 190
         {{100, 100, 100}, 1, 1, 1},  // grey belongs to nothing
         {{60, 80, 230}, 0, 1, 1},    // bright blue: t = 80, R + G = 140 < 270
-        {{201, 201, 201}, 1, 1, 0},
-        {{201, 201, 200}, 1, 1, 1},
+        {{201, 201, 201}, 1, 1, 0}, {{201, 201, 200}, 1, 1, 1},
         {{0, 0, 101}, 0, 1, 1},      // B just above 100
         {{0, 0, 100}, 1, 1, 1},      // B at 100
         {{100, 89, 150}, 0, 1, 1},   // R + G = 189 < 190
@@ -30,7 +29,8 @@ TEST(Checks, PixelClassesAroundEachThreshold) {
         {{255, 255, 255}, 1, 1, 0},
     };
     for (const TPixelCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << int{c.pixel.r} << "," << int{c.pixel.g} << "," << int{c.pixel.b});
+        SCOPED_TRACE(testing::Message()
+                     << int{c.pixel.r} << "," << int{c.pixel.g} << "," << int{c.pixel.b});
         EXPECT_EQ(PixelMismatch(c.pixel, ColourClass::B), c.blue);
         EXPECT_EQ(PixelMismatch(c.pixel, ColourClass::R), c.red);
         EXPECT_EQ(PixelMismatch(c.pixel, ColourClass::W), c.white);
@@ -38,8 +38,8 @@ TEST(Checks, PixelClassesAroundEachThreshold) {
 }
 
 TEST(Checks, SamplePointsOfTheStandardSize) {
-    const std::vector<TPoint> border = {{1, 3},  {41, 3}, {81, 3},  {121, 3}, {161, 3},
-                                        {3, 1},  {3, 71}, {197, 1}, {197, 71}};
+    const std::vector<TPoint> border = {{1, 3}, {41, 3}, {81, 3},  {121, 3}, {161, 3},
+                                        {3, 1}, {3, 71}, {197, 1}, {197, 71}};
     EXPECT_EQ(BorderSamplePoints({200, 280}), border);
     const std::vector<TPoint> bottom = {{1, 277}, {41, 277}, {81, 277}, {121, 277}, {161, 277}};
     EXPECT_EQ(BottomSamplePoints({200, 280}), bottom);
@@ -47,7 +47,7 @@ TEST(Checks, SamplePointsOfTheStandardSize) {
 
 TEST(Checks, SamplePointsOfAnotherSizeRoundHalfToEven) {
     // 105 / 5 = 21; 90 / 4 = 22.5 -> 22; 90 / 2 = 45.
-    const std::vector<TPoint> border = {{1, 3}, {22, 3}, {43, 3}, {64, 3}, {85, 3},
+    const std::vector<TPoint> border = {{1, 3}, {22, 3}, {43, 3},  {64, 3},  {85, 3},
                                         {3, 1}, {3, 23}, {102, 1}, {102, 23}};
     EXPECT_EQ(BorderSamplePoints({105, 90}), border);
     EXPECT_EQ(BottomSamplePoints({105, 90}).front(), (TPoint{1, 87}));

@@ -9,12 +9,19 @@ namespace corvantis::test {
 // An APP1 EXIF segment holding only IFD0 with the orientation tag.
 inline std::vector<std::uint8_t> ExifSegment(int orientation, bool bigEndian = false) {
     auto u16 = [&](std::vector<std::uint8_t>& v, unsigned x) {
-        if (bigEndian) v.insert(v.end(), {std::uint8_t(x >> 8), std::uint8_t(x)});
-        else v.insert(v.end(), {std::uint8_t(x), std::uint8_t(x >> 8)});
+        if (bigEndian)
+            v.insert(v.end(), {std::uint8_t(x >> 8), std::uint8_t(x)});
+        else
+            v.insert(v.end(), {std::uint8_t(x), std::uint8_t(x >> 8)});
     };
     auto u32 = [&](std::vector<std::uint8_t>& v, unsigned x) {
-        if (bigEndian) { u16(v, x >> 16); u16(v, x & 0xFFFF); }
-        else { u16(v, x & 0xFFFF); u16(v, x >> 16); }
+        if (bigEndian) {
+            u16(v, x >> 16);
+            u16(v, x & 0xFFFF);
+        } else {
+            u16(v, x & 0xFFFF);
+            u16(v, x >> 16);
+        }
     };
     std::vector<std::uint8_t> tiff;
     tiff.insert(tiff.end(), bigEndian ? std::initializer_list<std::uint8_t>{'M', 'M'}

@@ -4,9 +4,8 @@
 
 #include <cerrno>
 #include <fstream>
-#include <system_error>
-
 #include <opencv2/imgcodecs.hpp>
+#include <system_error>
 
 #include "core/file_io.h"
 #include "core/jpeg_codec.h"
@@ -111,11 +110,12 @@ TRgbRaster StandardLookingResult() {
 }
 
 class SaveTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // ctest runs tests in parallel: each gets its own folder.
-        directory = fs::path(testing::TempDir()) /
-                    ("save-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        directory =
+            fs::path(testing::TempDir()) /
+            ("save-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(directory);
         fs::create_directories(directory);
     }
@@ -142,10 +142,11 @@ TEST_F(SaveTest, SavedFileIsTheJpegAndANineDigitCode) {
     ASSERT_EQ(workspace.BoxPosition(), (TPoint{21, 14}));
     ASSERT_EQ(Save(directory / "face"), TSaveResult::Saved);
     const fs::path saved = directory / "face.jpg";
-    EXPECT_EQ(ui.dialogs, std::vector<std::string>{"保存照片上传文件为... | JPEG Image File (*.jpg)|*.jpg"});
-    EXPECT_EQ(ui.messages, (std::vector<TShownMessage>{
-                               {"请注意：您生成的照片文件为：" + PathToUtf8(saved), "信息提示",
-                                TMessageKind::Information}}));
+    EXPECT_EQ(ui.dialogs,
+              std::vector<std::string>{"保存照片上传文件为... | JPEG Image File (*.jpg)|*.jpg"});
+    EXPECT_EQ(ui.messages,
+              (std::vector<TShownMessage>{{"请注意：您生成的照片文件为：" + PathToUtf8(saved),
+                                           "信息提示", TMessageKind::Information}}));
     const std::vector<std::uint8_t> bytes = test::ReadFile(saved);
     const TEncodedPhoto expected = EncodeUnderLimit(*workspace.Result());
     ASSERT_EQ(bytes.size(), expected.bytes.size() + 9);
@@ -171,7 +172,12 @@ TEST_F(SaveTest, ExistingFileIsReplacedWithoutAsking) {
 }
 
 TEST_F(SaveTest, RefusalsComeInOrderAndDiscardTheResult) {
-    struct Case { const char* name; TRgbRaster photo; TSaveResult result; const char* message; };
+    struct Case {
+        const char* name;
+        TRgbRaster photo;
+        TSaveResult result;
+        const char* message;
+    };
     TRgbRaster greyTop = StandardLookingResult();
     for (int x = 0; x < 200; ++x) greyTop.SetPixel(x, 3, {128, 128, 128});
     TRgbRaster both = TRgbRaster::MakeWhite(200, 280);
@@ -190,7 +196,8 @@ TEST_F(SaveTest, RefusalsComeInOrderAndDiscardTheResult) {
         ui.dialogs.clear();
         MakeResult(c.photo);
         EXPECT_EQ(Save(directory / "x.jpg"), c.result);
-        EXPECT_EQ(ui.messages, (std::vector<TShownMessage>{{c.message, "错误提示", TMessageKind::Error}}));
+        EXPECT_EQ(ui.messages,
+                  (std::vector<TShownMessage>{{c.message, "错误提示", TMessageKind::Error}}));
         EXPECT_TRUE(ui.dialogs.empty());
         EXPECT_FALSE(workspace.Result());
         ui.answers.clear();
@@ -207,7 +214,9 @@ TEST_F(SaveTest, ZoomedAwayPhotoIsAWhiteBorder) {
 
 TEST_F(SaveTest, NoResultAndCancel) {
     EXPECT_EQ(Save(directory / "x.jpg"), TSaveResult::NoResult);
-    EXPECT_EQ(ui.messages, (std::vector<TShownMessage>{{"请先裁剪或压缩照片！", "错误提示", TMessageKind::Error}}));
+    EXPECT_EQ(
+        ui.messages,
+        (std::vector<TShownMessage>{{"请先裁剪或压缩照片！", "错误提示", TMessageKind::Error}}));
     ui.answers.clear();
     ui.messages.clear();
     MakeResult(StandardLookingResult());
@@ -219,14 +228,21 @@ TEST_F(SaveTest, NoResultAndCancel) {
 TEST_F(SaveTest, UnwritableTargetsRaiseThePlatformMessage) {
     MakeResult(StandardLookingResult());
     fs::create_directories(directory / "folder.jpg");
-    struct Case { const char* name; fs::path path; std::string message; };
+    struct Case {
+        const char* name;
+        fs::path path;
+        std::string message;
+    };
     std::vector<Case> cases = {
-        {"missing folder", directory / "missing" / "x.jpg", std::generic_category().message(ENOENT)},
-        {"a folder's name", directory / "folder.jpg", std::generic_category().message(kFolderError)},
+        {"missing folder", directory / "missing" / "x.jpg",
+         std::generic_category().message(ENOENT)},
+        {"a folder's name", directory / "folder.jpg",
+         std::generic_category().message(kFolderError)},
     };
     if (fs::exists("/dev/full")) {
         fs::create_symlink("/dev/full", directory / "full.jpg");
-        cases.push_back({"full disk", directory / "full.jpg", std::generic_category().message(ENOSPC)});
+        cases.push_back(
+            {"full disk", directory / "full.jpg", std::generic_category().message(ENOSPC)});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,13 +262,29 @@ TEST_F(SaveTest, UnwritableTargetsRaiseThePlatformMessage) {
 
 TEST_F(SaveTest, TargetThatBecomesUnwritableAfterTheDialogIsNotSaved) {
     MakeResult(StandardLookingResult());
-    struct Case { const char* name; std::function<fs::path()> prepare; std::function<void()> change; int error; };
+    struct Case {
+        const char* name;
+        std::function<fs::path()> prepare;
+        std::function<void()> change;
+        int error;
+    };
     const Case cases[] = {
-        {"folder removed", [&] { fs::create_directories(directory / "gone"); return directory / "gone" / "face.jpg"; },
+        {"folder removed",
+         [&] {
+             fs::create_directories(directory / "gone");
+             return directory / "gone" / "face.jpg";
+         },
          [&] { fs::remove_all(directory / "gone"); }, ENOENT},
         {"existing file replaced by a folder",
-         [&] { test::WriteFile(directory / "old.jpg", {'o', 'l', 'd'}); return directory / "old.jpg"; },
-         [&] { fs::remove(directory / "old.jpg"); fs::create_directory(directory / "old.jpg"); }, kFolderError},
+         [&] {
+             test::WriteFile(directory / "old.jpg", {'o', 'l', 'd'});
+             return directory / "old.jpg";
+         },
+         [&] {
+             fs::remove(directory / "old.jpg");
+             fs::create_directory(directory / "old.jpg");
+         },
+         kFolderError},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,7 +308,8 @@ TEST_F(SaveTest, ReadOnlyTargetFailsUnlessThePlatformLetsUsWrite) {
     test::WriteFile(target, {'o', 'l', 'd'});
     fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     // Root may write a read-only file; the outcome must match what the platform allows.
-    const bool writable = std::fstream(target, std::ios::in | std::ios::out | std::ios::binary).is_open();
+    const bool writable =
+        std::fstream(target, std::ios::in | std::ios::out | std::ios::binary).is_open();
     if (writable) {
         EXPECT_EQ(Save(target), TSaveResult::Saved);
     } else {
@@ -292,7 +325,8 @@ TEST_F(SaveTest, FailedTrailerStillReportsTheSave) {
     const TSaveResult result = SavePhoto(ui, workspace, [](const fs::path&) { return false; });
     EXPECT_EQ(result, TSaveResult::Saved);
     EXPECT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(fs::file_size(directory / "t.jpg"), EncodeUnderLimit(*workspace.Result()).bytes.size());
+    EXPECT_EQ(fs::file_size(directory / "t.jpg"),
+              EncodeUnderLimit(*workspace.Result()).bytes.size());
     EXPECT_FALSE(AppendTrailerCode(directory / "does-not-exist.jpg"));
     EXPECT_FALSE(fs::exists(directory / "does-not-exist.jpg"));
 }

@@ -7,7 +7,7 @@ namespace {
 
 TEST(Geometry, RoundHalfEven) {
     const std::vector<std::pair<double, int>> cases = {
-        {14.5, 14}, {15.5, 16}, {0.5, 0}, {-2.5, -2}, {-3.5, -4}, {1.5, 2},
+        {14.5, 14},  {15.5, 16},  {0.5, 0},  {-2.5, -2},   {-3.5, -4}, {1.5, 2},
         {2.4999, 2}, {2.5001, 3}, {-0.4, 0}, {104.5, 104}, {71.0, 71}, {-179.0, -179}};
     for (const auto& [value, expected] : cases) {
         SCOPED_TRACE(value);
@@ -27,7 +27,10 @@ TEST(Geometry, CentringOnlyWhereSmallerThanTheViewport) {
 }
 
 TEST(Geometry, ZoomedSizes) {
-    struct Case { int position; TSize expected; };
+    struct Case {
+        int position;
+        TSize expected;
+    };
     for (const Case c : {Case{20, {600, 800}}, Case{-10, {150, 200}}, Case{-20, {0, 0}},
                          Case{0, {300, 400}}, Case{1, {315, 420}}, Case{-19, {15, 20}}}) {
         SCOPED_TRACE(c.position);
@@ -45,9 +48,12 @@ TEST(Geometry, DragLimitsKeepTheFrameCovered) {
 }
 
 TEST(Geometry, DragAxisOvershootsByOneMoveThenSnaps) {
-    struct Case { const char* name; int position, delta, expected; };
+    struct Case {
+        const char* name;
+        int position, delta, expected;
+    };
     const Case cases[] = {
-        {"free move right", 8, 30, 38},       // test made against the position before moving
+        {"free move right", 8, 30, 38},  // test made against the position before moving
         {"past max snaps back", 38, 1, 21},
         {"on max stays", 21, 5, 21},
         {"free move left", 8, -30, -22},

@@ -44,7 +44,8 @@ Bytes WithSecondSof(const Bytes& bytes) {
     Bytes out(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(sof + 2 + length));
     out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(sof),
                bytes.begin() + static_cast<std::ptrdiff_t>(sof + 2 + length));
-    out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(sof + 2 + length), bytes.end());
+    out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(sof + 2 + length),
+               bytes.end());
     return out;
 }
 
@@ -94,9 +95,11 @@ struct THostileCase {
 std::vector<THostileCase> HostileCases() {
     std::vector<THostileCase> cases;
     const Bytes& portrait = Portrait();
-    for (std::size_t n : {0, 1, 2, 3, 4, 20, 100, 300, 600, 1000, 15360, 15361, 20000, 40000, 60000, 93000})
-        cases.push_back({"truncated_at_" + std::to_string(n),
-                         Bytes(portrait.begin(), portrait.begin() + static_cast<std::ptrdiff_t>(n))});
+    for (std::size_t n :
+         {0, 1, 2, 3, 4, 20, 100, 300, 600, 1000, 15360, 15361, 20000, 40000, 60000, 93000})
+        cases.push_back(
+            {"truncated_at_" + std::to_string(n),
+             Bytes(portrait.begin(), portrait.begin() + static_cast<std::ptrdiff_t>(n))});
     for (std::size_t at = 2; at < portrait.size(); at += at < 700 ? 37 : 9001) {
         Bytes corrupt = portrait;
         corrupt[at] ^= 0xA5;
@@ -124,7 +127,7 @@ std::vector<THostileCase> HostileCases() {
 void PrintTo(const THostileCase& c, std::ostream* os) { *os << c.name; }
 
 class HostileFileTest : public testing::TestWithParam<THostileCase> {
-protected:
+  protected:
     test::TScriptedUi ui;
     TPhotoWorkspace workspace{ui};
     std::vector<std::uint8_t> buffer;
@@ -149,8 +152,8 @@ TEST_P(HostileFileTest, EndsInOneOutcomeWithItsMessageAndState) {
     switch (outcome) {
         case TIntakeResult::Unreadable:
         case TIntakeResult::TooSmall:
-            EXPECT_EQ(ui.messages[0].text, outcome == TIntakeResult::TooSmall ? kTooSmallMessage
-                                                                              : kUnreadableMessage);
+            EXPECT_EQ(ui.messages[0].text,
+                      outcome == TIntakeResult::TooSmall ? kTooSmallMessage : kUnreadableMessage);
             EXPECT_EQ(workspace.WorkingPhoto()->Size(), (TSize{300, 400}));
             EXPECT_EQ(workspace.ZoomPosition(), 5);
             break;
@@ -195,7 +198,8 @@ TEST(HostileFiles, KnownOutcomes) {
     const std::vector<THostileCase> cases = HostileCases();
     for (const auto& [name, outcome] : expected) {
         SCOPED_TRACE(name);
-        const auto c = std::find_if(cases.begin(), cases.end(), [&](auto& h) { return h.name == name; });
+        const auto c =
+            std::find_if(cases.begin(), cases.end(), [&](auto& h) { return h.name == name; });
         ASSERT_NE(c, cases.end());
         buffer = c->bytes;
         EXPECT_EQ(OpenPhotoBytes({ui, workspace, buffer, detector}), outcome);

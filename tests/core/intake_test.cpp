@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <tuple>
-
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
+#include <tuple>
 
 #include "core/jpeg_codec.h"
 #include "core/orientation.h"
@@ -54,7 +53,7 @@ std::vector<std::uint8_t> PaddedJpeg(std::size_t size) {
 }
 
 class IntakeTest : public testing::Test {
-protected:
+  protected:
     TIntakeResult Open(const fs::path& path) {
         ui.answers.push_back(path);
         return OpenPhoto(intake);
@@ -79,7 +78,8 @@ protected:
 TEST_F(IntakeTest, PortraitIsAccepted) {
     EXPECT_EQ(Open(test::FixturePath("portrait.jpg")), TIntakeResult::Accepted);
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(ui.dialogs, std::vector<std::string>{"打开照片源文件 | JPEG Image File (*.jpg)|*.jpg"});
+    EXPECT_EQ(ui.dialogs,
+              std::vector<std::string>{"打开照片源文件 | JPEG Image File (*.jpg)|*.jpg"});
     EXPECT_EQ(workspace.WorkingPhoto()->Size(), (TSize{512, 512}));
     EXPECT_TRUE(workspace.ZoomEnabled());
     EXPECT_EQ(buffer.size(), 93897u);
@@ -130,9 +130,14 @@ std::vector<TRefusalCase> RefusalCases() {
         {"png_named_jpg_is_unreadable", png, TIntakeResult::Unreadable, kUnreadable},
         {"text_named_jpg_is_unreadable", text, TIntakeResult::Unreadable, kUnreadable},
         {"header_cut_off_is_unreadable",
-         std::vector<std::uint8_t>(portrait.begin(), portrait.begin() + 100), TIntakeResult::Unreadable,
-         kUnreadable},
-        {"cmyk_is_unreadable", [] { auto b = test::EncodeCmykJpeg(16, 16); b.resize(20000, 0); return b; }(),
+         std::vector<std::uint8_t>(portrait.begin(), portrait.begin() + 100),
+         TIntakeResult::Unreadable, kUnreadable},
+        {"cmyk_is_unreadable",
+         [] {
+             auto b = test::EncodeCmykJpeg(16, 16);
+             b.resize(20000, 0);
+             return b;
+         }(),
          TIntakeResult::Unreadable, kUnreadable},
     };
 }
@@ -182,8 +187,10 @@ TEST_F(IntakeTest, OrientedPortraitIsShownUpright) {
     const TRgbRaster upright = DecodeJpeg(portrait);
     for (const auto& [tag, storedAs] : std::vector<std::pair<int, int>>{{6, 8}, {8, 6}}) {
         SCOPED_TRACE(tag);
-        const std::vector<std::uint8_t> sideways = EncodeJpeg(ApplyOrientation(upright, storedAs), 95);
-        const fs::path path = TempFile("intake-oriented.jpg", test::WithSegment(sideways, test::ExifSegment(tag)));
+        const std::vector<std::uint8_t> sideways =
+            EncodeJpeg(ApplyOrientation(upright, storedAs), 95);
+        const fs::path path =
+            TempFile("intake-oriented.jpg", test::WithSegment(sideways, test::ExifSegment(tag)));
         ui.messages.clear();
         ASSERT_EQ(Open(path), TIntakeResult::Accepted);
         const cv::Mat reference = cv::imread(path.string(), cv::IMREAD_COLOR);
@@ -268,7 +275,8 @@ TEST(FaceDetector, SeesWhatOpenCvSeesInTheFile) {
 TRgbRaster GroupPhoto() {
     const TRgbRaster portrait = DecodeJpeg(test::ReadFile(test::FixturePath("portrait.jpg")));
     TRgbRaster group = TRgbRaster::MakeWhite(3 * 512, 512);
-    for (int i = 0; i < 3; ++i) CopyRegion(group, {512 * i, 0, 512 * (i + 1), 512}, portrait, {0, 0, 512, 512});
+    for (int i = 0; i < 3; ++i)
+        CopyRegion(group, {512 * i, 0, 512 * (i + 1), 512}, portrait, {0, 0, 512, 512});
     return group;
 }
 
@@ -298,10 +306,15 @@ TEST_F(IntakeTest, GroupPhotoIsAccepted) {
 
 // Pixel for pixel the same as OpenCV's colour load, for each kind of JPEG a phone or editor writes.
 TEST(FaceDetector, DecodedPixelsEqualOpenCvColourLoad) {
-    const cv::Mat portrait = cv::imread(test::FixturePath("portrait.jpg").string(), cv::IMREAD_COLOR);
+    const cv::Mat portrait =
+        cv::imread(test::FixturePath("portrait.jpg").string(), cv::IMREAD_COLOR);
     cv::Mat grey;
     cv::cvtColor(portrait, grey, cv::COLOR_BGR2GRAY);
-    struct Case { const char* name; cv::Mat image; std::vector<int> params; };
+    struct Case {
+        const char* name;
+        cv::Mat image;
+        std::vector<int> params;
+    };
     const Case cases[] = {
         {"baseline", portrait, {cv::IMWRITE_JPEG_QUALITY, 90}},
         {"progressive", portrait, {cv::IMWRITE_JPEG_QUALITY, 90, cv::IMWRITE_JPEG_PROGRESSIVE, 1}},
@@ -309,7 +322,8 @@ TEST(FaceDetector, DecodedPixelsEqualOpenCvColourLoad) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path path = fs::path(testing::TempDir()) / ("decoded-" + std::string(c.name) + ".jpg");
+        const fs::path path =
+            fs::path(testing::TempDir()) / ("decoded-" + std::string(c.name) + ".jpg");
         cv::imwrite(path.string(), c.image, c.params);
         const cv::Mat reference = cv::imread(path.string(), cv::IMREAD_COLOR);
         const TRgbRaster ours = DecodeJpeg(test::ReadFile(path));

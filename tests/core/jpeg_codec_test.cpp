@@ -22,8 +22,8 @@ cv::Mat Gradient(int width, int height, int type) {
             if (type == CV_8UC1)
                 image.at<std::uint8_t>(y, x) = static_cast<std::uint8_t>((x * 3 + y) & 255);
             else
-                image.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<std::uint8_t>(x),
-                                                      static_cast<std::uint8_t>(y), 90);
+                image.at<cv::Vec3b>(y, x) =
+                    cv::Vec3b(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 90);
         }
     return image;
 }
@@ -101,10 +101,10 @@ TEST(JpegCodec, QualityHundredUsesUnitQuantisation) {
 
 TEST(JpegCodec, FailuresRaiseTheLibraryMessageNumber) {
     const std::vector<std::vector<std::uint8_t>> bad = {
-        {},                                  // nothing at all
-        {'h', 'e', 'l', 'l', 'o'},           // not a JPEG
+        {},                         // nothing at all
+        {'h', 'e', 'l', 'l', 'o'},  // not a JPEG
         {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13},
-        {0xFF, 0xD8, 0xFF},                  // header cut off
+        {0xFF, 0xD8, 0xFF},  // header cut off
     };
     for (const auto& bytes : bad) {
         SCOPED_TRACE(bytes.size());
@@ -122,8 +122,8 @@ TEST(JpegCodec, DamageAfterAGoodHeaderStillDecodes) {
     const std::vector<std::uint8_t> whole = EncodeJpeg(test::NoiseRaster(64, 64), 90);
     for (const double keep : {0.3, 0.6, 0.95}) {
         SCOPED_TRACE(keep);
-        std::vector<std::uint8_t> cut(whole.begin(),
-                                      whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * keep));
+        std::vector<std::uint8_t> cut(
+            whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * keep));
         EXPECT_EQ(DecodeJpeg(cut).Size(), (TSize{64, 64}));
     }
 }
@@ -131,7 +131,8 @@ TEST(JpegCodec, DamageAfterAGoodHeaderStillDecodes) {
 TEST(JpegCodec, TruncatedAtEveryPointNeverCrashes) {
     const std::vector<std::uint8_t> whole = EncodeJpeg(test::NoiseRaster(24, 16), 80);
     for (std::size_t n = 0; n < whole.size(); ++n) {
-        std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+        std::vector<std::uint8_t> cut(whole.begin(),
+                                      whole.begin() + static_cast<std::ptrdiff_t>(n));
         try {
             EXPECT_EQ(DecodeJpeg(cut).Size(), (TSize{24, 16}));
         } catch (const EJpegError&) {

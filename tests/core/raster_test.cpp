@@ -92,10 +92,9 @@ TEST_P(CopyRegionTest, CopiesOnlyTheOverlap) {
         for (int x = 0; x < destination.Width(); ++x) {
             const bool copied = x >= c.expectedCopied.left && x < c.expectedCopied.right &&
                                 y >= c.expectedCopied.top && y < c.expectedCopied.bottom;
-            const TRgb expected =
-                copied ? PixelAt(source, x - c.destination.left + c.source.left,
-                                 y - c.destination.top + c.source.top)
-                       : kWhite;
+            const TRgb expected = copied ? PixelAt(source, x - c.destination.left + c.source.left,
+                                                   y - c.destination.top + c.source.top)
+                                         : kWhite;
             ASSERT_EQ(PixelAt(destination, x, y), expected) << x << "," << y;
         }
     }
@@ -103,11 +102,12 @@ TEST_P(CopyRegionTest, CopiesOnlyTheOverlap) {
 
 INSTANTIATE_TEST_SUITE_P(
     Clipping, CopyRegionTest,
-    testing::Values(TCopyCase{"inside", {0, 0, 6, 5}, {2, 1, 8, 6}, {0, 0, 6, 5}},
-                    TCopyCase{"source_left_and_above", {0, 0, 6, 5}, {-2, -3, 4, 2}, {2, 3, 6, 5}},
-                    TCopyCase{"source_right_and_below", {0, 0, 6, 5}, {7, 6, 13, 11}, {0, 0, 3, 2}},
-                    TCopyCase{"destination_partly_outside", {-1, 3, 5, 8}, {0, 0, 6, 5}, {0, 3, 5, 5}},
-                    TCopyCase{"source_entirely_outside", {0, 0, 6, 5}, {-10, -10, -4, -5}, {0, 0, 0, 0}}),
+    testing::Values(
+        TCopyCase{"inside", {0, 0, 6, 5}, {2, 1, 8, 6}, {0, 0, 6, 5}},
+        TCopyCase{"source_left_and_above", {0, 0, 6, 5}, {-2, -3, 4, 2}, {2, 3, 6, 5}},
+        TCopyCase{"source_right_and_below", {0, 0, 6, 5}, {7, 6, 13, 11}, {0, 0, 3, 2}},
+        TCopyCase{"destination_partly_outside", {-1, 3, 5, 8}, {0, 0, 6, 5}, {0, 3, 5, 5}},
+        TCopyCase{"source_entirely_outside", {0, 0, 6, 5}, {-10, -10, -4, -5}, {0, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Raster, DrawingAnEmptyRasterChangesNothing) {

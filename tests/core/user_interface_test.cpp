@@ -9,9 +9,9 @@ TEST(UserInterface, DefaultErrorTextAddsAFullStopAfterHigherCharacters) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"No space left on device", "No space left on device."},
         {"Disk full.", "Disk full."},
-        {"Disk full!", "Disk full!"},   // '!' is below '.'
-        {"Disk full-", "Disk full-"},   // '-' is below '.'
-        {"Error /", "Error /."},        // '/' is just above '.'
+        {"Disk full!", "Disk full!"},  // '!' is below '.'
+        {"Disk full-", "Disk full-"},  // '-' is below '.'
+        {"Error /", "Error /."},       // '/' is just above '.'
         {"磁盘已满", "磁盘已满."},
         {"", ""},
     };

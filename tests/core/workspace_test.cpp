@@ -50,7 +50,7 @@ void DragBy(TPhotoWorkspace& w, int dx, int dy) {
 }
 
 class WorkspaceTest : public testing::Test {
-protected:
+  protected:
     TScriptedUi ui;
     TPhotoWorkspace workspace{ui};
 };
@@ -66,7 +66,12 @@ TEST_F(WorkspaceTest, StartState) {
 }
 
 TEST_F(WorkspaceTest, PlacementCentresOnlyWhereSmaller) {
-    struct Case { const char* name; TSize first; TSize second; TPoint expected; };
+    struct Case {
+        const char* name;
+        TSize first;
+        TSize second;
+        TPoint expected;
+    };
     const Case cases[] = {
         {"small photo centred", {100, 100}, {100, 100}, {71, 104}},
         {"large first photo keeps start position", {640, 480}, {640, 480}, {8, 0}},
@@ -198,7 +203,7 @@ TEST_F(WorkspaceTest, UncoveredPartsOfACropArePureWhite) {
     workspace.PlacePhoto(test::SolidRaster(100, 100, {0, 0, 0}));  // box at (71, 104)
     workspace.Crop();
     const TRgbRaster& result = *workspace.Result();
-    EXPECT_EQ(PixelAt(result, 0, 0), kWhite);           // left of and above the photo
+    EXPECT_EQ(PixelAt(result, 0, 0), kWhite);             // left of and above the photo
     EXPECT_EQ(PixelAt(result, 50, 90), (TRgb{0, 0, 0}));  // the photo's top-left corner
     EXPECT_EQ(PixelAt(result, 149, 189), (TRgb{0, 0, 0}));
     EXPECT_EQ(PixelAt(result, 150, 190), kWhite);

@@ -4,7 +4,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QSlider>
-
 #include <cstdio>
 #include <filesystem>
 
@@ -14,21 +13,24 @@
 namespace {
 
 class TProbeUi : public corvantis::IUserInterface {
-public:
+  public:
     explicit TProbeUi(std::filesystem::path photo) : photo_(std::move(photo)) {}
-    void ShowMessageBox(const std::string& text, const std::string&, corvantis::TMessageKind) override {
+    void ShowMessageBox(const std::string& text, const std::string&,
+                        corvantis::TMessageKind) override {
         std::printf("message: %s\n", text.c_str());
         ++messages;
     }
-    std::optional<std::filesystem::path> AskOpenPath(const std::string&, const std::string&) override {
+    std::optional<std::filesystem::path> AskOpenPath(const std::string&,
+                                                     const std::string&) override {
         return photo_;
     }
-    std::optional<std::filesystem::path> AskSavePath(const std::string&, const std::string&) override {
+    std::optional<std::filesystem::path> AskSavePath(const std::string&,
+                                                     const std::string&) override {
         return {};
     }
     int messages = 0;
 
-private:
+  private:
     std::filesystem::path photo_;
 };
 
@@ -38,8 +40,9 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     if (argc != 2) return 2;
     int failures = 0;
-    for (const char* picture : {"banner.jpg", "usage.jpg", "button_open.png", "button_save.png",
-                                "button_crop.png", "button_fit.png", "button_exit.png", "corvantis.png"})
+    for (const char* picture :
+         {"banner.jpg", "usage.jpg", "button_open.png", "button_save.png", "button_crop.png",
+          "button_fit.png", "button_exit.png", "corvantis.png"})
         if (corvantis::LoadPicture(picture).isNull()) {
             std::printf("missing picture %s\n", picture);
             ++failures;

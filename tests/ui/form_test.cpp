@@ -8,7 +8,6 @@
 #include <QSlider>
 #include <QTimer>
 #include <QtTest>
-
 #include <filesystem>
 
 #include "core/export.h"
@@ -39,7 +38,7 @@ fs::path StandardPortrait(const fs::path& folder) {
 class FormTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init();
     void cleanup();
     void layout_data();
@@ -56,7 +55,7 @@ private slots:
     void exitClosesTheWindow();
     void draggingTheBannerMovesTheWindow();
 
-private:
+  private:
     template <typename T = QWidget>
     T* Control(const char* name) {
         T* widget = form->findChild<T*>(name);
@@ -105,7 +104,12 @@ void FormTest::layout_data() {
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<bool>("visible");
-    const struct { const char* name; const char* parent; QRect geometry; bool visible; } rows[] = {
+    const struct {
+        const char* name;
+        const char* parent;
+        QRect geometry;
+        bool visible;
+    } rows[] = {
         {"Panel6", "Form1", {0, 0, 831, 518}, true},
         {"Image3", "Panel6", {1, 1, 829, 73}, true},
         {"StatusBar1", "Panel6", {1, 493, 829, 24}, true},
@@ -159,7 +163,8 @@ void FormTest::startState() {
     QVERIFY(!form->Workspace().Result());
     QCOMPARE(Control<QLabel>("Panel5Caption")->text(), QString("标准照片"));
     const QStringList lines = Control<QPlainTextEdit>("RzRichEdit2")->toPlainText().split('\n');
-    QCOMPARE(lines, QStringList({"裁剪后合格的照片要求为：", "1、无白色边框", "2、背景色为蓝、红或白色单色",
+    QCOMPARE(lines, QStringList({"裁剪后合格的照片要求为：", "1、无白色边框",
+                                 "2、背景色为蓝、红或白色单色",
                                  "3、生成人像头部距离照片左、上、右距离大约为0.5cm"}));
     QVERIFY(Control<QPlainTextEdit>("RzRichEdit2")->isReadOnly());
 }
@@ -280,8 +285,8 @@ void FormTest::failingSaveShowsTheDefaultErrorReport() {
 
 void FormTest::tabOrder() {
     Open(test::FixturePath("portrait.jpg"));
-    const QStringList expected = {"RzTrackBar1", "RzBmpButton1", "RzBmpBtnSave", "RzBmpButton3",
-                                  "RzBmpButton4", "RzRichEdit2"};
+    const QStringList expected = {"RzTrackBar1",  "RzBmpButton1", "RzBmpBtnSave",
+                                  "RzBmpButton3", "RzBmpButton4", "RzRichEdit2"};
     QStringList order;
     QWidget* w = Control("RzTrackBar1");
     for (int i = 0; i < 200 && order.size() < expected.size(); ++i, w = w->nextInFocusChain())
