@@ -126,6 +126,20 @@ QImage ExitTag(QSize size) {
     return OnOlive(image);
 }
 
+// A white head and shoulders: the head centred at head, the shoulders reaching down to bottom
+// and halfWidth to either side.
+void Silhouette(QPainter& p, QPointF head, double bottom, double halfWidth) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(head, 7, 8.5);
+    QPainterPath shoulders;
+    shoulders.moveTo(head.x() - halfWidth, bottom);
+    shoulders.cubicTo(head.x() - halfWidth + 1, bottom - 15, head.x() + halfWidth - 1, bottom - 15,
+                      head.x() + halfWidth, bottom);
+    shoulders.closeSubpath();
+    p.drawPath(shoulders);
+}
+
 QImage Banner() {
     QImage image(829, 73, QImage::Format_RGB32);
     QPainter p(&image);
@@ -141,14 +155,7 @@ QImage Banner() {
     p.setPen(QPen(Qt::white, 2.5));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(22, 12, 36, 48), 4, 4);
-    p.setBrush(Qt::white);
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(40, 30), 7, 8);
-    QPainterPath shoulders;
-    shoulders.moveTo(27, 58);
-    shoulders.cubicTo(28, 42, 52, 42, 53, 58);
-    shoulders.closeSubpath();
-    p.drawPath(shoulders);
+    Silhouette(p, QPointF(40, 30), 58, 13);
     p.setPen(Qt::white);
     p.setFont(Font(34, true));
     p.drawText(QPointF(72, 44), "Corvantis");
@@ -209,14 +216,7 @@ QImage Icon() {
     p.setPen(QPen(QColor(90, 200, 90), 3));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(17, 10, 30, 42));
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawEllipse(QPointF(32, 26), 7, 8.5);
-    QPainterPath shoulders;
-    shoulders.moveTo(19, 51);
-    shoulders.cubicTo(20, 36, 44, 36, 45, 51);
-    shoulders.closeSubpath();
-    p.drawPath(shoulders);
+    Silhouette(p, QPointF(32, 26), 51, 13);
     return image;
 }
 

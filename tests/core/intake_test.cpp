@@ -204,11 +204,17 @@ TEST_F(IntakeTest, OrientedPortraitIsShownUpright) {
     }
 }
 
-TEST_F(IntakeTest, MissingCascadeRemovesThePhotoAndIsTriedAgainLater) {
-    const fs::path directory = fs::path(testing::TempDir()) / "no-cascade-yet";
+// A fresh program folder holding copies of the given files from the build's.
+fs::path ProgramFolder(const std::string& name, const std::vector<const char*>& files) {
+    const fs::path directory = fs::path(testing::TempDir()) / name;
     fs::remove_all(directory);
     fs::create_directories(directory);
-    fs::copy_file(kCascadeDirectory / kDetectorModuleFileName, directory / kDetectorModuleFileName);
+    for (const char* file : files) fs::copy_file(kCascadeDirectory / file, directory / file);
+    return directory;
+}
+
+TEST_F(IntakeTest, MissingCascadeRemovesThePhotoAndIsTriedAgainLater) {
+    const fs::path directory = ProgramFolder("no-cascade-yet", {kDetectorModuleFileName});
     TFaceDetector lonely(directory);
     TIntake withoutCascade{ui, workspace, buffer, lonely};
     PreparePreviousPhoto();
@@ -229,21 +235,14 @@ TEST_F(IntakeTest, MissingCascadeRemovesThePhotoAndIsTriedAgainLater) {
 }
 
 TEST_F(IntakeTest, MissingDetectorModuleCountsAsMissingCascade) {
-    const fs::path directory = fs::path(testing::TempDir()) / "no-module";
-    fs::remove_all(directory);
-    fs::create_directories(directory);
-    fs::copy_file(kCascadeDirectory / kCascadeFileName, directory / kCascadeFileName);
-    TFaceDetector withoutModule(directory);
+    TFaceDetector withoutModule(ProgramFolder("no-module", {kCascadeFileName}));
     ui.answers.push_back(test::FixturePath("portrait.jpg"));
     EXPECT_EQ(OpenPhoto({ui, workspace, buffer, withoutModule}), TIntakeResult::NoFace);
     EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kNoCascade});
 }
 
 TEST_F(IntakeTest, DamagedCascadeCountsAsMissing) {
-    const fs::path directory = fs::path(testing::TempDir()) / "damaged-cascade";
-    fs::remove_all(directory);
-    fs::create_directories(directory);
-    fs::copy_file(kCascadeDirectory / kDetectorModuleFileName, directory / kDetectorModuleFileName);
+    const fs::path directory = ProgramFolder("damaged-cascade", {kDetectorModuleFileName});
     test::WriteFile(directory / kCascadeFileName, {'<', 'x', 'm', 'l'});
     TFaceDetector damaged(directory);
     EXPECT_FALSE(damaged.CountFaces(test::PositionRaster(64, 64)).has_value());
