@@ -43,6 +43,9 @@ class FormTest : public QObject {
     void cleanup();
     void layout_data();
     void layout();
+    void colours_data();
+    void colours();
+    void fonts();
     void startState();
     void restoreBeforeAPhotoAsksForOne();
     void realMessageBoxHasTheExactCaption();
@@ -148,6 +151,51 @@ void FormTest::layout() {
     QCOMPARE(widget->parentWidget()->objectName(), parent);
     QCOMPARE(widget->geometry(), geometry);
     QCOMPARE(widget->isVisible(), visible);
+}
+
+void FormTest::colours_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QColor>("colour");
+    const struct { const char* name; QPalette::ColorRole role; QColor colour; } rows[] = {
+        {"Panel2", QPalette::Window, Qt::white},
+        {"Panel3", QPalette::Window, Qt::white},
+        {"Panel4", QPalette::Window, Qt::white},
+        {"Panel7", QPalette::Window, Qt::white},
+        {"ScrollBox1", QPalette::Window, Qt::white},
+        {"Panel5", QPalette::Window, QColor(255, 255, 128)},
+        {"Panel5Caption", QPalette::WindowText, QColor(128, 128, 128)},
+        {"Label2", QPalette::WindowText, QColor(128, 128, 128)},
+        {"Label3", QPalette::WindowText, QColor(0, 90, 181)},
+        {"RzRichEdit2", QPalette::Text, Qt::red},
+        {"RzRichEdit2", QPalette::Base, Qt::white},
+        {"RzLine1", QPalette::Window, QColor(0, 128, 0)},
+        {"RzLine4", QPalette::Window, QColor(0, 128, 0)},
+    };
+    for (const auto& r : rows)
+        QTest::newRow(qPrintable(QString("%1 %2").arg(r.name).arg(int(r.role))))
+            << r.name << int(r.role) << r.colour;
+}
+
+void FormTest::colours() {
+    QFETCH(QString, name);
+    QFETCH(int, role);
+    QFETCH(QColor, colour);
+    QWidget* widget = form->findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->palette().color(QPalette::ColorRole(role)), colour);
+}
+
+void FormTest::fonts() {
+    QCOMPARE(form->font().pixelSize(), 12);
+    QCOMPARE(Control("RzRichEdit2")->font().pixelSize(), 12);
+    QCOMPARE(Control("Panel5Caption")->font().pixelSize(), 21);
+    QVERIFY(Control("Label3")->font().underline());
+    QCOMPARE(form->font().families().value(0), QString("宋体"));
+    // The Shape2 outline is sky blue where it is drawn.
+    const QImage outline = Control("Shape2")->grab().toImage();
+    QCOMPARE(outline.pixelColor(0, 100), QColor(166, 202, 240));
+    QCOMPARE(outline.pixelColor(1, 100), QColor(166, 202, 240));
 }
 
 void FormTest::startState() {
