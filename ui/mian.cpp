@@ -139,6 +139,13 @@ void TForm1::BuildControls() {
     }
 
     QWidget* panel2 = Panel("Panel2", panel6, {1, 74, 829, 419}, kWhiteColour);
+    BuildPhotoSide(panel2);
+    BuildResultSide(panel2);
+    SetTabOrder();
+}
+
+void TForm1::BuildPhotoSide(QWidget* panel2) {
+    const QColor buttonFace = palette().color(QPalette::Button);
     QWidget* panel3 = Panel("Panel3", panel2, {0, 0, 252, 419}, kWhiteColour);
     QWidget* panel7 = Panel("Panel7", panel3, {5, 5, 242, 100}, kWhiteColour);
 
@@ -182,7 +189,9 @@ void TForm1::BuildControls() {
     };
     for (const auto& m : marks)
         (new TLine(m.from, m.to, kGreen, ScrollBox1))->setObjectName(m.name);
+}
 
+void TForm1::BuildResultSide(QWidget* panel2) {
     QWidget* panel4 = Panel("Panel4", panel2, {252, 0, 577, 419}, kWhiteColour);
     auto* usage = Named(new QLabel(panel4), "Image4", {-11, 181, 347, 169});
     usage->setPixmap(LoadPicture("usage.jpg"));
@@ -232,7 +241,13 @@ void TForm1::BuildControls() {
     auto* exit = Named(new TPictureButton("button_exit.png", "退出！", panel4), "RzBmpButton4",
                        {472, 341, 84, 50});
     connect(exit, &QAbstractButton::clicked, this, [this] { RzBmpButton4Click(); });
+}
 
+void TForm1::SetTabOrder() {
+    auto* open = findChild<QWidget*>("RzBmpButton1");
+    auto* save = findChild<QWidget*>("RzBmpBtnSave");
+    auto* crop = findChild<QWidget*>("RzBmpButton3");
+    auto* exit = findChild<QWidget*>("RzBmpButton4");
     // Tab order: slider, open, save, crop, exit, requirement text.
     setTabOrder(RzTrackBar1, open);
     setTabOrder(open, save);

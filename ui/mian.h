@@ -49,6 +49,9 @@ class TForm1 : public QWidget, public IUserInterface {
 
   private:
     void BuildControls();
+    void BuildPhotoSide(QWidget* panel2);
+    void BuildResultSide(QWidget* panel2);
+    void SetTabOrder();
     void FormCreate();
     void RzBmpButton1Click();
     void RzBmpBtnSaveClick();
