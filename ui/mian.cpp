@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -367,8 +368,9 @@ std::optional<std::filesystem::path> TForm1::AskOpenPath(const std::string& titl
     if (ui_) return ui_->AskOpenPath(title, filter);
     const TCursorPause pause;
     const QString path =
-        QFileDialog::getOpenFileName(this, Text(title), QString(), QtFilter(filter));
+        QFileDialog::getOpenFileName(this, Text(title), lastFolder_, QtFilter(filter));
     if (path.isEmpty()) return std::nullopt;
+    lastFolder_ = QFileInfo(path).absolutePath();
     return PathOf(path);
 }
 
@@ -376,9 +378,11 @@ std::optional<std::filesystem::path> TForm1::AskSavePath(const std::string& titl
                                                          const std::string& filter) {
     if (ui_) return ui_->AskSavePath(title, filter);
     const TCursorPause pause;
-    const QString path = QFileDialog::getSaveFileName(
-        this, Text(title), QString(), QtFilter(filter), nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString path =
+        QFileDialog::getSaveFileName(this, Text(title), lastFolder_, QtFilter(filter), nullptr,
+                                     QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) return std::nullopt;
+    lastFolder_ = QFileInfo(path).absolutePath();
     return PathOf(path);
 }
 

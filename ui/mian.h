@@ -83,6 +83,7 @@ class TForm1 : public QWidget, public IUserInterface {
     QPlainTextEdit* RzRichEdit2 = nullptr;
     TPictureButton* RzBmpButton5 = nullptr;
     QPoint dragStart_;
+    QString lastFolder_;  // where the last dialog was answered, for the next one (this run only)
 };
 
 }  // namespace corvantis
