@@ -1,16 +1,21 @@
 #include "ui/mian.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShortcut>
 #include <QSlider>
 #include <QTextDocument>
+#include <QUrl>
 #include <QWindow>
 
 #include "core/export.h"
@@ -107,7 +112,13 @@ TForm1::TForm1(QWidget* parent)
     setFont(WindowFont(12));
     setFixedSize(831, 518);
     setAutoFillBackground(true);
+    setAcceptDrops(true);
     BuildControls();
+    // The usual keys for opening and saving.
+    connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this,
+            [this] { RzBmpButton1Click(); });
+    connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this,
+            [this] { RzBmpBtnSaveClick(); });
     FormCreate();
 }
 
@@ -294,11 +305,40 @@ void TForm1::Guarded(const std::function<void()>& operation) {
     }
 }
 
-void TForm1::RzBmpButton1Click() {
-    Guarded([this] {
+void TForm1::RzBmpButton1Click() { OpenPhotoGuarded(std::nullopt); }
+
+void TForm1::OpenPhotoGuarded(const std::optional<std::filesystem::path>& dropped) {
+    Guarded([&] {
         const TWaitCursor wait;
-        OpenPhoto({*this, workspace_, photoBytes_, detector_});
+        const TIntake intake{*this, workspace_, photoBytes_, detector_};
+        if (dropped)
+            OpenPhotoFile(intake, *dropped);
+        else
+            OpenPhoto(intake);
     });
+}
+
+namespace {
+
+// The one local file being dragged, if that is what is being dragged.
+std::optional<std::filesystem::path> DraggedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1) return std::nullopt;
+    const QUrl url = data->urls().front();
+    if (!url.isLocalFile()) return std::nullopt;
+    return PathOf(url.toLocalFile());
+}
+
+}  // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (DraggedFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const auto path = DraggedFile(event->mimeData());
+    if (!path) return;
+    event->acceptProposedAction();
+    OpenPhotoGuarded(path);
 }
 
 void TForm1::RzBmpBtnSaveClick() {

@@ -68,6 +68,10 @@ class TForm1 : public QWidget, public IUserInterface {
     void Guarded(const std::function<void()>& operation);
     void OnWorkspaceChanged(unsigned changes);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A photo dropped on the window opens as if chosen in the open dialog.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void OpenPhotoGuarded(const std::optional<std::filesystem::path>& dropped);
 
     IUserInterface* ui_ = nullptr;
     TPhotoWorkspace workspace_{*this};

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSlider>
@@ -57,6 +58,8 @@ class FormTest : public QObject {
     void everyChineseTextHasGlyphs();
     void exitClosesTheWindow();
     void draggingTheBannerMovesTheWindow();
+    void droppingAPhotoOpensIt();
+    void keysOpenAndSave();
 
   private:
     template <typename T = QWidget>
@@ -157,7 +160,11 @@ void FormTest::colours_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("role");
     QTest::addColumn<QColor>("colour");
-    const struct { const char* name; QPalette::ColorRole role; QColor colour; } rows[] = {
+    const struct {
+        const char* name;
+        QPalette::ColorRole role;
+        QColor colour;
+    } rows[] = {
         {"Panel2", QPalette::Window, Qt::white},
         {"Panel3", QPalette::Window, Qt::white},
         {"Panel4", QPalette::Window, Qt::white},
@@ -374,6 +381,35 @@ void FormTest::draggingTheBannerMovesTheWindow() {
     send(QEvent::MouseButtonRelease, {60, 40}, Qt::LeftButton, Qt::NoButton);
     // The offscreen platform cannot move windows itself, so the window follows the mouse.
     QCOMPARE(form->pos(), start + QPoint(50, 30));
+}
+
+void FormTest::droppingAPhotoOpensIt() {
+    QMimeData data;
+    data.setUrls(
+        {QUrl::fromLocalFile(QString::fromStdString(test::FixturePath("portrait.jpg").string()))});
+    QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &drop);
+    QVERIFY(Control("RzTrackBar1")->isEnabled());
+    QVERIFY(ui.dialogs.empty());  // no dialog: the dropped file is the choice
+    QVERIFY(ui.messages.empty());
+    // Several files, or something that is not a file, are not taken.
+    QMimeData two;
+    two.setUrls({QUrl::fromLocalFile("/a.jpg"), QUrl::fromLocalFile("/b.jpg")});
+    QDragEnterEvent refused(QPoint(400, 300), Qt::CopyAction, &two, Qt::LeftButton, Qt::NoModifier);
+    refused.setAccepted(false);
+    QApplication::sendEvent(form.get(), &refused);
+    QVERIFY(!refused.isAccepted());
+}
+
+void FormTest::keysOpenAndSave() {
+    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(ui.dialogs.size(), std::size_t{1});
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(ui.messages.size(), std::size_t{1});
+    QCOMPARE(ui.messages[0].text, std::string("请先裁剪或压缩照片！"));
 }
 
 }  // namespace corvantis
