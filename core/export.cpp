@@ -121,7 +121,11 @@ TSaveResult SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
     if (!chosen) return TSaveResult::Cancelled;
     const std::filesystem::path path = NormaliseSaveName(*chosen);
     WriteWholeFile(path, EncodeUnderLimit(result).bytes);
-    addToFile(path);
+    // Without its code the file is refused by the registration service: not a saved photo.
+    if (!addToFile(path)) {
+        ui.ShowMessageBox(kTrailerFailedMessage, kErrorCaption, TMessageKind::Error);
+        return TSaveResult::TrailerFailed;
+    }
     ui.ShowMessageBox(kSavedMessage + PathToUtf8(path), kSavedCaption, TMessageKind::Information);
     return TSaveResult::Saved;
 }

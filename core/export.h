@@ -23,8 +23,10 @@ inline constexpr const char* kBadBackgroundMessage =
 inline constexpr const char* kWhiteBorderMessage = "照片太小或有白色边框，不能保存！";
 inline constexpr const char* kSavedMessage = "请注意：您生成的照片文件为：";
 inline constexpr const char* kSavedCaption = "信息提示";
+inline constexpr const char* kTrailerFailedMessage =
+    "照片文件的校验码未能写入，该文件不能上传，请重新保存！";
 
-enum class TSaveResult { NoResult, BadBackground, WhiteBorder, Cancelled, Saved };
+enum class TSaveResult { NoResult, BadBackground, WhiteBorder, Cancelled, TrailerFailed, Saved };
 
 // Appends ".jpg" unless the name's extension (after its last '.' past the last separator) is
 // ".jpg" in any case: photo -> photo.jpg, photo.jpeg -> photo.jpeg.jpg, photo.JpG unchanged.
@@ -49,8 +51,9 @@ std::string MakeTrailerCode();
 // Appends a fresh trailer to the existing file; false on any failure.
 bool AppendTrailerCode(const std::filesystem::path& path);
 
-// The save command. addToFile appends the trailer (its answer is not used). Throws EJpegError
-// or EFileError (with the platform's message) when the file cannot be made.
+// The save command. addToFile appends the trailer; when it answers false the user is told the
+// file cannot be uploaded instead of that it was saved. Throws EJpegError or EFileError (with
+// the platform's message) when the file cannot be made.
 TSaveResult SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
                       const std::function<bool(const std::filesystem::path&)>& addToFile);
 

@@ -319,12 +319,15 @@ TEST_F(SaveTest, ReadOnlyTargetFailsUnlessThePlatformLetsUsWrite) {
     }
 }
 
-TEST_F(SaveTest, FailedTrailerStillReportsTheSave) {
+TEST_F(SaveTest, FailedTrailerIsReportedInsteadOfTheSave) {
     MakeResult(StandardLookingResult());
     ui.answers.push_back(directory / "t.jpg");
     const TSaveResult result = SavePhoto(ui, workspace, [](const fs::path&) { return false; });
-    EXPECT_EQ(result, TSaveResult::Saved);
-    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(result, TSaveResult::TrailerFailed);
+    EXPECT_EQ(ui.messages,
+              (std::vector<TShownMessage>{{"照片文件的校验码未能写入，该文件不能上传，请重新保存！",
+                                           "错误提示", TMessageKind::Error}}));
+    EXPECT_TRUE(workspace.Result());  // the user can save again
     EXPECT_EQ(fs::file_size(directory / "t.jpg"),
               EncodeUnderLimit(*workspace.Result()).bytes.size());
     EXPECT_FALSE(AppendTrailerCode(directory / "does-not-exist.jpg"));
