@@ -5,9 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 jobs=$(nproc)
-cmake --preset release >/dev/null
+cmake --preset release -DCORVANTIS_BUILD_TESTS=ON -DCORVANTIS_BUILD_APP=ON >/dev/null
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
-cmake --preset sanitize >/dev/null
+cmake --preset sanitize -DCORVANTIS_BUILD_TESTS=ON -DCORVANTIS_BUILD_APP=ON >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
