@@ -7,11 +7,6 @@ namespace corvantis {
 TZoomedView::TZoomedView(std::shared_ptr<const TRgbRaster> photo, TSize size)
     : photo_(std::move(photo)), size_(size) {}
 
-TRgb TZoomedView::PixelAt(std::int32_t x, std::int32_t y) const {
-    return corvantis::PixelAt(*photo_, NearestSourceIndex(x, photo_->Width(), size_.width),
-                              NearestSourceIndex(y, photo_->Height(), size_.height));
-}
-
 void TZoomedView::RenderInto(TRgbRaster& destination, TPoint at, TRect area) const {
     // Clip the area to the view, then to the destination.
     const std::int32_t left = std::max({area.left, 0, area.left - at.x});

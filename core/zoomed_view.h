@@ -18,8 +18,6 @@ class TZoomedView {
     bool IsEmpty() const { return size_.width == 0 || size_.height == 0; }
     const TRgbRaster& Photo() const { return *photo_; }
 
-    TRgb PixelAt(std::int32_t x, std::int32_t y) const;
-
     // Writes the view pixels of area (view coordinates) to destination with area's top-left at
     // `at`; whatever falls outside the view or the destination is left untouched.
     void RenderInto(TRgbRaster& destination, TPoint at, TRect area) const;
