@@ -78,7 +78,8 @@ void TPhotoBox::paintEvent(QPaintEvent* event) {
     const QRect inViewport = QRect(mapFromParent(QPoint(0, 0)), parentWidget()->size());
     const QRect area = event->rect() & inViewport & QRect(0, 0, view->Width(), view->Height());
     if (area.isEmpty()) return;
-    TRgbRaster pixels = TRgbRaster::MakeWhite(area.width(), area.height());
+    // The area lies inside the view, so every pixel is written: no need to clear it first.
+    TRgbRaster pixels = TRgbRaster::MakeUninitialised(area.width(), area.height());
     view->RenderInto(
         pixels, {0, 0},
         {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()});
