@@ -28,6 +28,7 @@ class TOneFileUi : public IUserInterface {
     std::optional<fs::path> AskSavePath(const std::string&, const std::string&) override {
         return {};
     }
+    bool AskYesNo(const std::string&, const std::string&) override { return false; }
 
   private:
     fs::path path_;

@@ -100,8 +100,16 @@ bool AppendTrailerCode(const std::filesystem::path& path) {
     }
 }
 
+bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    if (a.empty() || b.empty()) return false;
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(a, b, error);
+    return !error && same;
+}
+
 TSaveResult SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
-                      const std::function<bool(const std::filesystem::path&)>& addToFile) {
+                      const std::function<bool(const std::filesystem::path&)>& addToFile,
+                      const std::filesystem::path& openedPhoto) {
     if (!workspace.Result()) {
         ui.ShowMessageBox(kNoResultMessage, kErrorCaption, TMessageKind::Error);
         return TSaveResult::NoResult;
@@ -120,12 +128,18 @@ TSaveResult SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
     const auto chosen = ui.AskSavePath(kSaveTitle, kJpegFilter);
     if (!chosen) return TSaveResult::Cancelled;
     const std::filesystem::path path = NormaliseSaveName(*chosen);
-    WriteWholeFile(path, EncodeUnderLimit(result).bytes);
+    // Every other file is replaced without asking; the user's own original is not.
+    if (IsSameFile(path, openedPhoto) && !ui.AskYesNo(kReplaceOriginalMessage, kHintCaption))
+        return TSaveResult::Cancelled;
+    const TEncodedPhoto encoded = EncodeUnderLimit(result);
+    TFileReplacement file(path);
+    file.Write(encoded.bytes);
     // Without its code the file is refused by the registration service: not a saved photo.
-    if (!addToFile(path)) {
+    if (!addToFile(file.Path())) {
         ui.ShowMessageBox(kTrailerFailedMessage, kErrorCaption, TMessageKind::Error);
         return TSaveResult::TrailerFailed;
     }
+    file.Commit();
     ui.ShowMessageBox(kSavedMessage + PathToUtf8(path), kSavedCaption, TMessageKind::Information);
     return TSaveResult::Saved;
 }

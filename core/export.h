@@ -26,6 +26,9 @@ inline constexpr const char* kSavedCaption = "信息提示";
 inline constexpr const char* kTrailerFailedMessage =
     "照片文件的校验码未能写入，该文件不能上传，请重新保存！";
 
+inline constexpr const char* kReplaceOriginalMessage =
+    "您选择的文件是正在处理的原始照片，保存后原始照片将被裁剪后的照片替换。确定要替换吗？";
+
 enum class TSaveResult { NoResult, BadBackground, WhiteBorder, Cancelled, TrailerFailed, Saved };
 
 // Appends ".jpg" unless the name's extension (after its last '.' past the last separator) is
@@ -51,10 +54,17 @@ std::string MakeTrailerCode();
 // Appends a fresh trailer to the existing file; false on any failure.
 bool AppendTrailerCode(const std::filesystem::path& path);
 
-// The save command. addToFile appends the trailer; when it answers false the user is told the
-// file cannot be uploaded instead of that it was saved. Throws EJpegError or EFileError (with
-// the platform's message) when the file cannot be made.
+// The save command. The JPEG and its code are written beside the chosen file, which they replace
+// only when both are complete; addToFile appends the code there. When it answers false, the user
+// is told the file cannot be uploaded instead of that it was saved, and nothing is replaced.
+// Choosing the file the photo was opened from (openedPhoto) asks before replacing it. Throws
+// EJpegError or EFileError (with the platform's message) when the file cannot be made; an
+// existing file is then unchanged.
 TSaveResult SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
-                      const std::function<bool(const std::filesystem::path&)>& addToFile);
+                      const std::function<bool(const std::filesystem::path&)>& addToFile,
+                      const std::filesystem::path& openedPhoto = {});
+
+// Whether two paths name the same existing file (through links and different spellings).
+bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 }  // namespace corvantis

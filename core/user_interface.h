@@ -20,6 +20,8 @@ class IUserInterface {
                                                              const std::string& filter) = 0;
     virtual std::optional<std::filesystem::path> AskSavePath(const std::string& title,
                                                              const std::string& filter) = 0;
+    // Modal question with Yes and No, No the default; true only when the user answers Yes.
+    virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
 };
 
 // Shows nothing and cancels every dialog: for running the core without a person at the screen.
@@ -34,6 +36,7 @@ class TSilentUi : public IUserInterface {
                                                      const std::string&) override {
         return std::nullopt;
     }
+    bool AskYesNo(const std::string&, const std::string&) override { return false; }
 };
 
 // Caption of the report shown for an error no operation handled itself.

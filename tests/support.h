@@ -53,8 +53,15 @@ class TScriptedUi : public IUserInterface {
         return Next();
     }
 
+    bool AskYesNo(const std::string& text, const std::string& caption) override {
+        questions.push_back(caption + " | " + text);
+        return answerYes;
+    }
+
     // Runs while the save dialog is open: the world may change before the file is written.
     std::function<void()> whileSaveDialogIsOpen;
+    bool answerYes = false;
+    std::vector<std::string> questions;
 
     std::deque<std::optional<std::filesystem::path>> answers;
     std::vector<TShownMessage> messages;

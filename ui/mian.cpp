@@ -403,6 +403,17 @@ void TForm1::ShowMessageBox(const std::string& text, const std::string& caption,
     box.exec();
 }
 
+bool TForm1::AskYesNo(const std::string& text, const std::string& caption) {
+    if (ui_) return ui_->AskYesNo(text, caption);
+    const TCursorPause pause;
+    QMessageBox box(QMessageBox::Question, Text(caption), Text(text),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
+}
+
 std::optional<std::filesystem::path> TForm1::AskOpenPath(const std::string& title,
                                                          const std::string& filter) {
     if (ui_) return ui_->AskOpenPath(title, filter);

@@ -46,6 +46,7 @@ class TForm1 : public QWidget, public IUserInterface {
                                                      const std::string& filter) override;
     std::optional<std::filesystem::path> AskSavePath(const std::string& title,
                                                      const std::string& filter) override;
+    bool AskYesNo(const std::string& text, const std::string& caption) override;
 
   private:
     void BuildControls();

@@ -2,10 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <future>
 #include <opencv2/imgcodecs.hpp>
 #include <system_error>
+
+#ifndef _WIN32
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
 
 #include "core/file_io.h"
 #include "core/jpeg_codec.h"
@@ -131,6 +141,15 @@ class SaveTest : public testing::Test {
         });
     }
 
+    // Names in the folder: a save leaves nothing behind but the file it saved.
+    std::vector<std::string> Listing() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(directory))
+            names.push_back(PathToUtf8(entry.path().filename()));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     TScriptedUi ui;
     TPhotoWorkspace workspace{ui};
     fs::path directory;
@@ -239,11 +258,14 @@ TEST_F(SaveTest, UnwritableTargetsRaiseThePlatformMessage) {
         {"a folder's name", directory / "folder.jpg",
          std::generic_category().message(kFolderError)},
     };
-    if (fs::exists("/dev/full")) {
-        fs::create_symlink("/dev/full", directory / "full.jpg");
-        cases.push_back(
-            {"full disk", directory / "full.jpg", std::generic_category().message(ENOSPC)});
-    }
+#ifndef _WIN32
+    // Not regular files: a pipe would never take the photo, a device would swallow it.
+    ASSERT_EQ(::mkfifo((directory / "pipe.jpg").c_str(), 0644), 0);
+    fs::create_symlink("/dev/null", directory / "null.jpg");
+    fs::create_symlink("/dev/full", directory / "full.jpg");
+    for (const char* name : {"pipe.jpg", "null.jpg", "full.jpg"})
+        cases.push_back({name, directory / name, std::generic_category().message(EPERM)});
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ui.messages.clear();
@@ -257,6 +279,164 @@ TEST_F(SaveTest, UnwritableTargetsRaiseThePlatformMessage) {
         EXPECT_TRUE(ui.messages.empty());  // no success message
         EXPECT_TRUE(trailerPaths.empty());
         EXPECT_TRUE(workspace.Result());
+    }
+#ifndef _WIN32
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"folder.jpg", "full.jpg", "null.jpg", "pipe.jpg"}));
+    EXPECT_TRUE(fs::is_fifo(directory / "pipe.jpg"));
+#endif
+}
+
+TEST_F(SaveTest, FileIsReplacedOnlyWhenComplete) {
+    MakeResult(StandardLookingResult());
+    const fs::path target = directory / "face.jpg";
+    ASSERT_EQ(Save(target), TSaveResult::Saved);
+    const std::vector<std::uint8_t> first = test::ReadFile(target);
+    // The code is appended to the new file before it takes the old one's place.
+    ASSERT_EQ(trailerPaths.size(), 1u);
+    EXPECT_NE(trailerPaths[0], target);
+    EXPECT_EQ(trailerPaths[0].parent_path(), directory);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"face.jpg"});
+
+    // A failed code leaves the earlier photo as it was, and nothing beside it.
+    ui.answers.push_back(target);
+    EXPECT_EQ(SavePhoto(ui, workspace, [](const fs::path&) { return false; }),
+              TSaveResult::TrailerFailed);
+    EXPECT_EQ(test::ReadFile(target), first);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"face.jpg"});
+}
+
+TEST_F(SaveTest, LinkedFileIsReplacedThroughTheLink) {
+    MakeResult(StandardLookingResult());
+    test::WriteFile(directory / "real.jpg", {'o', 'l', 'd'});
+    fs::create_symlink("real.jpg", directory / "link.jpg");
+    ASSERT_EQ(Save(directory / "link.jpg"), TSaveResult::Saved);
+    EXPECT_TRUE(fs::is_symlink(directory / "link.jpg"));
+    EXPECT_GT(fs::file_size(directory / "real.jpg"), 1000u);
+}
+
+#ifndef _WIN32
+// A save that fails while writing, for each way a disk says no.
+TEST_F(SaveTest, FailedWriteLeavesTheOldFileByteForByte) {
+    MakeResult(StandardLookingResult());
+    const fs::path target = directory / "face.jpg";
+    ASSERT_EQ(Save(target), TSaveResult::Saved);
+    const std::vector<std::uint8_t> old = test::ReadFile(target);
+    trailerPaths.clear();
+    struct Case {
+        const char* name;
+        int error;
+        // Makes the next write fail; false when this machine cannot, undoes it when destroyed.
+        std::function<bool(std::vector<std::function<void()>>&)> arrange;
+    };
+    const fs::path tiny = directory / "tiny";
+    const Case cases[] = {
+        {"a full disk", ENOSPC,
+         [&](std::vector<std::function<void()>>& undo) {
+             fs::create_directory(tiny);
+             if (::mount("tmpfs", tiny.c_str(), "tmpfs", 0, "size=64k") != 0) return false;
+             undo.push_back([&] { ::umount(tiny.c_str()); });
+             fs::copy_file(target, tiny / "face.jpg");
+             // Fill all but a few pages: less than a photo.
+             std::ofstream filler(tiny / "filler", std::ios::binary);
+             const std::vector<char> block(4096, 'f');
+             while (filler.write(block.data(), block.size()) && filler.flush()) {
+             }
+             filler.close();
+             fs::resize_file(tiny / "filler", fs::file_size(tiny / "filler") - 2 * 4096);
+             return true;
+         }},
+        {"a file size limit", EFBIG,
+         [&](std::vector<std::function<void()>>& undo) {
+             fs::create_directory(tiny);
+             fs::copy_file(target, tiny / "face.jpg");
+             rlimit before{};
+             ::getrlimit(RLIMIT_FSIZE, &before);
+             rlimit limit = before;
+             limit.rlim_cur = 4096;
+             ::signal(SIGXFSZ, SIG_IGN);
+             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+             undo.push_back([before] { ::setrlimit(RLIMIT_FSIZE, &before); });
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::function<void()>> undo;
+        if (!c.arrange(undo)) {
+            std::printf("skipped: %s cannot be arranged here\n", c.name);
+            continue;
+        }
+        ui.messages.clear();
+        try {
+            Save(tiny / "face.jpg");
+            ADD_FAILURE() << "saved";
+        } catch (const EFileError& e) {
+            EXPECT_EQ(std::string(e.what()), std::generic_category().message(c.error));
+        }
+        EXPECT_EQ(test::ReadFile(tiny / "face.jpg"), old);
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_TRUE(trailerPaths.empty());
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(tiny))
+            left.push_back(PathToUtf8(entry.path().filename()));
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left.front(), "face.jpg");
+        EXPECT_LE(left.size(), 2u);  // and the filler
+        for (auto u = undo.rbegin(); u != undo.rend(); ++u) (*u)();
+        fs::remove_all(tiny);
+    }
+}
+
+TEST_F(SaveTest, PipeTargetIsAnsweredAtOnce) {
+    MakeResult(StandardLookingResult());
+    ASSERT_EQ(::mkfifo((directory / "pipe.jpg").c_str(), 0644), 0);
+    auto saving = std::async(std::launch::async, [&] {
+        try {
+            Save(directory / "pipe.jpg");
+        } catch (const EFileError&) {
+        }
+    });
+    ASSERT_EQ(saving.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+#endif
+
+TEST_F(SaveTest, OpenedPhotoIsReplacedOnlyWhenTheUserSaysSo) {
+    MakeResult(StandardLookingResult());
+    const fs::path original = directory / "original.jpg";
+    const std::vector<std::uint8_t> photo = test::ReadFile(test::FixturePath("portrait.jpg"));
+    test::WriteFile(original, photo);
+    fs::create_directory(directory / "sub");
+    const std::string question =
+        "提示 | 您选择的文件是正在处理的原始照片，保存后原始照片将被裁剪后的照片替换。确定要替换吗？";
+    struct Case {
+        const char* name;
+        fs::path chosen;
+        bool yes;
+        bool asked;
+        TSaveResult result;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"no keeps the original", original, false, true, TSaveResult::Cancelled, false},
+        {"another spelling of it", directory / "sub" / ".." / "original.jpg", false, true,
+         TSaveResult::Cancelled, false},
+        {"without its extension", directory / "original", false, true, TSaveResult::Cancelled,
+         false},
+        {"another file is not asked about", directory / "other.jpg", false, false,
+         TSaveResult::Saved, false},
+        {"yes replaces it", original, true, true, TSaveResult::Saved, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.questions.clear();
+        ui.answerYes = c.yes;
+        ui.answers.push_back(c.chosen);
+        const TSaveResult result = SavePhoto(
+            ui, workspace, [](const fs::path& p) { return AppendTrailerCode(p); }, original);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(ui.questions, c.asked ? std::vector<std::string>{question}
+                                        : std::vector<std::string>{});
+        EXPECT_EQ(test::ReadFile(original) == photo, !c.replaced);
     }
 }
 
@@ -328,8 +508,8 @@ TEST_F(SaveTest, FailedTrailerIsReportedInsteadOfTheSave) {
               (std::vector<TShownMessage>{{"照片文件的校验码未能写入，该文件不能上传，请重新保存！",
                                            "错误提示", TMessageKind::Error}}));
     EXPECT_TRUE(workspace.Result());  // the user can save again
-    EXPECT_EQ(fs::file_size(directory / "t.jpg"),
-              EncodeUnderLimit(*workspace.Result()).bytes.size());
+    EXPECT_FALSE(fs::exists(directory / "t.jpg"));  // nothing was written in its place
+    EXPECT_TRUE(Listing().empty());
     EXPECT_FALSE(AppendTrailerCode(directory / "does-not-exist.jpg"));
     EXPECT_FALSE(fs::exists(directory / "does-not-exist.jpg"));
 }

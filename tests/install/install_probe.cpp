@@ -28,6 +28,7 @@ class TProbeUi : public corvantis::IUserInterface {
                                                      const std::string&) override {
         return {};
     }
+    bool AskYesNo(const std::string&, const std::string&) override { return false; }
     int messages = 0;
 
   private:

@@ -1,0 +1,63 @@
+// Opens each file named on the command line as the window would (silently) and prints, per file,
+// the outcome, the wall time, the process's peak resident size so far and its resident size
+// afterwards. For checking what hostile or huge files cost; Linux only.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+
+#include "core/intake.h"
+
+namespace {
+
+long ResidentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+long PeakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+const char* Name(corvantis::TIntakeResult result) {
+    switch (result) {
+        case corvantis::TIntakeResult::Cancelled: return "cancelled";
+        case corvantis::TIntakeResult::Unreadable: return "unreadable";
+        case corvantis::TIntakeResult::TooSmall: return "too small";
+        case corvantis::TIntakeResult::NoFace: return "no face";
+        case corvantis::TIntakeResult::Accepted: return "accepted";
+    }
+    return "?";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace corvantis;
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: intake_probe CASCADE_DIR FILE...\n");
+        return 2;
+    }
+    TSilentUi ui;
+    TPhotoWorkspace workspace(ui);
+    std::vector<std::uint8_t> buffer;
+    TFaceDetector detector{std::filesystem::path(argv[1])};
+    const TIntake intake{ui, workspace, buffer, detector};
+    for (int i = 2; i < argc; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const TIntakeResult result = OpenPhotoFile(intake, argv[i]);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%-40s %-10s %7.2f s  peak %7.0f MB  resident after %7.0f MB\n", argv[i],
+                    Name(result), seconds, PeakKilobytes() / 1024.0, ResidentKilobytes() / 1024.0);
+        std::fflush(stdout);
+    }
+    return 0;
+}
