@@ -16,18 +16,33 @@ extern "C" {
 
 struct TCorvantisDetector;
 
-// Called once for each face found.
+// Called once for each object found.
 typedef void (*TCorvantisFaceSink)(void* context, int x, int y, int width, int height);
 
-// A detector for the cascade given as the text of its XML file; null when it cannot be read.
+// What one search looks for, and where.
+struct TCorvantisSearch {
+    int left, top, width, height;  // the part of the picture searched
+    int minimumWindow;             // smallest object, in pixels
+    int minimumNeighbours;         // detections that must agree (2 for faces)
+    int cannyPruning;              // 1 to skip windows with too few edges
+    // 1 to stop once the largest windows searched so far give an object: the answer to "is there
+    // one" is the same as the full search's, and only what was found by then is reported.
+    int stopAtFirst;
+};
+
+// A detector for the cascade given as the text of its XML file; null when it cannot be read or
+// is damaged (a feature, node or rectangle that points outside what the cascade holds).
 typedef TCorvantisDetector* (*TCorvantisDetectorCreate)(const char* cascade, std::size_t length);
 
-// Searches a picture of packed R, G, B rows for faces of at least minimumWindow pixels, with
-// scale factor 1.1, two neighbours and Canny pruning. Returns 0, or -1 with a message in error.
+// Searches a picture of packed R, G, B rows, with scale factor 1.1. Returns 0, or -1 with a
+// message in error; either way the detector can search again.
 typedef int (*TCorvantisDetectorDetect)(TCorvantisDetector* detector, const unsigned char* rgb,
                                         int width, int height, std::size_t rowBytes,
-                                        int minimumWindow, TCorvantisFaceSink sink, void* context,
-                                        char* error, std::size_t errorCapacity);
+                                        const TCorvantisSearch* search, TCorvantisFaceSink sink,
+                                        void* context, char* error, std::size_t errorCapacity);
+
+// Gives the working memory of earlier searches back.
+typedef void (*TCorvantisDetectorRelease)(TCorvantisDetector* detector);
 
 typedef void (*TCorvantisDetectorDestroy)(TCorvantisDetector* detector);
 }
@@ -35,7 +50,8 @@ typedef void (*TCorvantisDetectorDestroy)(TCorvantisDetector* detector);
 namespace corvantis {
 
 inline constexpr const char* kDetectorCreateName = "corvantis_detector_create";
-inline constexpr const char* kDetectorDetectName = "corvantis_detector_detect";
+inline constexpr const char* kDetectorDetectName = "corvantis_detector_search";
+inline constexpr const char* kDetectorReleaseName = "corvantis_detector_release";
 inline constexpr const char* kDetectorDestroyName = "corvantis_detector_destroy";
 
 }  // namespace corvantis

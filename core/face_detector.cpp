@@ -1,6 +1,7 @@
 #include "face_detector.h"
 
 #include <algorithm>
+#include <string>
 #include <stdexcept>
 
 #include "detector_module.h"
@@ -63,9 +64,12 @@ void CollectFace(void* context, int x, int y, int width, int height) {
 
 struct TFaceDetector::TImpl {
     std::filesystem::path directory;
+    std::string cascadeFileName;
+    std::string missing;
     std::unique_ptr<TModule> module;
     TCorvantisDetectorCreate create = nullptr;
     TCorvantisDetectorDetect detect = nullptr;
+    TCorvantisDetectorRelease release = nullptr;
     TCorvantisDetectorDestroy destroy = nullptr;
     TCorvantisDetector* detector = nullptr;
 
@@ -74,8 +78,9 @@ struct TFaceDetector::TImpl {
         auto candidate = std::make_unique<TModule>(directory / kDetectorModuleFileName);
         create = candidate->Find<TCorvantisDetectorCreate>(kDetectorCreateName);
         detect = candidate->Find<TCorvantisDetectorDetect>(kDetectorDetectName);
+        release = candidate->Find<TCorvantisDetectorRelease>(kDetectorReleaseName);
         destroy = candidate->Find<TCorvantisDetectorDestroy>(kDetectorDestroyName);
-        if (!create || !detect || !destroy) {
+        if (!create || !detect || !release || !destroy) {
             create = nullptr;
             return false;
         }
@@ -88,37 +93,55 @@ struct TFaceDetector::TImpl {
     }
 };
 
-TFaceDetector::TFaceDetector(std::filesystem::path cascadeDirectory)
+TFaceDetector::TFaceDetector(std::filesystem::path cascadeDirectory, std::string cascadeFileName)
     : impl_(std::make_unique<TImpl>()) {
     impl_->directory = std::move(cascadeDirectory);
+    impl_->cascadeFileName = std::move(cascadeFileName);
 }
 
 TFaceDetector::~TFaceDetector() = default;
 
 bool TFaceDetector::IsLoaded() const { return impl_->detector != nullptr; }
 
+std::string TFaceDetector::MissingFile() const { return impl_->missing; }
+
 bool TFaceDetector::EnsureLoaded() {
     if (impl_->detector) return true;
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(impl_->directory / kCascadeFileName, bytes) || !impl_->OpenModule())
+    // Missing, too large to be a cascade (not even read), unreadable or damaged: all the same.
+    impl_->missing = impl_->cascadeFileName;
+    if (!ReadWholeFile(impl_->directory / impl_->cascadeFileName, bytes, kMaxCascadeBytes))
         return false;
+    if (!impl_->OpenModule()) {
+        impl_->missing = kDetectorModuleFileName;
+        return false;
+    }
     impl_->detector = impl_->create(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (impl_->detector) impl_->missing.clear();
     return impl_->detector != nullptr;
 }
 
-std::vector<TFaceBox> TFaceDetector::Detect(const TRgbRaster& photo, int minimumWindow) {
+std::vector<TFaceBox> TFaceDetector::Search(const TRgbRaster& photo, TFaceBox region,
+                                            int minimumWindow, int neighbours, bool cannyPruning,
+                                            bool stopAtFirst) {
     std::vector<TFaceBox> faces;
     char error[512] = {};
+    const TCorvantisSearch search{region.x,      region.y,   region.width,
+                                  region.height, minimumWindow, neighbours,
+                                  cannyPruning ? 1 : 0, stopAtFirst ? 1 : 0};
     if (impl_->detect(impl_->detector, photo.Data(), photo.Width(), photo.Height(),
-                      photo.RowBytes(), minimumWindow, CollectFace, &faces, error,
-                      sizeof error) != 0)
+                      photo.RowBytes(), &search, CollectFace, &faces, error, sizeof error) != 0)
         throw std::runtime_error(error);
     return faces;
 }
 
+namespace {
+TFaceBox Whole(const TRgbRaster& photo) { return {0, 0, photo.Width(), photo.Height()}; }
+}  // namespace
+
 std::optional<std::vector<TFaceBox>> TFaceDetector::DetectFaces(const TRgbRaster& photo) {
     if (!EnsureLoaded()) return std::nullopt;
-    return Detect(photo, kMinimumWindow);
+    return Search(photo, Whole(photo), kMinimumWindow, 2, true, false);
 }
 
 std::optional<int> TFaceDetector::CountFaces(const TRgbRaster& photo) {
@@ -128,14 +151,28 @@ std::optional<int> TFaceDetector::CountFaces(const TRgbRaster& photo) {
 }
 
 // Each scale is searched independently, and the grouping afterwards only ever merges groups
-// as detections are added; a group that is large enough in the large-window search is
-// therefore large enough in the full one, and the full search keeps at least one face.
-std::optional<bool> TFaceDetector::FindsAFace(const TRgbRaster& photo) {
+// as detections are added; a group that is large enough among the large windows is therefore
+// large enough in the full search, and the full search keeps at least one face.
+std::optional<std::vector<TFaceBox>> TFaceDetector::FindFaces(const TRgbRaster& photo) {
     if (!EnsureLoaded()) return std::nullopt;
-    const int shortSide = std::min(photo.Width(), photo.Height());
-    const int largeWindow = shortSide / 8;
-    if (largeWindow > 2 * kMinimumWindow && !Detect(photo, largeWindow).empty()) return true;
-    return !Detect(photo, kMinimumWindow).empty();
+    return Search(photo, Whole(photo), kMinimumWindow, 2, true, true);
+}
+
+std::optional<bool> TFaceDetector::FindsAFace(const TRgbRaster& photo) {
+    const auto faces = FindFaces(photo);
+    if (!faces) return std::nullopt;
+    return !faces->empty();
+}
+
+std::optional<std::vector<TFaceBox>> TFaceDetector::DetectIn(const TRgbRaster& photo,
+                                                             TFaceBox region, int minimumWindow,
+                                                             int neighbours) {
+    if (!EnsureLoaded()) return std::nullopt;
+    return Search(photo, region, minimumWindow, neighbours, false, false);
+}
+
+void TFaceDetector::Release() {
+    if (impl_->detector) impl_->release(impl_->detector);
 }
 
 }  // namespace corvantis

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "raster.h"
@@ -20,30 +21,47 @@ struct TFaceBox {
     friend bool operator==(const TFaceBox&, const TFaceBox&) = default;
 };
 
+// A cascade file is a few hundred kilobytes; anything past this is not one and is not read.
+inline constexpr std::uint64_t kMaxCascadeBytes = 16u << 20;
+
 class TFaceDetector {
   public:
-    // The cascade is looked for in cascadeDirectory when first needed.
-    explicit TFaceDetector(std::filesystem::path cascadeDirectory);
+    // The cascade (and the module) are looked for in cascadeDirectory when first needed.
+    explicit TFaceDetector(std::filesystem::path cascadeDirectory,
+                           std::string cascadeFileName = kCascadeFileName);
     ~TFaceDetector();
     TFaceDetector(const TFaceDetector&) = delete;
     TFaceDetector& operator=(const TFaceDetector&) = delete;
 
     // Loads the cascade unless it is already loaded; a failed load is tried again next time.
+    // A cascade that is damaged or implausibly large counts as missing.
     bool EnsureLoaded();
     bool IsLoaded() const;
+    // The name of the file that stopped the last load: the cascade's or the module's.
+    std::string MissingFile() const;
 
     // Faces in the picture (scale factor 1.1, 2 neighbours, Canny pruning, 20 x 20 minimum),
     // or no value when the cascade cannot be loaded. Throws std::runtime_error when OpenCV fails.
     std::optional<std::vector<TFaceBox>> DetectFaces(const TRgbRaster& photo);
     std::optional<int> CountFaces(const TRgbRaster& photo);
 
-    // Whether CountFaces would be above 0, usually found far sooner: the large windows are
-    // searched first and only a miss there searches all of them.
+    // Faces found searching from the largest windows down, stopping at the first sizes that hold
+    // any: empty exactly when CountFaces would be 0, and usually found far sooner.
+    std::optional<std::vector<TFaceBox>> FindFaces(const TRgbRaster& photo);
     std::optional<bool> FindsAFace(const TRgbRaster& photo);
+
+    // Objects of at least minimumWindow pixels inside region (photo coordinates), each confirmed
+    // by `neighbours` detections; for a cascade that looks for parts of a face.
+    std::optional<std::vector<TFaceBox>> DetectIn(const TRgbRaster& photo, TFaceBox region,
+                                                  int minimumWindow, int neighbours);
+
+    // Gives the working memory of the searches so far back; the cascade stays loaded.
+    void Release();
 
   private:
     struct TImpl;
-    std::vector<TFaceBox> Detect(const TRgbRaster& photo, int minimumWindow);
+    std::vector<TFaceBox> Search(const TRgbRaster& photo, TFaceBox region, int minimumWindow,
+                                 int neighbours, bool cannyPruning, bool stopAtFirst);
 
     std::unique_ptr<TImpl> impl_;
 };

@@ -29,6 +29,10 @@ std::optional<TRgbRaster> DecodeUpright(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
+std::string MissingDetectionFileMessage(const std::string& fileName) {
+    return "找不到人脸检测文件 " + fileName + "，请重新安装本程序。";
+}
+
 TIntakeResult OpenPhoto(const TIntake& intake) {
     const auto path = intake.ui.AskOpenPath(kOpenTitle, kJpegFilter);
     if (!path) return TIntakeResult::Cancelled;
@@ -36,8 +40,18 @@ TIntakeResult OpenPhoto(const TIntake& intake) {
 }
 
 TIntakeResult OpenPhotoFile(const TIntake& intake, const std::filesystem::path& path) {
-    if (!ReadWholeFile(path, intake.buffer)) return Refuse(intake, TIntakeResult::Unreadable);
-    return OpenPhotoBytes(intake);
+    // Only a regular file that starts like a JPEG is read, and only up to a photo's size.
+    static constexpr std::uint8_t kJpegStart[] = {0xFF, 0xD8};
+    const TReadResult read = ReadRegularFile(path, intake.buffer, kMaxPhotoFileBytes, kJpegStart);
+    TIntakeResult result = TIntakeResult::Unreadable;
+    if (read == TReadResult::Read) {
+        result = OpenPhotoBytes(intake);
+    } else {
+        ReleaseBuffer(intake.buffer);
+        Refuse(intake, result);
+    }
+    if (result == TIntakeResult::Accepted && intake.accepted) intake.accepted->path = path;
+    return result;
 }
 
 TIntakeResult OpenPhotoBytes(const TIntake& intake) {
@@ -47,26 +61,39 @@ TIntakeResult OpenPhotoBytes(const TIntake& intake) {
         candidate = DecodeUpright(intake.buffer);
         if (!candidate) return Refuse(intake, TIntakeResult::Unreadable);
     }
-    if (intake.buffer.size() <= kMinPhotoBytes) return Refuse(intake, TIntakeResult::TooSmall);
+    const std::size_t size = intake.buffer.size();
+    // The bytes are done with: the pixels are all that is used from here on.
+    ReleaseBuffer(intake.buffer);
+    if (size <= kMinPhotoBytes) return Refuse(intake, TIntakeResult::TooSmall);
     try {
         intake.workspace.PlacePhoto(std::move(*candidate));
     } catch (const std::bad_alloc&) {
         return Refuse(intake, TIntakeResult::Unreadable);
     }
-    std::optional<bool> face;
+    std::optional<std::vector<TFaceBox>> faces;
+    bool failed = false;
     try {
-        face = intake.detector.FindsAFace(*intake.workspace.WorkingPhoto());
+        faces = intake.detector.FindFaces(*intake.workspace.WorkingPhoto());
     } catch (const std::exception&) {
+        failed = true;
+    }
+    // Whatever the search held is given back, whatever its outcome.
+    intake.detector.Release();
+    TrimHeap();
+    if (failed) {
         intake.workspace.ClearWorkingPhoto();
         return Refuse(intake, TIntakeResult::Unreadable);
     }
-    if (!face) {
-        intake.ui.ShowMessageBox(kNoCascadeMessage, kErrorCaption, TMessageKind::Error);
-    } else if (!*face) {
+    if (!faces) {
+        intake.ui.ShowMessageBox(MissingDetectionFileMessage(intake.detector.MissingFile()),
+                                 kErrorCaption, TMessageKind::Error);
+    } else if (faces->empty()) {
         intake.ui.ShowMessageBox(kNoFaceMessage, kErrorCaption, TMessageKind::Error);
     } else {
+        if (intake.accepted) *intake.accepted = {{}, std::move(*faces)};
         return TIntakeResult::Accepted;
     }
+    if (intake.accepted) intake.accepted->faces.clear();
     intake.workspace.ClearWorkingPhoto();
     return TIntakeResult::NoFace;
 }

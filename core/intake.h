@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "face_detector.h"
@@ -24,6 +25,20 @@ inline constexpr const char* kTooSmallMessage = "原始照片不能小于15K或�
 inline constexpr const char* kNoFaceMessage = "请选择标准照照片！";
 inline constexpr const char* kNoCascadeMessage =
     "找不到人脸检测文件 haarcascade_frontalface_alt.xml，请重新安装本程序。";
+// The same message for whichever detection file is missing or damaged.
+std::string MissingDetectionFileMessage(const std::string& fileName);
+
+// Files larger than this are not read. The largest picture the decoder takes (kMaxPhotoPixels)
+// needs at most a few bytes per pixel even at quality 100 without chroma subsampling; 16 bytes
+// a pixel leave room for every kind of metadata and still refuse a file that cannot be a photo
+// before a byte of it is read.
+inline constexpr std::uint64_t kMaxPhotoFileBytes = std::uint64_t{1} << 30;
+
+// What the intake learnt of the photo it accepted last.
+struct TAcceptedPhoto {
+    std::filesystem::path path;    // the file it was read from
+    std::vector<TFaceBox> faces;   // the faces found, in the working photo's coordinates
+};
 
 // Everything the intake works with; the window owns all of it.
 struct TIntake {
@@ -31,6 +46,7 @@ struct TIntake {
     TPhotoWorkspace& workspace;
     std::vector<std::uint8_t>& buffer;
     TFaceDetector& detector;
+    TAcceptedPhoto* accepted = nullptr;  // filled in when a photo is accepted
 };
 
 // Asks for a file and takes it in.

@@ -39,8 +39,10 @@ void InstallErrorManager(TErrorManager& errors) {
 }
 
 // A progressive file may repeat scans without end, each one a pass over every coefficient: past
-// this many the file is refused instead of decoded for minutes.
-constexpr int kMaxScans = 1000;
+// this many the file is refused instead of decoded for minutes. Encoders write about ten scans;
+// even one scan per coefficient band and component with refinements stays below this, and a
+// 64-megapixel picture of this many scans decodes in about ten seconds.
+constexpr int kMaxScans = 300;
 
 void LimitScans(j_common_ptr info) {
     const auto* decoder = reinterpret_cast<j_decompress_ptr>(info);
@@ -68,6 +70,14 @@ bool PrepareTarget(TDecodeTarget& target, JDIMENSION width, JDIMENSION height) n
     }
 }
 
+}  // namespace
+
+bool PhotoSizeAllowed(std::int64_t width, std::int64_t height) {
+    return RasterSizeAllowed(width, height) && (width == 0 || height <= kMaxPhotoPixels / width);
+}
+
+namespace {
+
 // Returns 0 on success, else the library's message number.
 int DecodeInto(const std::uint8_t* data, std::size_t size, TDecodeTarget* target) {
     jpeg_decompress_struct info;
@@ -90,7 +100,7 @@ int DecodeInto(const std::uint8_t* data, std::size_t size, TDecodeTarget* target
     info.out_color_space = JCS_RGB;
     jpeg_calc_output_dimensions(&info);
     int failure = 0;
-    if (!RasterSizeAllowed(info.output_width, info.output_height))
+    if (!PhotoSizeAllowed(info.output_width, info.output_height))
         failure = JERR_IMAGE_TOO_BIG;
     else if (!PrepareTarget(*target, info.output_width, info.output_height))
         failure = JERR_OUT_OF_MEMORY;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
@@ -12,6 +15,14 @@
 #include "core/orientation.h"
 #include "tests/core/exif_support.h"
 #include "tests/support.h"
+
+#include "core/file_io.h"
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace corvantis {
 namespace {
@@ -72,7 +83,8 @@ class IntakeTest : public testing::Test {
     TPhotoWorkspace workspace{ui};
     std::vector<std::uint8_t> buffer;
     TFaceDetector detector{kCascadeDirectory};
-    TIntake intake{ui, workspace, buffer, detector};
+    TAcceptedPhoto accepted;
+    TIntake intake{ui, workspace, buffer, detector, &accepted};
 };
 
 TEST_F(IntakeTest, PortraitIsAccepted) {
@@ -82,7 +94,17 @@ TEST_F(IntakeTest, PortraitIsAccepted) {
               std::vector<std::string>{"打开照片源文件 | JPEG Image File (*.jpg)|*.jpg"});
     EXPECT_EQ(workspace.WorkingPhoto()->Size(), (TSize{512, 512}));
     EXPECT_TRUE(workspace.ZoomEnabled());
-    EXPECT_EQ(buffer.size(), 93897u);
+    // The bytes are given back once decoded; what the intake learnt is kept.
+    EXPECT_EQ(buffer.capacity(), 0u);
+    EXPECT_EQ(accepted.path, test::FixturePath("portrait.jpg"));
+    ASSERT_FALSE(accepted.faces.empty());
+    const TFaceBox largest = *std::max_element(
+        accepted.faces.begin(), accepted.faces.end(),
+        [](const TFaceBox& a, const TFaceBox& b) { return a.width < b.width; });
+    // The face of the portrait: around (220, 120), about 100 pixels wide.
+    EXPECT_NEAR(largest.x + largest.width / 2, 225, 25);
+    EXPECT_NEAR(largest.y + largest.height / 2, 120, 25);
+    EXPECT_NEAR(largest.width, 100, 40);
 }
 
 TEST_F(IntakeTest, PhotoWithoutAFaceIsRemovedAgain) {
@@ -168,6 +190,51 @@ TEST_F(IntakeTest, OneByteOverTheLimitGoesOnToTheFaceTest) {
     EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kNoFace});
 }
 
+#ifndef _WIN32
+// Names that lead to something other than a file are answered at once, never read or waited on.
+TEST_F(IntakeTest, OnlyRegularFilesAreRead) {
+    const fs::path directory = fs::path(testing::TempDir()) / "intake-special";
+    fs::remove_all(directory);
+    fs::create_directories(directory / "folder.jpg");
+    ASSERT_EQ(::mkfifo((directory / "pipe.jpg").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", directory / "zero.jpg");
+    for (const char* name : {"pipe.jpg", "zero.jpg", "folder.jpg"}) {
+        SCOPED_TRACE(name);
+        ui.messages.clear();
+        auto opening = std::async(std::launch::async, [&] { return Open(directory / name); });
+        ASSERT_EQ(opening.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(opening.get(), TIntakeResult::Unreadable);
+        EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kUnreadable});
+        EXPECT_EQ(buffer.capacity(), 0u);
+    }
+}
+#endif
+
+// Files far larger than any photo the decoder takes are refused unread, JPEG start or not.
+TEST_F(IntakeTest, HugeFilesAreRefusedUnread) {
+    const fs::path directory = fs::path(testing::TempDir()) / "intake-huge";
+    fs::remove_all(directory);
+    fs::create_directories(directory);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> start;
+    };
+    const Case cases[] = {{"jpeg-start.jpg", {0xFF, 0xD8, 0xFF, 0xE0}}, {"zeros.jpg", {0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = directory / c.name;
+        test::WriteFile(path, c.start);
+        fs::resize_file(path, std::uintmax_t{2} << 30);  // sparse: no disk, nothing to read
+        ui.messages.clear();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Open(path), TIntakeResult::Unreadable);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kUnreadable});
+        EXPECT_EQ(buffer.capacity(), 0u);
+        fs::remove(path);
+    }
+}
+
 TEST_F(IntakeTest, MissingFileIsUnreadable) {
     EXPECT_EQ(Open(fs::path(testing::TempDir()) / "does-not-exist.jpg"), TIntakeResult::Unreadable);
     EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kUnreadable});
@@ -234,18 +301,136 @@ TEST_F(IntakeTest, MissingCascadeRemovesThePhotoAndIsTriedAgainLater) {
     EXPECT_EQ(ui.messages.size(), 1u);
 }
 
-TEST_F(IntakeTest, MissingDetectorModuleCountsAsMissingCascade) {
-    TFaceDetector withoutModule(ProgramFolder("no-module", {kCascadeFileName}));
-    ui.answers.push_back(test::FixturePath("portrait.jpg"));
-    EXPECT_EQ(OpenPhoto({ui, workspace, buffer, withoutModule}), TIntakeResult::NoFace);
-    EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kNoCascade});
+TEST_F(IntakeTest, MissingOrDamagedDetectorModuleIsNamed) {
+    const TShownMessage noModule{std::string("找不到人脸检测文件 ") + kDetectorModuleFileName +
+                                     "，请重新安装本程序。",
+                                 "错误提示", TMessageKind::Error};
+    const fs::path missing = ProgramFolder("no-module", {kCascadeFileName});
+    const fs::path damaged = ProgramFolder("damaged-module", {kCascadeFileName});
+    test::WriteFile(damaged / kDetectorModuleFileName, std::vector<std::uint8_t>(4096, 0x7F));
+    for (const fs::path& directory : {missing, damaged}) {
+        SCOPED_TRACE(PathToUtf8(directory));
+        ui.messages.clear();
+        TFaceDetector withoutModule(directory);
+        ui.answers.push_back(test::FixturePath("portrait.jpg"));
+        EXPECT_EQ(OpenPhoto({ui, workspace, buffer, withoutModule}), TIntakeResult::NoFace);
+        EXPECT_EQ(ui.messages, std::vector<TShownMessage>{noModule});
+    }
 }
 
-TEST_F(IntakeTest, DamagedCascadeCountsAsMissing) {
-    const fs::path directory = ProgramFolder("damaged-cascade", {kDetectorModuleFileName});
-    test::WriteFile(directory / kCascadeFileName, {'<', 'x', 'm', 'l'});
+std::string CascadeText() {
+    const std::vector<std::uint8_t> bytes = test::ReadFile(kCascadeDirectory / kCascadeFileName);
+    return {bytes.begin(), bytes.end()};
+}
+
+// The cascade with its first `from` replaced by `to`.
+std::string Edited(const std::string& from, const std::string& to) {
+    std::string text = CascadeText();
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+struct TDamageCase {
+    const char* name;
+    std::function<std::string()> text;
+};
+
+void PrintTo(const TDamageCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<TDamageCase> DamageCases() {
+    return {
+        {"not_xml", [] { return std::string("<xml"); }},
+        {"cut_in_half", [] { return CascadeText().substr(0, CascadeText().size() / 2); }},
+        {"feature_index_past_the_features",
+         [] { return Edited("0 -1 0 4.0141958743333817e-03", "0 -1 99999 4.0141958743333817e-03"); }},
+        {"negative_feature_index",
+         [] { return Edited("0 -1 0 4.0141958743333817e-03", "0 -1 -7 4.0141958743333817e-03"); }},
+        {"leaf_past_the_leaves",
+         [] { return Edited("0 -1 0 4.0141958743333817e-03", "0 -9 0 4.0141958743333817e-03"); }},
+        {"one_leaf_for_two",
+         [] { return Edited("3.3794190734624863e-02 8.3781069517135620e-01", "3.3794190734624863e-02"); }},
+        {"rectangle_outside_the_window", [] { return Edited("3 7 14 4 -1.", "3 7 140 4 -1."); }},
+        {"negative_rectangle", [] { return Edited("3 7 14 4 -1.", "-30 7 14 4 -1."); }},
+        {"four_rectangles_in_a_feature",
+         [] {
+             return Edited("3 9 14 2 2.</_></rects>",
+                           "3 9 14 2 2.</_><_>3 9 14 2 2.</_><_>3 9 14 2 2.</_></rects>");
+         }},
+        {"window_of_zero", [] { return Edited("<width>20</width>", "<width>0</width>"); }},
+    };
+}
+
+class DamagedCascadeTest : public IntakeTest, public testing::WithParamInterface<TDamageCase> {};
+
+// OpenCV trusts what it loads: a damaged cascade must never reach it, and counts as missing.
+TEST_P(DamagedCascadeTest, CountsAsMissing) {
+    const fs::path directory =
+        ProgramFolder(std::string("damaged-") + GetParam().name, {kDetectorModuleFileName});
+    const std::string text = GetParam().text();
+    test::WriteFile(directory / kCascadeFileName, std::vector<std::uint8_t>(text.begin(), text.end()));
     TFaceDetector damaged(directory);
-    EXPECT_FALSE(damaged.CountFaces(test::PositionRaster(64, 64)).has_value());
+    ui.answers.push_back(test::FixturePath("portrait.jpg"));
+    EXPECT_EQ(OpenPhoto({ui, workspace, buffer, damaged}), TIntakeResult::NoFace);
+    EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kNoCascade});
+    EXPECT_FALSE(damaged.IsLoaded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cascades, DamagedCascadeTest, testing::ValuesIn(DamageCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IntakeTest, ImplausiblyLargeCascadeIsNotRead) {
+    const fs::path directory = ProgramFolder("huge-cascade", {kDetectorModuleFileName});
+    test::WriteFile(directory / kCascadeFileName, {'<'});
+    fs::resize_file(directory / kCascadeFileName, std::uintmax_t{1} << 30);
+    TFaceDetector huge(directory);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(huge.EnsureLoaded());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(huge.MissingFile(), kCascadeFileName);
+}
+
+std::vector<TFaceBox> Sorted(std::vector<TFaceBox> boxes) {
+    auto key = [](const TFaceBox& b) { return std::tuple(b.x, b.y, b.width, b.height); };
+    std::sort(boxes.begin(), boxes.end(), [&](auto& a, auto& b) { return key(a) < key(b); });
+    return boxes;
+}
+
+TRgbRaster GroupPhoto();
+
+// The search in bands of scales finds what OpenCV's single call finds, on pictures whose scale
+// pyramids take one band and several.
+TEST(FaceDetector, BandsFindWhatOneSearchFinds) {
+    TFaceDetector detector(kCascadeDirectory);
+    cv::CascadeClassifier cascade((kCascadeDirectory / kCascadeFileName).string());
+    const TRgbRaster portrait = DecodeJpeg(test::ReadFile(test::FixturePath("portrait.jpg")));
+    const std::vector<std::pair<const char*, TRgbRaster>> cases = {
+        {"portrait", portrait},
+        {"portrait enlarged", Resample(portrait, 1800, 1800)},
+        {"group", GroupPhoto()},
+        {"portrait small in a wide picture",
+         [&] {
+             TRgbRaster wide = test::SolidRaster(3000, 1200, {30, 60, 200});
+             CopyRegion(wide, {2000, 300, 2512, 812}, portrait, {0, 0, 512, 512});
+             return wide;
+         }()},
+    };
+    for (const auto& [name, picture] : cases) {
+        SCOPED_TRACE(name);
+        const cv::Mat rgb(picture.Height(), picture.Width(), CV_8UC3,
+                          const_cast<std::uint8_t*>(picture.Data()), picture.RowBytes());
+        cv::Mat grey;
+        cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+        std::vector<cv::Rect> theirs;
+        cascade.detectMultiScale(grey, theirs, 1.1, 2, cv::CASCADE_DO_CANNY_PRUNING,
+                                 cv::Size(20, 20));
+        std::vector<TFaceBox> expected;
+        for (const cv::Rect& r : theirs) expected.push_back({r.x, r.y, r.width, r.height});
+        const auto ours = detector.DetectFaces(picture);
+        ASSERT_TRUE(ours);
+        EXPECT_EQ(Sorted(*ours), Sorted(expected));
+        EXPECT_FALSE(expected.empty());
+    }
 }
 
 // Detection on the decoded pixels finds exactly what OpenCV finds loading the file itself.
@@ -298,6 +483,75 @@ TEST(FaceDetector, FindsAFaceAgreesWithTheFullCount) {
     }
     EXPECT_GE(*detector.CountFaces(GroupPhoto()), 3);
 }
+
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+long ResidentMegabytes() {
+    long pages = 0, resident = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return resident * ::sysconf(_SC_PAGESIZE) / (1024 * 1024);
+}
+
+long VirtualBytes() {
+    long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    return pages * ::sysconf(_SC_PAGESIZE);
+}
+
+// A picture without a face, so that every scale is searched; detail like a photo's.
+TRgbRaster Texture(int width, int height) {
+    const TRgbRaster noise = test::NoiseRaster(width / 8, height / 8);
+    return Resample(noise, width, height);
+}
+
+// A 12-megapixel search works in a few hundred megabytes; they are given back afterwards.
+TEST(FaceDetector, ReleaseGivesTheSearchMemoryBack) {
+    TFaceDetector detector(kCascadeDirectory);
+    const TRgbRaster picture = Texture(4000, 3000);
+    ASSERT_TRUE(detector.CountFaces(test::SolidRaster(64, 64, kWhite)));
+    const long before = ResidentMegabytes();
+    ASSERT_TRUE(detector.DetectFaces(picture));
+    detector.Release();
+    TrimHeap();
+    EXPECT_LT(ResidentMegabytes() - before, 40);
+}
+
+// OpenCV asks again for what it once failed to get, photo after photo, unless the detector
+// starts afresh; a failed search must leave it able to search the next photo.
+TEST(FaceDetector, WorksAgainAfterMemoryRanOut) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TFaceDetector detector(kCascadeDirectory);
+            const TRgbRaster portrait =
+                DecodeJpeg(test::ReadFile(test::FixturePath("portrait.jpg")));
+            const TRgbRaster huge = Texture(8192, 8192);
+            if (detector.CountFaces(portrait).value_or(0) == 0) std::exit(2);  // threads started
+            rlimit limit{};
+            ::getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(VirtualBytes()) + (256u << 20);
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) std::exit(3);
+            bool failed = false;
+            try {
+                detector.DetectFaces(huge);
+            } catch (const std::exception&) {
+                failed = true;
+            }
+            if (!failed) std::exit(4);
+            for (int i = 0; i < 3; ++i)
+                if (detector.CountFaces(portrait).value_or(0) == 0) std::exit(5);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST_F(IntakeTest, GroupPhotoIsAccepted) {
     EXPECT_EQ(Open(TempFile("group.jpg", EncodeJpeg(GroupPhoto(), 90))), TIntakeResult::Accepted);

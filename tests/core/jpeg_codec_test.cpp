@@ -140,22 +140,35 @@ TEST(JpegCodec, TruncatedAtEveryPointNeverCrashes) {
     }
 }
 
-// A header that declares a 65500 x 65500 picture with almost no data behind it.
-std::vector<std::uint8_t> HugeHeader() {
+// A header that declares a picture of this size with almost no data behind it.
+std::vector<std::uint8_t> HeaderOfSize(int width, int height) {
     std::vector<std::uint8_t> bytes = EncodeJpeg(test::NoiseRaster(8, 8), 50);
     for (std::size_t i = 0; i + 9 < bytes.size(); ++i)
         if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
-            bytes[i + 5] = 0xFF;  // height
-            bytes[i + 6] = 0xDC;
-            bytes[i + 7] = 0xFF;  // width
-            bytes[i + 8] = 0xDC;
+            bytes[i + 5] = static_cast<std::uint8_t>(height >> 8);
+            bytes[i + 6] = static_cast<std::uint8_t>(height);
+            bytes[i + 7] = static_cast<std::uint8_t>(width >> 8);
+            bytes[i + 8] = static_cast<std::uint8_t>(width);
             break;
         }
     return bytes;
 }
 
-TEST(JpegCodec, OversizedHeaderFailsBeforeAllocating) {
-    EXPECT_THROW(DecodeJpeg(HugeHeader()), EJpegError);
+TEST(JpegCodec, OversizedHeadersFailBeforeAllocating) {
+    // 16384 x 16384 decodes to 768 MB and costs the face search minutes.
+    for (const auto& [width, height] : {std::pair{65500, 65500}, {16384, 16384}, {8193, 8192}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        EXPECT_THROW(DecodeJpeg(HeaderOfSize(width, height)), EJpegError);
+    }
+}
+
+TEST(JpegCodec, PhotoSizeLimit) {
+    EXPECT_TRUE(PhotoSizeAllowed(8192, 8192));    // 64 megapixels
+    EXPECT_TRUE(PhotoSizeAllowed(9248, 6936));    // a 64-megapixel phone photo
+    EXPECT_TRUE(PhotoSizeAllowed(65535, 1024));   // a long panorama of the same size
+    EXPECT_FALSE(PhotoSizeAllowed(8193, 8192));
+    EXPECT_FALSE(PhotoSizeAllowed(65535, 1025));
+    EXPECT_TRUE(PhotoSizeAllowed(0, 0));
 }
 
 TEST(JpegCodec, CmykIsRefused) {
