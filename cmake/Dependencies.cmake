@@ -20,20 +20,62 @@ endif()
 find_file(CORVANTIS_CASCADE_FILE haarcascade_frontalface_alt.xml
   PATHS /usr/share/opencv4/haarcascades /usr/share/opencv/haarcascades
         ${OpenCV_DIR}/../../share/opencv4/haarcascades ${OpenCV_DIR}/haarcascades
-  DOC "OpenCV's haarcascade_frontalface_alt.xml")
+  DOC "OpenCV's haarcascade_frontalface_alt.xml"
+  NO_CMAKE_FIND_ROOT_PATH)
 if(NOT CORVANTIS_CASCADE_FILE)
   message(FATAL_ERROR "haarcascade_frontalface_alt.xml not found: install OpenCV's data files "
                       "(Debian: opencv-data) or set CORVANTIS_CASCADE_FILE")
 endif()
 set(CORVANTIS_CASCADE_NAME haarcascade_frontalface_alt.xml)
 configure_file(${CORVANTIS_CASCADE_FILE} ${CMAKE_BINARY_DIR}/bin/${CORVANTIS_CASCADE_NAME} COPYONLY)
+# The eye cascade beside it, for the automatic framing and the tilt hint.
+get_filename_component(cascade_folder ${CORVANTIS_CASCADE_FILE} DIRECTORY)
+find_file(CORVANTIS_EYE_CASCADE_FILE haarcascade_eye.xml PATHS ${cascade_folder}
+  DOC "OpenCV's haarcascade_eye.xml" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT CORVANTIS_EYE_CASCADE_FILE)
+  message(FATAL_ERROR "haarcascade_eye.xml not found beside ${CORVANTIS_CASCADE_FILE}")
+endif()
+set(CORVANTIS_EYE_CASCADE_NAME haarcascade_eye.xml)
+configure_file(${CORVANTIS_EYE_CASCADE_FILE} ${CMAKE_BINARY_DIR}/bin/${CORVANTIS_EYE_CASCADE_NAME} COPYONLY)
 
-if(CORVANTIS_BUILD_APP OR CORVANTIS_BUILD_TESTS)
+if(CORVANTIS_BUILD_APP)
   find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 endif()
 if(CORVANTIS_BUILD_TESTS)
-  find_package(GTest REQUIRED)
+  find_package(GTest QUIET)
+  if(NOT GTest_FOUND AND CMAKE_CROSSCOMPILING AND EXISTS /usr/src/googletest/CMakeLists.txt)
+    # No GoogleTest for the target: built from Debian's sources with the tests.
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+    set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
+  elseif(NOT GTest_FOUND)
+    find_package(GTest REQUIRED)
+  endif()
 endif()
+
+# A program cross-built with MinGW needs the compiler's runtime beside it, under Wine as on Windows.
+if(MINGW AND CMAKE_CROSSCOMPILING)
+  foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+                    OUTPUT_VARIABLE runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT EXISTS "${runtime_path}")
+      find_file(runtime_path ${runtime} PATHS /usr/${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32/lib
+                NO_CACHE NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    endif()
+    configure_file(${runtime_path} ${CMAKE_BINARY_DIR}/bin/${runtime} COPYONLY)
+    list(APPEND CORVANTIS_RUNTIME_DLLS ${runtime_path})
+  endforeach()
+endif()
+
+# Paths the tests are given: under Wine the Linux file system is drive Z:.
+function(corvantis_target_path out path)
+  if(CMAKE_CROSSCOMPILING AND WIN32)
+    set(${out} "Z:${path}" PARENT_SCOPE)
+  else()
+    set(${out} "${path}" PARENT_SCOPE)
+  endif()
+endfunction()
 if(CORVANTIS_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)
 endif()

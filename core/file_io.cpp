@@ -10,6 +10,8 @@
 
 // The one place that knows how each platform opens, inspects, flushes and renames files.
 #ifdef _WIN32
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <windows.h>
 #else
 #include <fcntl.h>

@@ -1,5 +1,6 @@
 #include "intake.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -28,6 +29,22 @@ std::optional<TRgbRaster> DecodeUpright(std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
+
+std::optional<TEyes> FindEyes(TFaceDetector& eyeDetector, const TRgbRaster& photo,
+                              TFaceBox face) {
+    // The eye cascade's window is 20 pixels: eyes of smaller faces cannot be seen.
+    const int window = std::max(20, face.width / 10);
+    const TFaceBox upper{face.x, face.y + face.height / 10, face.width, face.height / 2};
+    try {
+        const auto found = eyeDetector.DetectIn(photo, upper, window, 1);
+        eyeDetector.Release();
+        if (!found) return std::nullopt;
+        return PickEyes(face, *found);
+    } catch (const std::exception&) {
+        eyeDetector.Release();
+        return std::nullopt;
+    }
+}
 
 std::string MissingDetectionFileMessage(const std::string& fileName) {
     return "找不到人脸检测文件 " + fileName + "，请重新安装本程序。";
@@ -90,7 +107,13 @@ TIntakeResult OpenPhotoBytes(const TIntake& intake) {
     } else if (faces->empty()) {
         intake.ui.ShowMessageBox(kNoFaceMessage, kErrorCaption, TMessageKind::Error);
     } else {
-        if (intake.accepted) *intake.accepted = {{}, std::move(*faces)};
+        if (intake.accepted) {
+            std::optional<TEyes> eyes;
+            if (intake.eyeDetector)
+                eyes = FindEyes(*intake.eyeDetector, *intake.workspace.WorkingPhoto(),
+                                *LargestFace(*faces));
+            *intake.accepted = {{}, std::move(*faces), eyes};
+        }
         return TIntakeResult::Accepted;
     }
     if (intake.accepted) intake.accepted->faces.clear();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "face_detector.h"
+#include "head_placement.h"
 #include "user_interface.h"
 #include "workspace.h"
 
@@ -38,7 +39,14 @@ inline constexpr std::uint64_t kMaxPhotoFileBytes = std::uint64_t{1} << 30;
 struct TAcceptedPhoto {
     std::filesystem::path path;    // the file it was read from
     std::vector<TFaceBox> faces;   // the faces found, in the working photo's coordinates
+    std::optional<TEyes> eyes;     // the eyes of the largest face, where they were found
 };
+
+inline constexpr const char* kEyeCascadeFileName = "haarcascade_eye.xml";
+
+// The eyes of a face, searched in its upper part with OpenCV's eye cascade; none when the
+// cascade is missing or two plausible eyes are not found.
+std::optional<TEyes> FindEyes(TFaceDetector& eyeDetector, const TRgbRaster& photo, TFaceBox face);
 
 // Everything the intake works with; the window owns all of it.
 struct TIntake {
@@ -47,6 +55,7 @@ struct TIntake {
     std::vector<std::uint8_t>& buffer;
     TFaceDetector& detector;
     TAcceptedPhoto* accepted = nullptr;  // filled in when a photo is accepted
+    TFaceDetector* eyeDetector = nullptr;  // finds the eyes of an accepted photo's face
 };
 
 // Asks for a file and takes it in.

@@ -1,5 +1,7 @@
 #include "workspace.h"
 
+#include <algorithm>
+
 namespace corvantis {
 
 TPhotoWorkspace::TPhotoWorkspace(IUserInterface& ui, TSize viewport)
@@ -101,6 +103,46 @@ void TPhotoWorkspace::Fit() {
 void TPhotoWorkspace::DiscardResult() {
     result_.reset();
     Notify(kResultChanged);
+}
+
+void TPhotoWorkspace::PlaceBox(TPoint position) {
+    const TDragLimits limits = DragLimits(FrameOrigin(), frameSize_, boxSize_);
+    auto clamp = [](std::int32_t v, std::int32_t a, std::int32_t b) {
+        return std::clamp(v, std::min(a, b), std::max(a, b));
+    };
+    const TPoint placed{clamp(position.x, limits.minLeft, limits.maxLeft),
+                        clamp(position.y, limits.minTop, limits.maxTop)};
+    if (placed == boxPosition_) return;
+    boxPosition_ = placed;
+    Notify(kBoxChanged);
+}
+
+void TPhotoWorkspace::ZoomAroundFrameCentre(int position) {
+    if (!photo_ || !zoomEnabled_) return;
+    position = std::clamp(position, kMinZoom, kMaxZoom);
+    if (position == zoomPosition_) return;
+    const TSize before = boxSize_;
+    const bool hadView = view_ && !view_->IsEmpty();
+    const TPoint origin = FrameOrigin();
+    const double centreX = origin.x + frameSize_.width / 2.0;
+    const double centreY = origin.y + frameSize_.height / 2.0;
+    // Where the frame's centre falls in the photo, as a fraction of the view.
+    const double u = (centreX - boxPosition_.x) / before.width;
+    const double v = (centreY - boxPosition_.y) / before.height;
+    MoveZoomSlider(position);
+    if (!hadView || !view_ || view_->IsEmpty()) return;
+    PlaceBox({round_half_even(centreX - u * boxSize_.width),
+              round_half_even(centreY - v * boxSize_.height)});
+}
+
+TRgb TPhotoWorkspace::PixelUnderFrame(TPoint p) const {
+    if (!view_ || view_->IsEmpty()) return kWhite;
+    const TPoint offset = CropOffset(FrameOrigin(), boxPosition_);
+    const TPoint at{p.x + offset.x, p.y + offset.y};
+    if (at.x < 0 || at.y < 0 || at.x >= view_->Width() || at.y >= view_->Height()) return kWhite;
+    const TRgbRaster& photo = view_->Photo();
+    return PixelAt(photo, NearestSourceIndex(at.x, photo.Width(), view_->Width()),
+                   NearestSourceIndex(at.y, photo.Height(), view_->Height()));
 }
 
 TRgbRaster TPhotoWorkspace::RenderViewport() const {

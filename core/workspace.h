@@ -50,6 +50,16 @@ class TPhotoWorkspace {
     void Fit();
     void DiscardResult();
 
+    // Moves the photo box to position, kept within the drag limits (for a box narrower or lower
+    // than the frame, within the frame). For the automatic framing, the keys and the wheel.
+    void PlaceBox(TPoint position);
+    // Zooms to position keeping the point of the photo under the frame's centre where it is, as
+    // far as the drag limits allow.
+    void ZoomAroundFrameCentre(int position);
+    // The pixel a crop made now would hold at p (frame coordinates): the view's pixel there, or
+    // white where the photo does not reach.
+    TRgb PixelUnderFrame(TPoint p) const;
+
     const TRgbRaster* WorkingPhoto() const { return photo_.get(); }
     const std::optional<TZoomedView>& View() const { return view_; }
     const std::optional<TRgbRaster>& Result() const { return result_; }

@@ -26,12 +26,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What opening a folder as a file fails with.
+// The platform's words for a failure: the C library's on POSIX, the system's own on Windows.
 #ifdef _WIN32
-constexpr int kFolderError = EACCES;
+constexpr int kMissingFolderError = 3;  // ERROR_PATH_NOT_FOUND
+constexpr int kFolderError = 5;         // ERROR_ACCESS_DENIED
 #else
+constexpr int kMissingFolderError = ENOENT;
 constexpr int kFolderError = EISDIR;
 #endif
+std::string PlatformText(int code) { return SystemErrorText(code); }
 using test::TScriptedUi;
 using test::TShownMessage;
 
@@ -254,9 +257,8 @@ TEST_F(SaveTest, UnwritableTargetsRaiseThePlatformMessage) {
     };
     std::vector<Case> cases = {
         {"missing folder", directory / "missing" / "x.jpg",
-         std::generic_category().message(ENOENT)},
-        {"a folder's name", directory / "folder.jpg",
-         std::generic_category().message(kFolderError)},
+         PlatformText(kMissingFolderError)},
+        {"a folder's name", directory / "folder.jpg", PlatformText(kFolderError)},
     };
 #ifndef _WIN32
     // Not regular files: a pipe would never take the photo, a device would swallow it.
@@ -305,6 +307,7 @@ TEST_F(SaveTest, FileIsReplacedOnlyWhenComplete) {
     EXPECT_EQ(Listing(), std::vector<std::string>{"face.jpg"});
 }
 
+#ifndef _WIN32
 TEST_F(SaveTest, LinkedFileIsReplacedThroughTheLink) {
     MakeResult(StandardLookingResult());
     test::WriteFile(directory / "real.jpg", {'o', 'l', 'd'});
@@ -313,6 +316,7 @@ TEST_F(SaveTest, LinkedFileIsReplacedThroughTheLink) {
     EXPECT_TRUE(fs::is_symlink(directory / "link.jpg"));
     EXPECT_GT(fs::file_size(directory / "real.jpg"), 1000u);
 }
+#endif
 
 #ifndef _WIN32
 // A save that fails while writing, for each way a disk says no.
@@ -454,7 +458,7 @@ TEST_F(SaveTest, TargetThatBecomesUnwritableAfterTheDialogIsNotSaved) {
              fs::create_directories(directory / "gone");
              return directory / "gone" / "face.jpg";
          },
-         [&] { fs::remove_all(directory / "gone"); }, ENOENT},
+         [&] { fs::remove_all(directory / "gone"); }, kMissingFolderError},
         {"existing file replaced by a folder",
          [&] {
              test::WriteFile(directory / "old.jpg", {'o', 'l', 'd'});
@@ -475,7 +479,7 @@ TEST_F(SaveTest, TargetThatBecomesUnwritableAfterTheDialogIsNotSaved) {
             SavePhoto(ui, workspace, [](const fs::path& p) { return AppendTrailerCode(p); });
             ADD_FAILURE() << "reported as saved";
         } catch (const EFileError& e) {
-            EXPECT_EQ(std::string(e.what()), std::generic_category().message(c.error));
+            EXPECT_EQ(std::string(e.what()), PlatformText(c.error));
         }
         EXPECT_TRUE(ui.messages.empty());
         EXPECT_TRUE(workspace.Result());
@@ -497,6 +501,7 @@ TEST_F(SaveTest, ReadOnlyTargetFailsUnlessThePlatformLetsUsWrite) {
         EXPECT_TRUE(ui.messages.empty());
         EXPECT_EQ(test::ReadFile(target), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     }
+    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(SaveTest, FailedTrailerIsReportedInsteadOfTheSave) {

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# Builds the Windows program on Debian and tests it under Wine.
+#
+#   bash tools/package-windows.sh              everything: libraries, program, all tests, the ZIP
+#   bash tools/package-windows.sh --core-tests the core's tests only (no Qt): what CI runs
+#
+# libjpeg-turbo, OpenCV (core, imgproc, objdetect) and Qt (base: Core, Gui, Widgets, the windows
+# and offscreen platforms) are cross-built with MinGW-w64 from Debian's own source packages into
+# a cache outside the source tree ($CORVANTIS_WINDOWS_CACHE, default /var/cache/corvantis/windows),
+# once per version; later runs reuse them. As root it installs whatever is missing first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source=$(pwd)
+mode=${1:-all}
+jobs=$(nproc)
+cache=${CORVANTIS_WINDOWS_CACHE:-/var/cache/corvantis/windows}
+prefix=$cache/prefix
+host=x86_64-w64-mingw32
+export WINEDEBUG=-all WINEPREFIX=$cache/wine DEBIAN_FRONTEND=noninteractive
+started=$SECONDS
+say() { printf '[windows %4ds] %s\n' $((SECONDS - started)) "$*"; }
+
+packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 nasm dpkg-dev cmake
+          ninja-build opencv-data googletest)
+if [[ $mode == all ]]; then
+  packages+=(qt6-base-dev qt6-tools-dev-tools qt6-translations-l10n zip xvfb xauth xdotool
+             imagemagick fonts-wqy-zenhei)
+fi
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# Debian's source packages: a deb-src entry for the same archive as the binary packages.
+sources_list=/etc/apt/sources.list.d/corvantis-src.sources
+need_update=
+if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+  [[ $(id -u) -eq 0 ]] || { echo "run as root to add a deb-src entry" >&2; exit 1; }
+  sed -n '/^Types:/,/^$/p' /etc/apt/sources.list.d/debian.sources | sed 's/^Types: deb$/Types: deb-src/' \
+    > "$sources_list"
+  need_update=1
+fi
+if ((${#missing[@]})) || [[ -n $need_update ]]; then
+  say "installing: ${missing[*]:-(source lists)}"
+  apt-get update -q
+  ((${#missing[@]} == 0)) || apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+mkdir -p "$cache/src" "$prefix"
+version_of() { apt-cache showsrc "$1" | awk '/^Version:/ {print $2; exit}'; }
+
+# Unpacks a Debian source package (with Debian's patches) once per version; prints its folder.
+unpack() {
+  local name=$1 version folder
+  version=$(version_of "$name")
+  folder=$cache/src/$name-$version
+  if [[ ! -f $folder.unpacked ]]; then
+    rm -rf "$folder" && mkdir -p "$folder"
+    (cd "$folder" && apt-get source -q "$name=$version" >/dev/null 2>&1 \
+       || apt-get source -q "$name=$version")
+    touch "$folder.unpacked"
+  fi
+  find "$folder" -mindepth 1 -maxdepth 1 -type d | head -1
+}
+
+# Runs a build step unless its stamp (name and version) is there already.
+built() { [[ -f $prefix/.$1-$2 ]]; }
+stamp() { touch "$prefix/.$1-$2"; }
+
+toolchain=$source/cmake/mingw-w64.cmake
+cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
+       -DCMAKE_INSTALL_PREFIX="$prefix" -DCORVANTIS_WINDOWS_PREFIX="$prefix")
+
+jpeg_version=$(version_of libjpeg-turbo)
+if ! built libjpeg "$jpeg_version"; then
+  say "building libjpeg-turbo $jpeg_version"
+  dir=$(unpack libjpeg-turbo)
+  cmake -S "$dir" -B "$cache/build/libjpeg" "${cross[@]}" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+    -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF >/dev/null
+  cmake --build "$cache/build/libjpeg" -j "$jobs" >/dev/null
+  cmake --install "$cache/build/libjpeg" >/dev/null
+  stamp libjpeg "$jpeg_version"
+fi
+
+qt_version=$(version_of qt6-base)
+# zlib for OpenCV, as a static library.
+zlib_version=$(version_of zlib)
+if ! built zlib "$zlib_version"; then
+  say "building zlib $zlib_version"
+  dir=$(unpack zlib)
+  rm -rf "$cache/build/zlib" && mkdir -p "$cache/build/zlib"
+  (cd "$cache/build/zlib" &&
+     for c in "$dir"/{adler32,compress,crc32,deflate,gzclose,gzlib,gzread,gzwrite,infback,inffast,inflate,inftrees,trees,uncompr,zutil}.c; do
+       $host-gcc-posix -O2 -c "$c" -o "$(basename "$c" .c).o" &
+       while (($(jobs -r | wc -l) >= jobs)); do wait -n; done
+     done; wait
+     $host-ar rcs libz.a ./*.o)
+  mkdir -p "$prefix/lib" "$prefix/include"
+  cp "$cache/build/zlib/libz.a" "$prefix/lib/"
+  cp "$dir"/{zlib.h,zconf.h} "$prefix/include/"
+  stamp zlib "$zlib_version"
+fi
+
+opencv_version=$(version_of opencv)
+if ! built opencv "$opencv_version"; then
+  # imgcodecs (JPEG only) is for the tests, which hold the program's decoding against OpenCV's.
+  say "building OpenCV $opencv_version (core, imgproc, objdetect; imgcodecs for the tests)"
+  dir=$(unpack opencv)
+  cmake -S "$dir" -B "$cache/build/opencv" "${cross[@]}" \
+    -DBUILD_LIST=core,imgproc,objdetect,imgcodecs -DBUILD_JPEG=OFF \
+    -DJPEG_LIBRARY="$prefix/lib/libjpeg.a" -DJPEG_INCLUDE_DIR="$prefix/include" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF \
+    -DBUILD_PERF_TESTS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_opencv_apps=OFF -DBUILD_DOCS=OFF \
+    -DBUILD_ZLIB=OFF -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" \
+    -DWITH_IPP=OFF -DWITH_ITT=OFF -DWITH_OPENCL=OFF -DWITH_OPENCLAMDFFT=OFF \
+    -DWITH_OPENCLAMDBLAS=OFF -DWITH_DIRECTX=OFF -DWITH_DSHOW=OFF -DWITH_MSMF=OFF \
+    -DWITH_PROTOBUF=OFF -DWITH_ADE=OFF -DWITH_EIGEN=OFF -DWITH_LAPACK=OFF -DWITH_QUIRC=OFF \
+    -DWITH_WIN32UI=OFF -DWITH_VTK=OFF -DWITH_GTK=OFF -DWITH_FFMPEG=OFF -DWITH_GSTREAMER=OFF \
+    -DWITH_1394=OFF -DWITH_OPENEXR=OFF -DWITH_JPEG=ON -DWITH_PNG=OFF -DWITH_TIFF=OFF \
+    -DWITH_WEBP=OFF -DWITH_OPENJPEG=OFF -DWITH_JASPER=OFF -DWITH_IMGCODEC_HDR=OFF \
+    -DWITH_IMGCODEC_SUNRASTER=OFF -DWITH_IMGCODEC_PXM=OFF -DWITH_IMGCODEC_PFM=OFF \
+    -DOPENCV_GENERATE_PKGCONFIG=OFF -DCV_TRACE=OFF -DOPENCV_ENABLE_NONFREE=OFF \
+    -DOPENCV_SKIP_PYTHON_LOADER=ON -DBUILD_JAVA=OFF -DBUILD_opencv_python3=OFF \
+    -DENABLE_PRECOMPILED_HEADERS=OFF -DOPENCV_FORCE_3RDPARTY_BUILD=OFF >/dev/null
+  cmake --build "$cache/build/opencv" -j "$jobs" >/dev/null
+  cmake --install "$cache/build/opencv" >/dev/null
+  stamp opencv "$opencv_version"
+fi
+
+if [[ $mode == all ]] && ! built qt "$qt_version"; then
+  say "building Qt base $qt_version (Core, Gui, Widgets; windows and offscreen platforms)"
+  dir=$(unpack qt6-base)
+  cmake -S "$dir" -B "$cache/build/qt" "${cross[@]}" -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DBUILD_SHARED_LIBS=ON \
+    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF \
+    -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF \
+    -DFEATURE_testlib=ON -DFEATURE_sql_sqlite=OFF -DFEATURE_vulkan=OFF \
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_system_png=OFF \
+    -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
+    -DFEATURE_system_doubleconversion=OFF -DFEATURE_jpeg=ON -DFEATURE_png=ON \
+    -DFEATURE_freetype=ON -DFEATURE_harfbuzz=ON -DFEATURE_fontconfig=OFF \
+    -DINPUT_openssl=no -DFEATURE_icu=OFF -DFEATURE_glib=OFF >/dev/null
+  cmake --build "$cache/build/qt" -j "$jobs" >/dev/null
+  cmake --install "$cache/build/qt" >/dev/null
+  stamp qt "$qt_version"
+fi
+say "libraries ready in $prefix"
+
+# The first start of Wine makes its prefix; later runs reuse it.
+if [[ ! -d $WINEPREFIX ]]; then
+  say "preparing Wine"
+  wineboot --init >/dev/null 2>&1 || true
+  wineserver -w || true
+fi
+
+build=$source/build/windows-cross
+if [[ $mode == --core-tests ]]; then
+  cmake --preset windows-cross -DCORVANTIS_WINDOWS_PREFIX="$prefix" -DCORVANTIS_BUILD_APP=OFF >/dev/null
+  cmake --build --preset windows-cross -j "$jobs" --target core_tests
+  say "core tests under Wine"
+  ctest --preset windows-cross -j "$jobs"
+  say "done"
+  exit 0
+fi
+
+cmake --preset windows-cross -DCORVANTIS_WINDOWS_PREFIX="$prefix" -DCORVANTIS_BUILD_APP=ON >/dev/null
+cmake --build --preset windows-cross -j "$jobs"
+say "core and window tests under Wine"
+ctest --preset windows-cross -j "$jobs"
+version=$(sed -n 's/^project(Corvantis VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+rm -rf "$build/zip" && cmake --install "$build" --prefix "$build/zip/corvantis-$version" >/dev/null
+(cd "$build/zip" && rm -f "../corvantis-$version-win64.zip" && zip -qr "../corvantis-$version-win64.zip" "corvantis-$version")
+say "wrote $build/corvantis-$version-win64.zip"
+bash tools/windows-road-test.sh "$build/corvantis-$version-win64.zip"
+say "done"
