@@ -38,7 +38,7 @@ enum class THint {
 inline constexpr double kMaxTiltDegrees = 5.0;
 inline constexpr double kMinSideBalance = 0.72;
 inline constexpr double kMinBrightness = 70;
-inline constexpr double kMaxBrightness = 215;
+inline constexpr double kMaxBrightness = 195;
 inline constexpr double kMinSharpness = 40;
 
 // The hints that apply, the most important first. zoom is the position the photo is (or is to be)

@@ -252,5 +252,60 @@ TEST_F(WorkspaceTest, ANewPhotoKeepsTheEarlierResult) {
     EXPECT_FALSE(workspace.Result());
 }
 
+// The keys and the automatic framing move the box exactly, never past the drag limits.
+TEST_F(WorkspaceTest, PlaceBoxStaysWithinTheDragLimits) {
+    workspace.PlacePhoto(PositionRaster(400, 500));  // limits: left -179..21, top -206..14
+    struct Case {
+        const char* name;
+        TPoint wanted;
+        TPoint placed;
+    };
+    const Case cases[] = {
+        {"inside", {-10, -20}, {-10, -20}},
+        {"past the left and top limits", {50, 40}, {21, 14}},
+        {"past the right and bottom limits", {-500, -500}, {-179, -206}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        workspace.PlaceBox(c.wanted);
+        EXPECT_EQ(workspace.BoxPosition(), c.placed);
+    }
+    // A box narrower than the frame stays inside it.
+    workspace.PlacePhoto(PositionRaster(100, 500));
+    workspace.PlaceBox({0, 0});
+    EXPECT_EQ(workspace.BoxPosition().x, 21);
+    workspace.PlaceBox({300, 0});
+    EXPECT_EQ(workspace.BoxPosition().x, 121);
+}
+
+// Zooming from the frame's centre keeps the photo's point there, the way viewers zoom.
+TEST_F(WorkspaceTest, ZoomAroundTheFrameCentreKeepsThePointUnderIt) {
+    workspace.PlacePhoto(PositionRaster(1000, 1200));
+    workspace.PlaceBox({-300, -400});
+    const double cx = 21 + 100, cy = 14 + 140;
+    auto pointUnderCentre = [&] {
+        const TSize view = workspace.BoxSize();
+        const TPoint box = workspace.BoxPosition();
+        return std::pair((cx - box.x) / view.width, (cy - box.y) / view.height);
+    };
+    const auto before = pointUnderCentre();
+    for (const int z : {1, 2, 3, 2, -5}) {
+        SCOPED_TRACE(z);
+        workspace.ZoomAroundFrameCentre(z);
+        EXPECT_EQ(workspace.ZoomPosition(), z);
+        const auto now = pointUnderCentre();
+        EXPECT_NEAR(now.first, before.first, 1.0 / workspace.BoxSize().width);
+        EXPECT_NEAR(now.second, before.second, 1.0 / workspace.BoxSize().height);
+    }
+    // Near the photo's corner the drag limits win.
+    workspace.PlaceBox({21, 14});
+    workspace.ZoomAroundFrameCentre(-10);
+    EXPECT_EQ(workspace.BoxPosition(), (TPoint{21, 14}));
+    // Past the slider's ends nothing happens.
+    workspace.ZoomAroundFrameCentre(20);
+    workspace.ZoomAroundFrameCentre(21);
+    EXPECT_EQ(workspace.ZoomPosition(), 20);
+}
+
 }  // namespace
 }  // namespace corvantis
