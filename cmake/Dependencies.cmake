@@ -40,6 +40,15 @@ configure_file(${CORVANTIS_EYE_CASCADE_FILE} ${CMAKE_BINARY_DIR}/bin/${CORVANTIS
 
 if(CORVANTIS_BUILD_APP)
   find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+  # Qt's own Chinese, shipped beside the program (from Debian's qt6-translations-l10n).
+  find_file(CORVANTIS_QT_TRANSLATION qtbase_zh_CN.qm
+    PATHS ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS} /usr/share/qt6/translations
+    DOC "Qt's qtbase_zh_CN.qm" NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT CORVANTIS_QT_TRANSLATION)
+    message(FATAL_ERROR "qtbase_zh_CN.qm not found: install qt6-translations-l10n")
+  endif()
+  configure_file(${CORVANTIS_QT_TRANSLATION} ${CMAKE_BINARY_DIR}/bin/translations/qtbase_zh_CN.qm
+                 COPYONLY)
 endif()
 if(CORVANTIS_BUILD_TESTS)
   find_package(GTest QUIET)

@@ -8,7 +8,7 @@ packages=(
   libjpeg62-turbo-dev libjpeg-turbo-progs
   libopencv-objdetect-dev libopencv-imgcodecs-dev libopencv-imgproc-dev opencv-data
   googletest libgtest-dev libbenchmark-dev
-  fonts-wqy-zenhei
+  fonts-wqy-zenhei qt6-translations-l10n
   xvfb xauth
 )
 if [[ "${1:-}" == "--with-sanitizer" ]]; then packages+=(clang); fi

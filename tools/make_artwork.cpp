@@ -251,6 +251,8 @@ int main(int argc, char* argv[]) {
                "button_crop.png");
     ok &= Save(RoundedButton({85, 33}, greenTop, greenBottom, "压缩", true, false), folder,
                "button_fit.png");
+    ok &= Save(RoundedButton({104, 33}, greenTop, greenBottom, "自动对齐", true, false), folder,
+               "button_autoframe.png");
     ok &= Save(ExitTag({84, 50}), folder, "button_exit.png");
     ok &= Save(Usage(), folder, "usage.jpg");
     ok &= Save(Icon(), folder, "corvantis.png");

@@ -8,6 +8,7 @@ int main(int argc, char* argv[]) {
     // Only the window title names the program: a display name would be appended to every
     // title, message boxes included, where the captions must be exact.
     QApplication::setApplicationName("Corvantis");
+    corvantis::InstallChineseTranslation();
     corvantis::TForm1 Form1;
     Form1.show();
     return QApplication::exec();

@@ -2,23 +2,29 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QSlider>
 #include <QTextDocument>
+#include <QTranslator>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include "core/export.h"
+#include "core/head_placement.h"
 #include "ui/widgets.h"
 
 namespace corvantis {
@@ -103,9 +109,20 @@ const QColor kSkyBlue(166, 202, 240);
 
 }  // namespace
 
+bool InstallChineseTranslation() {
+    static QTranslator translator;  // lives as long as the application
+    const QString name = "qtbase_zh_CN";
+    const QString beside = QCoreApplication::applicationDirPath() + "/translations";
+    if (!translator.load(name, beside) &&
+        !translator.load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(&translator);
+}
+
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
-      detector_(PathOf(QCoreApplication::applicationDirPath())) {
+      detector_(PathOf(QCoreApplication::applicationDirPath())),
+      eyeDetector_(PathOf(QCoreApplication::applicationDirPath()), kEyeCascadeFileName) {
     setObjectName("Form1");
     setWindowTitle(kApplicationTitle);
     setWindowIcon(LoadPicture("corvantis.png"));
@@ -119,6 +136,8 @@ TForm1::TForm1(QWidget* parent)
             [this] { RzBmpButton1Click(); });
     connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this,
             [this] { RzBmpBtnSaveClick(); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this,
+            [this] { AutoFrame(); });
     FormCreate();
 }
 
@@ -148,6 +167,11 @@ void TForm1::BuildControls() {
         cell->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         cell->setAlignment(p.align | Qt::AlignVCenter);
         cell->setIndent(3);
+        if (p.left == 300) {
+            // The empty panel says what the check marks show, and what the program did.
+            cell->setObjectName("StatusMessage");
+            statusMessage_ = cell;
+        }
     }
 
     QWidget* panel2 = Panel("Panel2", panel6, {1, 74, 829, 419}, kWhiteColour);
@@ -164,6 +188,13 @@ void TForm1::BuildPhotoSide(QWidget* panel2) {
     auto* open = Named(new TPictureButton("button_open.png", "读取照片", panel7), "RzBmpButton1",
                        {10, 3, 110, 33});
     connect(open, &QAbstractButton::clicked, this, [this] { RzBmpButton1Click(); });
+    // In the room right of the open button.
+    autoFrame_ = Named(new TPictureButton("button_autoframe.png", "自动对齐", panel7), "AutoFrame",
+                       {126, 3, 104, 33});
+    autoFrame_->setToolTip("自动对齐：按检测到的人脸放大并放置照片，使头像符合一寸照要求"
+                           "（Ctrl+F，或双击照片）");
+    autoFrame_->setEnabled(false);
+    connect(autoFrame_, &QAbstractButton::clicked, this, [this] { AutoFrame(); });
     Label("Label2", "图像缩放", panel7, {8, 43, 48, 12}, QColor(128, 128, 128));
     auto* restore = Named(new TLinkLabel("还原照片尺寸", panel7), "Label3", {152, 44, 72, 12});
     QPalette linkPalette = restore->palette();
@@ -182,12 +213,16 @@ void TForm1::BuildPhotoSide(QWidget* panel2) {
     RzTrackBar1->setPalette(track);
     connect(RzTrackBar1, &QSlider::valueChanged, this,
             [this](int value) { RzTrackBar1Change(value); });
+    RzTrackBar1->installEventFilter(this);  // one wheel notch, one position
 
     ScrollBox1 = Panel("ScrollBox1", panel3, {5, 105, 242, 309}, kWhiteColour);
     Image1 = Named(new TPhotoBox(workspace_, ScrollBox1), "Image1", {8, 0, 241, 289});
     connect(Image1, &TPhotoBox::mouseDown, this, [this](QPoint p) { Image1MouseDown(p); });
     connect(Image1, &TPhotoBox::mouseMoved, this, [this](QPoint p) { Image1MouseMove(p); });
     connect(Image1, &TPhotoBox::mouseUp, this, [this] { Image1MouseUp(); });
+    connect(Image1, &TPhotoBox::doubleClicked, this, [this] { AutoFrame(); });
+    connect(Image1, &TPhotoBox::zoomSteps, this, [this](int steps) { Image1ZoomSteps(steps); });
+    connect(Image1, &TPhotoBox::moveBy, this, [this](QPoint d) { Image1MoveBy(d); });
     Shape1 = Named(new TOutline(kSkyBlue, 2, ScrollBox1), "Shape1", {0, 0, 200, 280});
     Shape1->hide();
     const struct {
@@ -201,6 +236,11 @@ void TForm1::BuildPhotoSide(QWidget* panel2) {
     };
     for (const auto& m : marks)
         (new TLine(m.from, m.to, kGreen, ScrollBox1))->setObjectName(m.name);
+    // Above the photo and the frame marks: where the save checks look.
+    checkMarks_ = new TCheckMarks(ScrollBox1);
+    checkMarks_->setObjectName("CheckMarks");
+    connect(Image1, &TPhotoBox::focusChanged, this,
+            [this] { checkMarks_->SetFocusShown(Image1->hasFocus()); });
 }
 
 void TForm1::BuildResultSide(QWidget* panel2) {
@@ -266,6 +306,9 @@ void TForm1::SetTabOrder() {
     setTabOrder(save, crop);
     setTabOrder(crop, exit);
     setTabOrder(exit, RzRichEdit2);
+    // The photo (arrow keys, + and -) and the automatic framing come after the listed controls.
+    setTabOrder(RzRichEdit2, Image1);
+    setTabOrder(Image1, autoFrame_);
     RzBmpButton5->setFocusPolicy(Qt::NoFocus);
 }
 
@@ -295,6 +338,106 @@ void TForm1::OnWorkspaceChanged(unsigned changes) {
         RzTrackBar1->setEnabled(workspace_.ZoomEnabled());
     }
     if (changes & kResultChanged) Image2->update();
+    if (changes & (kViewChanged | kBoxChanged | kZoomChanged)) {
+        if (!keepNotice_) notice_.clear();  // the user moved on
+        UpdateChecks();
+    }
+    autoFrame_->setEnabled(workspace_.WorkingPhoto() && !accepted_.faces.empty());
+}
+
+void TForm1::UpdateChecks() {
+    const auto& view = workspace_.View();
+    std::vector<TCheckMarks::TMark> marks;
+    QString words;
+    if (view && workspace_.WorkingPhoto()) {
+        const TFrameVerdict verdict = JudgeFrame(
+            workspace_.ResultSize(), [this](TPoint p) { return workspace_.PixelUnderFrame(p); });
+        const TPoint origin = workspace_.FrameOrigin();
+        if (checkMarksShown_)
+            for (const TSampleVerdict& p : verdict.points)
+                marks.push_back({QPoint(origin.x + p.point.x, origin.y + p.point.y), p.fails});
+        words = Text(DescribeVerdict(verdict, workspace_.ResultSize()));
+    }
+    checkMarks_->SetMarks(std::move(marks));
+    statusMessage_->setText(notice_.isEmpty() ? words : notice_);
+    statusMessage_->setToolTip(statusMessage_->text());
+}
+
+void TForm1::ShowNotice(const QString& text) {
+    notice_ = text;
+    UpdateChecks();
+}
+
+QString TForm1::StatusText() const { return statusMessage_->text(); }
+
+void TForm1::SetCheckMarksShown(bool shown) {
+    checkMarksShown_ = shown;
+    UpdateChecks();
+}
+
+QString TForm1::FirstHint(const std::vector<THint>& hints) const {
+    if (hints.empty() || !face_) return {};
+    return Text(HintText(hints.front(), *face_));
+}
+
+void TForm1::AfterIntake(TIntakeResult result) {
+    if (result != TIntakeResult::Accepted) {
+        if (result == TIntakeResult::NoFace) face_.reset();
+        UpdateChecks();
+        return;
+    }
+    const TRgbRaster& photo = *workspace_.WorkingPhoto();
+    const TFaceBox face = *LargestFace(accepted_.faces);
+    face_ = MeasureFace(photo, face, accepted_.eyes);
+    // What the photo will give when framed: the zoom its head needs, and whether it fits.
+    THead head = EstimateHead(face, accepted_.eyes);
+    if (const auto outline = MeasureHead(photo, face, head)) head = *outline;
+    const TFraming framing =
+        FrameHead(photo.Size(), head, workspace_.FrameOrigin(), workspace_.FrameSize());
+    const QString hint = FirstHint(PhotoHints(*face_, framing.zoom, true, framing.placedExactly));
+    ShowNotice(hint.isEmpty() ? QString() : "提示：" + hint);
+    autoFrame_->setEnabled(true);
+}
+
+void TForm1::AutoFrame() {
+    Guarded([this] {
+        if (!workspace_.WorkingPhoto() || accepted_.faces.empty()) {
+            ShowMessageBox(kNoPhotoMessage, kErrorCaption, TMessageKind::Error);
+            return;
+        }
+        const TRgbRaster& photo = *workspace_.WorkingPhoto();
+        const TFaceBox face = *LargestFace(accepted_.faces);
+        THead head = EstimateHead(face, accepted_.eyes);
+        if (const auto outline = MeasureHead(photo, face, head)) head = *outline;
+        const TFraming f =
+            FrameHead(photo.Size(), head, workspace_.FrameOrigin(), workspace_.FrameSize());
+        keepNotice_ = true;
+        workspace_.MoveZoomSlider(f.zoom);
+        workspace_.PlaceBox(f.box);
+        keepNotice_ = false;
+        QString text = "已自动对齐头像；可用滑块和鼠标微调。";
+        const double target = kTargetHeadWidth * workspace_.FrameSize().width / 200.0;
+        if (!f.fillsFrame)
+            text += "照片没有盖满裁剪框。";
+        else if (!f.placedExactly)
+            text += "头像太靠近照片边缘，无法完全按要求放置。";
+        if (f.headWidth < 0.9 * target)
+            text += f.zoom == kMaxZoom ? "照片中的头像太小，已放到最大仍偏小。"
+                                       : "受缩放档位所限，头像比要求的小一些。";
+        else if (f.headWidth > 1.1 * target)
+            text += "受缩放档位所限，头像比要求的大一些。";
+        ShowNotice(text);
+    });
+}
+
+void TForm1::Image1ZoomSteps(int steps) {
+    Guarded([&] { workspace_.ZoomAroundFrameCentre(workspace_.ZoomPosition() + steps); });
+}
+
+void TForm1::Image1MoveBy(QPoint delta) {
+    if (!workspace_.View()) return;
+    const TPoint at = workspace_.BoxPosition();
+    workspace_.PlaceBox({at.x + delta.x(), at.y + delta.y()});
 }
 
 void TForm1::Guarded(const std::function<void()>& operation) {
@@ -310,11 +453,8 @@ void TForm1::RzBmpButton1Click() { OpenPhotoGuarded(std::nullopt); }
 void TForm1::OpenPhotoGuarded(const std::optional<std::filesystem::path>& dropped) {
     Guarded([&] {
         const TWaitCursor wait;
-        const TIntake intake{*this, workspace_, photoBytes_, detector_};
-        if (dropped)
-            OpenPhotoFile(intake, *dropped);
-        else
-            OpenPhoto(intake);
+        const TIntake intake{*this, workspace_, photoBytes_, detector_, &accepted_, &eyeDetector_};
+        AfterIntake(dropped ? OpenPhotoFile(intake, *dropped) : OpenPhoto(intake));
     });
 }
 
@@ -344,13 +484,32 @@ void TForm1::dropEvent(QDropEvent* event) {
 void TForm1::RzBmpBtnSaveClick() {
     Guarded([this] {
         const TWaitCursor wait;
-        SavePhoto(*this, workspace_,
-                  [this](const std::filesystem::path& path) { return AddtoFile(path); });
+        const TSaveResult saved = SavePhoto(
+            *this, workspace_, [this](const std::filesystem::path& path) { return AddtoFile(path); },
+            accepted_.path);
+        // After a refusal the status line names what failed, and goes on naming it.
+        if (saved == TSaveResult::BadBackground || saved == TSaveResult::WhiteBorder)
+            notice_.clear();
+        UpdateChecks();
     });
 }
 
 void TForm1::RzBmpButton3Click() {
-    Guarded([this] { workspace_.Crop(); });
+    Guarded([this] {
+        workspace_.Crop();
+        // What the checks say of this crop, and what else may get it refused.
+        const TRgbRaster& result = *workspace_.Result();
+        QString text = Text(DescribeVerdict(JudgeResult(result), result.Size()));
+        if (face_) {
+            const bool covered = BoxCoversFrame(workspace_.BoxPosition(), workspace_.BoxSize(),
+                                                workspace_.FrameOrigin(), workspace_.FrameSize()) &&
+                                 workspace_.View() && !workspace_.View()->IsEmpty();
+            const QString hint =
+                FirstHint(PhotoHints(*face_, workspace_.ZoomPosition(), covered, true));
+            if (!hint.isEmpty()) text += "；" + hint;
+        }
+        ShowNotice(text);
+    });
 }
 
 void TForm1::RzBmpButton4Click() { close(); }
@@ -376,6 +535,16 @@ void TForm1::Image1MouseUp() { workspace_.EndDrag(); }
 bool TForm1::AddtoFile(const std::filesystem::path& path) { return AppendTrailerCode(path); }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == RzTrackBar1 && event->type() == QEvent::Wheel) {
+        // One notch, one position (Qt's slider would move three).
+        static int remainder = 0;
+        remainder += static_cast<QWheelEvent*>(event)->angleDelta().y();
+        const int notches = remainder / 120;
+        remainder -= notches * 120;
+        if (notches != 0 && RzTrackBar1->isEnabled())
+            RzTrackBar1->setValue(RzTrackBar1->value() + notches);
+        return true;
+    }
     const bool press = event->type() == QEvent::MouseButtonPress;
     if (watched != Image3 || (!press && event->type() != QEvent::MouseMove))
         return QWidget::eventFilter(watched, event);
@@ -403,6 +572,20 @@ void TForm1::ShowMessageBox(const std::string& text, const std::string& caption,
     box.exec();
 }
 
+QString TForm1::OpenDialogFolder() const {
+    if (!lastFolder_.isEmpty()) return lastFolder_;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return QDir(pictures).exists() ? pictures : QDir::homePath();
+}
+
+QString TForm1::ProposedSavePath() const {
+    const QString name = accepted_.path.empty()
+                             ? QString("报名照.jpg")
+                             : QString::fromStdU16String(accepted_.path.stem().u16string()) +
+                                   "_报名照.jpg";
+    return QDir(OpenDialogFolder()).filePath(name);
+}
+
 bool TForm1::AskYesNo(const std::string& text, const std::string& caption) {
     if (ui_) return ui_->AskYesNo(text, caption);
     const TCursorPause pause;
@@ -419,7 +602,7 @@ std::optional<std::filesystem::path> TForm1::AskOpenPath(const std::string& titl
     if (ui_) return ui_->AskOpenPath(title, filter);
     const TCursorPause pause;
     const QString path =
-        QFileDialog::getOpenFileName(this, Text(title), lastFolder_, QtFilter(filter));
+        QFileDialog::getOpenFileName(this, Text(title), OpenDialogFolder(), QtFilter(filter));
     if (path.isEmpty()) return std::nullopt;
     lastFolder_ = QFileInfo(path).absolutePath();
     return PathOf(path);
@@ -430,8 +613,8 @@ std::optional<std::filesystem::path> TForm1::AskSavePath(const std::string& titl
     if (ui_) return ui_->AskSavePath(title, filter);
     const TCursorPause pause;
     const QString path =
-        QFileDialog::getSaveFileName(this, Text(title), lastFolder_, QtFilter(filter), nullptr,
-                                     QFileDialog::DontConfirmOverwrite);
+        QFileDialog::getSaveFileName(this, Text(title), ProposedSavePath(), QtFilter(filter),
+                                     nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) return std::nullopt;
     lastFolder_ = QFileInfo(path).absolutePath();
     return PathOf(path);

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/face_detector.h"
+#include "core/frame_check.h"
 #include "core/intake.h"
+#include "core/photo_hints.h"
 #include "core/user_interface.h"
 #include "core/workspace.h"
 
@@ -19,10 +21,16 @@ class QSlider;
 
 namespace corvantis {
 
+class TCheckMarks;
 class TLine;
 class TPhotoBox;
 class TPictureButton;
 class TResultView;
+
+// Makes every dialog and button Qt draws speak Chinese, whatever the system's language: Qt's own
+// translation beside the program (translations/qtbase_zh_CN.qm), else where Qt keeps it.
+// False when it was found nowhere.
+bool InstallChineseTranslation();
 
 class TForm1 : public QWidget, public IUserInterface {
     Q_OBJECT
@@ -38,6 +46,18 @@ class TForm1 : public QWidget, public IUserInterface {
     void SetUserInterface(IUserInterface* ui) { ui_ = ui; }
 
     const TPhotoWorkspace& Workspace() const { return workspace_; }
+
+    // Sets the zoom and the photo box so that the head sits in the frame as the one-inch format
+    // asks, from the face the intake found (自动对齐; also a double-click on the photo).
+    void AutoFrame();
+    // Shows or hides the check marks over the photo (to measure what they cost).
+    void SetCheckMarksShown(bool shown);
+    // Where the open dialog starts: where the last dialog was answered, else the Pictures folder.
+    QString OpenDialogFolder() const;
+    // What the save dialog proposes: the opened photo's name with _报名照, in that folder.
+    QString ProposedSavePath() const;
+    // The text of the status bar's message panel.
+    QString StatusText() const;
 
     // IUserInterface, on the screen.
     void ShowMessageBox(const std::string& text, const std::string& caption,
@@ -64,6 +84,15 @@ class TForm1 : public QWidget, public IUserInterface {
     void Image1MouseDown(QPoint position);
     void Image1MouseMove(QPoint position);
     void Image1MouseUp();
+    void Image1ZoomSteps(int steps);
+    void Image1MoveBy(QPoint delta);
+
+    // The check marks and the status line, after every change of what lies under the frame.
+    void UpdateChecks();
+    // A message for the status line that stays until the user next moves or zooms the photo.
+    void ShowNotice(const QString& text);
+    void AfterIntake(TIntakeResult result);
+    QString FirstHint(const std::vector<THint>& hints) const;
 
     // Runs an operation; an error it does not handle is shown as the default error report.
     void Guarded(const std::function<void()>& operation);
@@ -78,6 +107,9 @@ class TForm1 : public QWidget, public IUserInterface {
     TPhotoWorkspace workspace_{*this};
     std::vector<std::uint8_t> photoBytes_;
     TFaceDetector detector_;
+    TFaceDetector eyeDetector_;
+    TAcceptedPhoto accepted_;
+    std::optional<TFaceMeasures> face_;  // of the accepted photo's largest face
 
     QLabel* Image3 = nullptr;
     QSlider* RzTrackBar1 = nullptr;
@@ -87,6 +119,12 @@ class TForm1 : public QWidget, public IUserInterface {
     TResultView* Image2 = nullptr;
     QPlainTextEdit* RzRichEdit2 = nullptr;
     TPictureButton* RzBmpButton5 = nullptr;
+    TPictureButton* autoFrame_ = nullptr;
+    TCheckMarks* checkMarks_ = nullptr;
+    QLabel* statusMessage_ = nullptr;
+    QString notice_;
+    bool keepNotice_ = false;
+    bool checkMarksShown_ = true;
     QPoint dragStart_;
     QString lastFolder_;  // where the last dialog was answered, for the next one (this run only)
 };

@@ -2,7 +2,9 @@
 
 #include <QBitmap>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
@@ -69,6 +71,9 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
 TPhotoBox::TPhotoBox(const TPhotoWorkspace& workspace, QWidget* viewport)
     : QWidget(viewport), workspace_(workspace) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setCursor(Qt::OpenHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName("照片");
 }
 
 void TPhotoBox::paintEvent(QPaintEvent* event) {
@@ -87,11 +92,94 @@ void TPhotoBox::paintEvent(QPaintEvent* event) {
     painter.drawImage(area.topLeft(), ImageView(pixels));
 }
 
-void TPhotoBox::mousePressEvent(QMouseEvent* event) { emit mouseDown(event->position().toPoint()); }
+void TPhotoBox::mousePressEvent(QMouseEvent* event) {
+    setCursor(Qt::ClosedHandCursor);
+    emit mouseDown(event->position().toPoint());
+}
 
 void TPhotoBox::mouseMoveEvent(QMouseEvent* event) { emit mouseMoved(event->position().toPoint()); }
 
-void TPhotoBox::mouseReleaseEvent(QMouseEvent*) { emit mouseUp(); }
+void TPhotoBox::mouseReleaseEvent(QMouseEvent*) {
+    setCursor(Qt::OpenHandCursor);
+    emit mouseUp();
+}
+
+void TPhotoBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) emit doubleClicked();
+}
+
+void TPhotoBox::wheelEvent(QWheelEvent* event) {
+    // 120 eighths of a degree make one notch; a touchpad sends them a few at a time.
+    wheelRemainder_ += event->angleDelta().y();
+    const int notches = wheelRemainder_ / 120;
+    wheelRemainder_ -= notches * 120;
+    if (notches != 0) emit zoomSteps(notches);
+    event->accept();
+}
+
+void TPhotoBox::keyPressEvent(QKeyEvent* event) {
+    const int step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
+    switch (event->key()) {
+        case Qt::Key_Left: emit moveBy({-step, 0}); break;
+        case Qt::Key_Right: emit moveBy({step, 0}); break;
+        case Qt::Key_Up: emit moveBy({0, -step}); break;
+        case Qt::Key_Down: emit moveBy({0, step}); break;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal: emit zoomSteps(1); break;
+        case Qt::Key_Minus:
+        case Qt::Key_Underscore: emit zoomSteps(-1); break;
+        default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+void TPhotoBox::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    emit focusChanged();
+}
+
+void TPhotoBox::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    emit focusChanged();
+}
+
+TCheckMarks::TCheckMarks(QWidget* viewport) : QWidget(viewport) {
+    setGeometry(viewport->rect());
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void TCheckMarks::SetMarks(std::vector<TMark> marks) {
+    // Only the squares that change are painted again: a drag step costs next to nothing more.
+    QRegion changed;
+    const std::size_t n = std::max(marks.size(), marks_.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool same = i < marks.size() && i < marks_.size() && marks[i].at == marks_[i].at &&
+                          marks[i].fails == marks_[i].fails;
+        if (same) continue;
+        if (i < marks.size()) changed += MarkRect(marks[i].at);
+        if (i < marks_.size()) changed += MarkRect(marks_[i].at);
+    }
+    marks_ = std::move(marks);
+    if (!changed.isEmpty()) update(changed);
+}
+
+void TCheckMarks::SetFocusShown(bool shown) {
+    if (shown == focusShown_) return;
+    focusShown_ = shown;
+    update();
+}
+
+void TCheckMarks::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    for (const TMark& m : marks_)
+        painter.fillRect(MarkRect(m.at), m.fails ? QColor(255, 0, 0) : QColor(0, 128, 0));
+    if (focusShown_) {
+        QPen pen(QColor(0, 90, 181), 1, Qt::DotLine);
+        painter.setPen(pen);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
 
 TResultView::TResultView(const TPhotoWorkspace& workspace, QWidget* parent)
     : QWidget(parent), workspace_(workspace) {}

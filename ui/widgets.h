@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 #include "core/workspace.h"
 
@@ -44,7 +45,8 @@ class TLinkLabel : public QLabel {
 };
 
 // The photo box: shows the view 1 : 1 from its top-left corner and reports the mouse in its own
-// coordinates. Only the part inside the viewport is ever rendered.
+// coordinates. Only the part inside the viewport is ever rendered. It also takes the keyboard
+// (arrows move, + and - zoom), the wheel and a double-click, and shows a hand that can grab.
 class TPhotoBox : public QWidget {
     Q_OBJECT
   public:
@@ -54,15 +56,51 @@ class TPhotoBox : public QWidget {
     void mouseDown(QPoint position);
     void mouseMoved(QPoint position);
     void mouseUp();
+    void doubleClicked();
+    void zoomSteps(int steps);  // + or - one per wheel notch or key press
+    void moveBy(QPoint delta);  // arrow keys: one pixel, ten with Shift
+    void focusChanged();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     const TPhotoWorkspace& workspace_;
+    int wheelRemainder_ = 0;  // eighths of a degree not yet a whole notch (touchpads)
+};
+
+// What the save checks would say, drawn over the photo: a small square at each sample point,
+// pure red where the point would fail, the frame's green where it passes; and a dotted line
+// inside the viewport's edge while the photo has the keyboard focus. Transparent everywhere
+// else, to the eye and to the mouse.
+class TCheckMarks : public QWidget {
+    Q_OBJECT
+  public:
+    struct TMark {
+        QPoint at;  // viewport coordinates of the sample point
+        bool fails;
+    };
+    explicit TCheckMarks(QWidget* viewport);
+    void SetMarks(std::vector<TMark> marks);
+    void SetFocusShown(bool shown);
+    const std::vector<TMark>& Marks() const { return marks_; }
+    // The square drawn for a mark: 3 x 3 pixels centred on its point.
+    static QRect MarkRect(QPoint at) { return {at.x() - 1, at.y() - 1, 3, 3}; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    std::vector<TMark> marks_;
+    bool focusShown_ = false;
 };
 
 // The preview: the result 1 : 1, or nothing, so that the placeholder beneath shows.

@@ -7,14 +7,18 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QtTest>
 #include <filesystem>
 
 #include "core/export.h"
 #include "core/jpeg_codec.h"
 #include "tests/support.h"
+#include "core/checks.h"
 #include "ui/mian.h"
+#include "ui/widgets.h"
 
 namespace corvantis {
 namespace {
@@ -60,6 +64,15 @@ class FormTest : public QObject {
     void draggingTheBannerMovesTheWindow();
     void droppingAPhotoOpensIt();
     void keysOpenAndSave();
+    void doubleClickFramesAStandardPortraitReadyToSave();
+    void autoFrameButtonAndItsShortcut();
+    void wheelZoomsOnePositionPerNotch();
+    void arrowKeysMoveThePhoto();
+    void photoShowsItCanBeMoved();
+    void checkMarksShowWhatSavingWouldSay();
+    void checkMarksLeaveThePhotoAlone();
+    void qtDialogsSpeakChinese();
+    void dialogsStartInTheRightPlace();
 
   private:
     template <typename T = QWidget>
@@ -74,6 +87,9 @@ class FormTest : public QObject {
         Click("RzBmpButton1");
     }
     void Drag(QPoint from, QPoint to);
+    void Wheel(QWidget* target, int delta);
+    // The colour of the viewport's pixel (viewport coordinates), as drawn.
+    QColor ViewportPixel(QPoint at) { return Control("ScrollBox1")->grab().toImage().pixelColor(at); }
 
     std::unique_ptr<TForm1> form;
     TScriptedUi ui;
@@ -103,6 +119,13 @@ void FormTest::Drag(QPoint from, QPoint to) {
     send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
     send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+void FormTest::Wheel(QWidget* target, int delta) {
+    const QPoint at = target->rect().center();
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
 }
 
 void FormTest::layout_data() {
@@ -410,6 +433,182 @@ void FormTest::keysOpenAndSave() {
     QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(ui.messages.size(), std::size_t{1});
     QCOMPARE(ui.messages[0].text, std::string("请先裁剪或压缩照片！"));
+}
+
+void FormTest::doubleClickFramesAStandardPortraitReadyToSave() {
+    Open(test::FixturePath("astronaut-blue.jpg"));
+    QVERIFY(ui.messages.empty());
+    QTest::mouseDClick(Control("Image1"), Qt::LeftButton, {}, QPoint(50, 50));
+    QCOMPARE(form->StatusText(), QString("已自动对齐头像；可用滑块和鼠标微调。"));
+    // The slider shows the zoom chosen; the head's labels land where the format asks.
+    auto* slider = Control<QSlider>("RzTrackBar1");
+    QCOMPARE(slider->value(), form->Workspace().ZoomPosition());
+    QVERIFY(form->Workspace().ZoomPosition() < 0);
+    const TSize view = form->Workspace().BoxSize();
+    const TPoint box = form->Workspace().BoxPosition();
+    const double s = view.width / 560.0;
+    const double headLeft = 193 * s + box.x - 21, headRight = 342 * s + box.x - 21;
+    const double crown = 215 * (view.height / 720.0) + box.y - 14;
+    QVERIFY2(std::abs((headLeft + headRight) / 2 - 100) < 6, qPrintable(QString::number(headLeft)));
+    QVERIFY(std::abs(headRight - headLeft - 120) < 12);
+    QVERIFY(std::abs(crown - 40) < 8);
+    // Crop and save: nothing else needed.
+    Click("RzBmpButton3");
+    ui.answers.push_back(folder / "framed.jpg");
+    Click("RzBmpBtnSave");
+    QCOMPARE(ui.messages.size(), std::size_t{1});
+    QCOMPARE(ui.messages[0].caption, std::string("信息提示"));
+    QVERIFY(fs::exists(folder / "framed.jpg"));
+}
+
+void FormTest::autoFrameButtonAndItsShortcut() {
+    auto* button = Control<QAbstractButton>("AutoFrame");
+    QVERIFY(button->isVisible());
+    QVERIFY(!button->isEnabled());  // nothing to frame yet
+    QVERIFY(button->toolTip().contains("Ctrl+F"));
+    // Inside the panel, clear of every listed control.
+    for (const char* name : {"RzBmpButton1", "Label2", "Label3", "RzTrackBar1"})
+        QVERIFY2(!button->geometry().intersects(Control(name)->geometry()), name);
+    Open(test::FixturePath("hopper-blue.jpg"));
+    QVERIFY(button->isEnabled());
+    Click("AutoFrame");
+    const int zoom = form->Workspace().ZoomPosition();
+    QVERIFY(zoom != 0);
+    // Back to the photo's own size, and again from the keyboard.
+    QTest::mouseClick(Control("Label3"), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(form->Workspace().ZoomPosition(), 0);
+    QTest::keyClick(form.get(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(form->Workspace().ZoomPosition(), zoom);
+    // Fine-tuning works as before: the next drag is the user's, and the notice gives way.
+    Drag({100, 100}, {101, 100});
+    QVERIFY(!form->StatusText().startsWith("已自动对齐"));
+    // A photo without a face leaves nothing to frame.
+    Open(test::FixturePath("no-face.jpg"));
+    QVERIFY(!button->isEnabled());
+}
+
+void FormTest::wheelZoomsOnePositionPerNotch() {
+    Open(test::FixturePath("portrait.jpg"));
+    QWidget* photo = Control("Image1");
+    Wheel(photo, 120);
+    QCOMPARE(form->Workspace().ZoomPosition(), 1);
+    Wheel(photo, 240);
+    QCOMPARE(form->Workspace().ZoomPosition(), 3);
+    Wheel(photo, 60);  // half a notch (a touchpad): not yet
+    QCOMPARE(form->Workspace().ZoomPosition(), 3);
+    Wheel(photo, 60);
+    QCOMPARE(form->Workspace().ZoomPosition(), 4);
+    Wheel(photo, -120);
+    QCOMPARE(form->Workspace().ZoomPosition(), 3);
+    QCOMPARE(Control<QSlider>("RzTrackBar1")->value(), 3);
+    // Over the slider, one notch is one position too.
+    Wheel(Control("RzTrackBar1"), -120);
+    QCOMPARE(form->Workspace().ZoomPosition(), 2);
+}
+
+void FormTest::arrowKeysMoveThePhoto() {
+    Open(test::FixturePath("portrait.jpg"));  // 512 x 512 at (8, 0): room both ways
+    QWidget* photo = Control("Image1");
+    QTest::mouseClick(photo, Qt::LeftButton, {}, QPoint(50, 50));
+    QVERIFY(photo->hasFocus());
+    const QPoint start = photo->pos();
+    QTest::keyClick(photo, Qt::Key_Left);
+    QCOMPARE(photo->pos(), start + QPoint(-1, 0));
+    QTest::keyClick(photo, Qt::Key_Up, Qt::ShiftModifier);
+    QCOMPARE(photo->pos(), start + QPoint(-1, -10));
+    // Not past the drag limits: the box's left may not come right of the frame's (21).
+    for (int i = 0; i < 5; ++i) QTest::keyClick(photo, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(photo->pos().x(), 21);
+    QTest::keyClick(photo, Qt::Key_Plus);
+    QCOMPARE(form->Workspace().ZoomPosition(), 1);
+    QTest::keyClick(photo, Qt::Key_Minus);
+    QCOMPARE(form->Workspace().ZoomPosition(), 0);
+    // The focus is shown: a dotted line inside the viewport's edge.
+    const QImage viewport = Control("ScrollBox1")->grab().toImage();
+    int dots = 0;
+    for (int y = 100; y < 200; ++y) dots += viewport.pixelColor(0, y) == QColor(0, 90, 181);
+    QVERIFY(dots >= 30);
+}
+
+void FormTest::photoShowsItCanBeMoved() {
+    QWidget* photo = Control("Image1");
+    QCOMPARE(photo->cursor().shape(), Qt::OpenHandCursor);
+    Open(test::FixturePath("portrait.jpg"));
+    QTest::mousePress(photo, Qt::LeftButton, {}, QPoint(50, 50));
+    QCOMPARE(photo->cursor().shape(), Qt::ClosedHandCursor);
+    QTest::mouseRelease(photo, Qt::LeftButton, {}, QPoint(50, 50));
+    QCOMPARE(photo->cursor().shape(), Qt::OpenHandCursor);
+}
+
+// A blue photo covering the frame: all marks green; something else at the frame's left edge:
+// red exactly where the check would fail, and a crop then is refused.
+void FormTest::checkMarksShowWhatSavingWouldSay() {
+    // Blue all round a narrow head-and-shoulders, 400 x 400 at (8, 0).
+    const TRgbRaster portrait = DecodeJpeg(test::ReadFile(test::FixturePath("portrait.jpg")));
+    TRgbRaster canvas = test::SolidRaster(400, 400, {30, 60, 200});
+    CopyRegion(canvas, {60, 60, 170, 400}, portrait, {170, 0, 280, 340});
+    test::WriteFile(folder / "blue.jpg", EncodeJpeg(canvas, 95));
+    Open(folder / "blue.jpg");
+    const QColor green(0, 128, 0), red(255, 0, 0);
+    const std::vector<TPoint> border = BorderSamplePoints({200, 280});
+    auto markColour = [&](TPoint p) { return ViewportPixel({21 + p.x, 14 + p.y}); };
+    for (const TPoint& p : border) QCOMPARE(markColour(p), green);
+    Drag({100, 100}, {100, 100});  // touching the photo: the status says what the marks show
+    QCOMPARE(form->StatusText(), QString("背景：蓝色，可以裁剪保存"));
+    // Drag right: the white beyond the photo's left edge enters the frame's left side.
+    Drag({100, 100}, {115, 100});
+    QCOMPARE(Control("Image1")->pos(), QPoint(23, 0));
+    for (const TPoint& p : border)
+        QVERIFY2(markColour(p) == (p.x < 2 ? red : green),
+                 qPrintable(QString("%1,%2").arg(p.x).arg(p.y)));
+    QCOMPARE(form->StatusText(), QString("左上角不是同一种背景色"));
+    // Saving agrees, and afterwards the status still says where.
+    Click("RzBmpButton3");
+    ui.answers.push_back(folder / "refused.jpg");
+    Click("RzBmpBtnSave");
+    QCOMPARE(ui.messages.size(), std::size_t{1});
+    QCOMPARE(ui.messages[0].text, std::string("照片不是标准照或背景颜色不是蓝、红或白色，不能保存！"));
+    QCOMPARE(form->StatusText(), QString("左上角不是同一种背景色"));
+    // Back under the frame: green, and saving works.
+    Drag({100, 100}, {85, 100});
+    for (const TPoint& p : border) QCOMPARE(markColour(p), green);
+}
+
+void FormTest::checkMarksLeaveThePhotoAlone() {
+    Open(test::FixturePath("portrait.jpg"));
+    const QImage shown = Control("ScrollBox1")->grab().toImage();
+    const TRgbRaster expected = form->Workspace().RenderViewport();
+    // Every pixel away from the marks and the frame lines is the photo's.
+    QRegion covered;
+    for (const auto& m : static_cast<TCheckMarks*>(Control("CheckMarks"))->Marks())
+        covered += TCheckMarks::MarkRect(m.at);
+    for (const char* line : {"RzLine1", "RzLine2", "RzLine3", "RzLine4"})
+        covered += Control(line)->geometry();
+    QCOMPARE(static_cast<TCheckMarks*>(Control("CheckMarks"))->Marks().size(), std::size_t{14});
+    int compared = 0;
+    for (int y = 0; y < 309; ++y)
+        for (int x = 0; x < 242; ++x) {
+            if (covered.contains(QPoint(x, y))) continue;
+            const TRgb p = PixelAt(expected, x, y);
+            QCOMPARE(shown.pixelColor(x, y), QColor(p.r, p.g, p.b));
+            ++compared;
+        }
+    QVERIFY(compared > 70000);
+}
+
+void FormTest::qtDialogsSpeakChinese() {
+    QVERIFY(InstallChineseTranslation());
+    QMessageBox box(QMessageBox::Information, "提示", "x", QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Ok)->text(), QString("确定"));
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString("取消"));
+}
+
+void FormTest::dialogsStartInTheRightPlace() {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QCOMPARE(form->OpenDialogFolder(), QDir(pictures).exists() ? pictures : QDir::homePath());
+    QCOMPARE(QFileInfo(form->ProposedSavePath()).fileName(), QString("报名照.jpg"));
+    Open(StandardPortrait(folder));
+    QCOMPARE(QFileInfo(form->ProposedSavePath()).fileName(), QString("standard_报名照.jpg"));
 }
 
 }  // namespace corvantis
