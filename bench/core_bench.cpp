@@ -14,8 +14,10 @@
 
 #include "core/face_detector.h"
 #include "core/file_io.h"
+#include "core/head_placement.h"
 #include "core/intake.h"
 #include "core/jpeg_codec.h"
+#include "core/photo_hints.h"
 #include "core/workspace.h"
 
 namespace corvantis {
@@ -134,13 +136,17 @@ const fs::path& TwelveMegapixelPortrait() {
     return path;
 }
 
+// The intake as the window runs it: the eyes of the face are looked for too.
 void BM_Intake(benchmark::State& state) {
     TSilentUi ui;
     TPhotoWorkspace workspace(ui);
     std::vector<std::uint8_t> buffer;
     TFaceDetector detector(CORVANTIS_CASCADE_DIR);
-    const TIntake intake{ui, workspace, buffer, detector};
+    TFaceDetector eyes(CORVANTIS_CASCADE_DIR, kEyeCascadeFileName);
+    TAcceptedPhoto accepted;
+    const TIntake intake{ui, workspace, buffer, detector, &accepted, &eyes};
     detector.EnsureLoaded();
+    eyes.EnsureLoaded();
     for (auto _ : state)
         if (OpenPhotoFile(intake, TwelveMegapixelPortrait()) != TIntakeResult::Accepted)
             state.SkipWithError("no face found");
@@ -159,6 +165,58 @@ void BM_CvImreadDetect(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CvImreadDetect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The photo as the intake accepted it, with what it learnt.
+struct TAccepted {
+    TSilentUi ui;
+    TPhotoWorkspace workspace{ui};
+    TAcceptedPhoto accepted;
+};
+
+TAccepted& AcceptedPortrait() {
+    static TAccepted* a = [] {
+        auto* made = new TAccepted;
+        std::vector<std::uint8_t> buffer;
+        TFaceDetector detector(CORVANTIS_CASCADE_DIR);
+        TFaceDetector eyes(CORVANTIS_CASCADE_DIR, kEyeCascadeFileName);
+        const TIntake intake{made->ui, made->workspace, buffer, detector, &made->accepted, &eyes};
+        OpenPhotoFile(intake, TwelveMegapixelPortrait());
+        return made;
+    }();
+    return *a;
+}
+
+// What the automatic framing does: the head's outline, the zoom and the box.
+void BM_AutoFraming(benchmark::State& state) {
+    TAccepted& a = AcceptedPortrait();
+    if (a.accepted.faces.empty()) state.SkipWithError("no face found");
+    const TRgbRaster& photo = *a.workspace.WorkingPhoto();
+    int round = 0;
+    for (auto _ : state) {
+        const TFaceBox face = *LargestFace(a.accepted.faces);
+        THead head = EstimateHead(face, a.accepted.eyes);
+        if (const auto outline = MeasureHead(photo, face, head)) head = *outline;
+        const TFraming f = FrameHead(photo.Size(), head, a.workspace.FrameOrigin(),
+                                     a.workspace.FrameSize());
+        a.workspace.MoveZoomSlider(round++ & 1 ? 0 : f.zoom);  // a real zoom every time
+        a.workspace.MoveZoomSlider(f.zoom);
+        a.workspace.PlaceBox(f.box);
+        TRgbRaster shown = a.workspace.RenderViewport();
+        benchmark::DoNotOptimize(shown.Data());
+    }
+}
+BENCHMARK(BM_AutoFraming)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PhotoHints(benchmark::State& state) {
+    TAccepted& a = AcceptedPortrait();
+    if (a.accepted.faces.empty()) state.SkipWithError("no face found");
+    const TRgbRaster& photo = *a.workspace.WorkingPhoto();
+    for (auto _ : state) {
+        const TFaceMeasures m = MeasureFace(photo, *LargestFace(a.accepted.faces), a.accepted.eyes);
+        benchmark::DoNotOptimize(PhotoHints(m, 0, true));
+    }
+}
+BENCHMARK(BM_PhotoHints)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace corvantis

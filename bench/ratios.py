@@ -46,6 +46,14 @@ rows.append(("decode 12 MP / djpeg -rgb", m["BM_DecodeJpeg/real_time"] / m["BM_D
 rows.append(("intake 12 MP / imread + detectMultiScale",
              name("BM_Intake", suffix="/iterations:3/real_time") / name("BM_CvImreadDetect", suffix="/iterations:3/real_time"), "<= 0.95"))
 rows.append(("slider step + repaint: 12 MP / 1280x960", name("BM_SliderStepWithRepaint", 0) / name("BM_SliderStepWithRepaint", 1), "<= 1.5"))
+rows.append(("wheel step + repaint / slider step + repaint, 12 MP",
+             m["BM_WheelStepWithRepaint"] / name("BM_SliderStepWithRepaint", 0), "<= 1.5"))
+rows.append(("drag step + repaint: with check marks / without, 12 MP",
+             name("BM_DragStepWithRepaint", 0) / name("BM_DragStepWithRepaint", 1), "<= 1.10"))
+rows.append(("automatic framing 12 MP / intake of the same photo",
+             m["BM_AutoFraming/real_time"] / name("BM_Intake", suffix="/iterations:3/real_time"), "<= 0.10"))
+rows.append(("photo hints 12 MP / intake of the same photo",
+             m["BM_PhotoHints/real_time"] / name("BM_Intake", suffix="/iterations:3/real_time"), "<= 0.20"))
 rows.append(("start-up process: main window / empty window",
              name("BM_ProcessStartup", 0, suffix="/real_time") / name("BM_ProcessStartup", 1, suffix="/real_time"), "<= 1.5"))
 rows.append(("start-up in process: main window / empty window", m["BM_StartupForm"] / m["BM_StartupEmptyWindow"], "(no target)"))

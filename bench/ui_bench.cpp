@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QSlider>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
@@ -70,6 +72,61 @@ void BM_SliderStepWithRepaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SliderStepWithRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The window with the 12-megapixel photo open at zoom 7 (as the slider step leaves it).
+struct TOpenWindow {
+    TOneFileUi ui{PortraitOfSize(4032, 3024)};
+    TForm1 form;
+    QWidget* box = nullptr;
+    bool ready = false;
+    TOpenWindow() {
+        form.SetUserInterface(&ui);
+        form.show();
+        QApplication::processEvents();
+        auto* open = form.findChild<QWidget*>("RzBmpButton1");
+        open->metaObject()->invokeMethod(open, "click");
+        box = form.findChild<QWidget*>("Image1");
+        auto* slider = form.findChild<QSlider*>("RzTrackBar1");
+        ready = slider->isEnabled();
+        slider->setValue(7);
+    }
+};
+
+// A wheel notch over the photo and its repaint, against BM_SliderStepWithRepaint.
+void BM_WheelStepWithRepaint(benchmark::State& state) {
+    TOpenWindow w;
+    if (!w.ready) state.SkipWithError("photo not accepted");
+    const QPoint at(60, 60);
+    int step = 0;
+    for (auto _ : state) {
+        QWheelEvent wheel(at, w.box->mapToGlobal(at), QPoint(), QPoint(0, step++ & 1 ? -120 : 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.box, &wheel);
+        w.box->repaint();
+    }
+}
+BENCHMARK(BM_WheelStepWithRepaint)->Unit(benchmark::kMicrosecond);
+
+// A drag step and the viewport's repaint, with the check marks (0) and without (1).
+void BM_DragStepWithRepaint(benchmark::State& state) {
+    TOpenWindow w;
+    if (!w.ready) state.SkipWithError("photo not accepted");
+    w.form.SetCheckMarksShown(state.range(0) == 0);
+    QWidget* viewport = w.form.findChild<QWidget*>("ScrollBox1");
+    auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton b, Qt::MouseButtons held) {
+        QMouseEvent event(type, p, w.box->mapToGlobal(p), b, held, Qt::NoModifier);
+        QApplication::sendEvent(w.box, &event);
+    };
+    send(QEvent::MouseButtonPress, {300, 300}, Qt::LeftButton, Qt::LeftButton);
+    int step = 0;
+    for (auto _ : state) {
+        // One pixel right, then one back: the box moves each time.
+        send(QEvent::MouseMove, {step++ & 1 ? 299 : 301, 300}, Qt::NoButton, Qt::LeftButton);
+        viewport->repaint();
+    }
+    send(QEvent::MouseButtonRelease, {300, 300}, Qt::LeftButton, Qt::NoButton);
+}
+BENCHMARK(BM_DragStepWithRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Start-up as the user meets it: a fresh process from its start until the window is shown.
 void BM_ProcessStartup(benchmark::State& state) {

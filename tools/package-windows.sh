@@ -23,7 +23,7 @@ say() { printf '[windows %4ds] %s\n' $((SECONDS - started)) "$*"; }
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 nasm dpkg-dev cmake
           ninja-build opencv-data googletest)
 if [[ $mode == all ]]; then
-  packages+=(qt6-base-dev qt6-tools-dev-tools qt6-translations-l10n zip xvfb xauth xdotool
+  packages+=(qt6-base-dev qt6-translations-l10n zip xvfb xauth xdotool
              imagemagick fonts-wqy-zenhei)
 fi
 missing=()
@@ -133,12 +133,12 @@ if [[ $mode == all ]] && ! built qt "$qt_version"; then
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DBUILD_SHARED_LIBS=ON \
     -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF \
     -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF \
-    -DFEATURE_testlib=ON -DFEATURE_sql_sqlite=OFF -DFEATURE_vulkan=OFF \
+    -DFEATURE_testlib=ON -DFEATURE_vulkan=OFF \
     -DFEATURE_system_zlib=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_system_png=OFF \
     -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
     -DFEATURE_system_doubleconversion=OFF -DFEATURE_jpeg=ON -DFEATURE_png=ON \
     -DFEATURE_freetype=ON -DFEATURE_harfbuzz=ON -DFEATURE_fontconfig=OFF \
-    -DINPUT_openssl=no -DFEATURE_icu=OFF -DFEATURE_glib=OFF >/dev/null
+    -DFEATURE_icu=OFF -DFEATURE_glib=OFF -DFEATURE_tabletevent=OFF -DFEATURE_openssl=OFF >/dev/null
   cmake --build "$cache/build/qt" -j "$jobs" >/dev/null
   cmake --install "$cache/build/qt" >/dev/null
   stamp qt "$qt_version"

@@ -168,8 +168,10 @@ void TForm1::BuildControls() {
         cell->setAlignment(p.align | Qt::AlignVCenter);
         cell->setIndent(3);
         if (p.left == 300) {
-            // The empty panel says what the check marks show, and what the program did.
+            // The empty panel says what the check marks show, and what the program did. It
+            // reaches past the bar's right end: its text stops where the bar does.
             cell->setObjectName("StatusMessage");
+            cell->setIndent(3 + (p.left + p.width - statusBar->width()));
             statusMessage_ = cell;
         }
     }
