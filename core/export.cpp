@@ -140,7 +140,10 @@ TSaveResult SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
         return TSaveResult::TrailerFailed;
     }
     file.Commit();
-    ui.ShowMessageBox(kSavedMessage + PathToUtf8(path), kSavedCaption, TMessageKind::Information);
+    // The path as the platform writes it: C:\照片\face.jpg on Windows, not C:/照片/face.jpg.
+    std::filesystem::path shown = path;
+    shown.make_preferred();
+    ui.ShowMessageBox(kSavedMessage + PathToUtf8(shown), kSavedCaption, TMessageKind::Information);
     return TSaveResult::Saved;
 }
 

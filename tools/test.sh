@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the optimised build first,
-# then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the core's tests
+# cross-built for Windows and run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 jobs=$(nproc)
+started=$SECONDS
 cmake --preset release -DCORVANTIS_BUILD_TESTS=ON -DCORVANTIS_BUILD_APP=ON >/dev/null
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
+echo "[test] optimised build and tests: $((SECONDS - started)) s"
 cmake --preset sanitize -DCORVANTIS_BUILD_TESTS=ON -DCORVANTIS_BUILD_APP=ON >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
+echo "[test] sanitizer build and tests: $((SECONDS - started)) s"
+bash tools/package-windows.sh --core-tests
+echo "[test] Windows core tests under Wine: $((SECONDS - started)) s"

@@ -186,6 +186,23 @@ TEST_F(SaveTest, SavedFileIsTheJpegAndANineDigitCode) {
     EXPECT_TRUE(fs::exists(directory / "again.JPG"));
 }
 
+// The success message shows the path in the platform's own separators.
+TEST_F(SaveTest, SavedPathIsShownWithThePlatformsSeparators) {
+    MakeResult(StandardLookingResult());
+    const fs::path folder = directory / PathFromUtf8("照片");
+    fs::create_directories(folder);
+    // As a file dialog may give it: forward slashes, also on Windows.
+    const std::string chosen = PathToUtf8(folder.generic_u8string()) + "/face";
+    ASSERT_EQ(Save(PathFromUtf8(chosen)), TSaveResult::Saved);
+    std::string expected = chosen + ".jpg";
+#ifdef _WIN32
+    std::replace(expected.begin(), expected.end(), '/', '\\');
+#endif
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "请注意：您生成的照片文件为：" + expected);
+    EXPECT_TRUE(fs::exists(folder / "face.jpg"));
+}
+
 TEST_F(SaveTest, ExistingFileIsReplacedWithoutAsking) {
     MakeResult(StandardLookingResult());
     test::WriteFile(directory / "old.jpg", std::vector<std::uint8_t>(100000, 'x'));

@@ -273,7 +273,7 @@ TEST_F(IntakeTest, OrientedPortraitIsShownUpright) {
 
 // A fresh program folder holding copies of the given files from the build's.
 fs::path ProgramFolder(const std::string& name, const std::vector<const char*>& files) {
-    const fs::path directory = fs::path(testing::TempDir()) / name;
+    const fs::path directory = fs::path(testing::TempDir()) / PathFromUtf8(name);
     fs::remove_all(directory);
     fs::create_directories(directory);
     for (const char* file : files) fs::copy_file(kCascadeDirectory / file, directory / file);
@@ -299,6 +299,19 @@ TEST_F(IntakeTest, MissingCascadeRemovesThePhotoAndIsTriedAgainLater) {
     ui.answers.push_back(test::FixturePath("portrait.jpg"));
     EXPECT_EQ(OpenPhoto(withoutCascade), TIntakeResult::Accepted);
     EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+// The program and its photos may live in folders with Chinese names, on every platform.
+TEST_F(IntakeTest, ChineseFolderNamesWork) {
+    const fs::path program = ProgramFolder("程序 文件夹", {kCascadeFileName, kDetectorModuleFileName});
+    const fs::path photos = program / PathFromUtf8("我的照片");
+    fs::create_directories(photos);
+    fs::copy_file(test::FixturePath("portrait.jpg"), photos / PathFromUtf8("证件照.jpg"));
+    TFaceDetector there(program);
+    ui.answers.push_back(photos / PathFromUtf8("证件照.jpg"));
+    EXPECT_EQ(OpenPhoto({ui, workspace, buffer, there, &accepted}), TIntakeResult::Accepted);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(accepted.path, photos / PathFromUtf8("证件照.jpg"));
 }
 
 TEST_F(IntakeTest, MissingOrDamagedDetectorModuleIsNamed) {
