@@ -66,26 +66,16 @@ bool IsBackground(const std::uint8_t* pixel, const TPatch& background) {
     return true;
 }
 
-// From `from` towards `to` (exclusive) along a row, the last pixel before background begins; no
-// value when no run of background is met.
-std::optional<int> EdgeInRow(const TRgbRaster& photo, int y, int from, int to,
-                             const TPatch& background) {
+// From `from` towards `to` (exclusive) along row `line` (or column `line`), the last position
+// before background begins; no value when no run of background is met.
+std::optional<int> Edge(const TRgbRaster& photo, bool alongRow, int line, int from, int to,
+                        const TPatch& background) {
     const int step = to > from ? 1 : -1;
     int run = 0;
-    for (int x = from; x != to; x += step) {
-        run = IsBackground(photo.Row(y) + 3 * x, background) ? run + 1 : 0;
-        if (run == kBackgroundRun) return x - step * kBackgroundRun;
-    }
-    return std::nullopt;
-}
-
-std::optional<int> EdgeInColumn(const TRgbRaster& photo, int x, int from, int to,
-                                const TPatch& background) {
-    const int step = to > from ? 1 : -1;
-    int run = 0;
-    for (int y = from; y != to; y += step) {
-        run = IsBackground(photo.Row(y) + 3 * x, background) ? run + 1 : 0;
-        if (run == kBackgroundRun) return y - step * kBackgroundRun;
+    for (int i = from; i != to; i += step) {
+        const std::uint8_t* pixel = alongRow ? photo.Row(line) + 3 * i : photo.Row(i) + 3 * line;
+        run = IsBackground(pixel, background) ? run + 1 : 0;
+        if (run == kBackgroundRun) return i - step * kBackgroundRun;
     }
     return std::nullopt;
 }
@@ -150,8 +140,8 @@ std::optional<THead> MeasureHead(const TRgbRaster& photo, TFaceBox face, const T
     std::optional<int> leftmost, rightmost;
     for (int y = std::max(0, face.y - w / 5); y < std::min(photo.Height(), face.y + w / 2);
          y += 2) {
-        const auto l = EdgeInRow(photo, y, cx, std::max(-1, face.x - w), *left);
-        const auto r = EdgeInRow(photo, y, cx, std::min(photo.Width(), face.x + 2 * w), *right);
+        const auto l = Edge(photo, true, y, cx, std::max(-1, face.x - w), *left);
+        const auto r = Edge(photo, true, y, cx, std::min(photo.Width(), face.x + 2 * w), *right);
         if (!l || !r) return std::nullopt;  // the head reaches past where background was seen
         leftmost = std::min(leftmost.value_or(*l), *l);
         rightmost = std::max(rightmost.value_or(*r), *r);
@@ -168,7 +158,7 @@ std::optional<THead> MeasureHead(const TRgbRaster& photo, TFaceBox face, const T
     std::optional<int> crown;
     for (int x = cx - w / 6; x <= cx + w / 6; x += 2) {
         if (x < 0 || x >= photo.Width()) continue;
-        const auto t = EdgeInColumn(photo, x, face.y + w / 10, -1, topBackground);
+        const auto t = Edge(photo, false, x, face.y + w / 10, -1, topBackground);
         if (t) crown = std::min(crown.value_or(*t), *t);
     }
     if (crown) head.top = *crown;
