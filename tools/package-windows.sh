@@ -128,10 +128,11 @@ fi
 if [[ $mode == all ]] && ! built qt "$qt_version"; then
   say "building Qt base $qt_version (Core, Gui, Widgets; windows and offscreen platforms)"
   dir=$(unpack qt6-base)
+  # Only what the window uses. Tablet input is off: Debian's source leaves out the Wintab header.
   cmake -S "$dir" -B "$cache/build/qt" "${cross[@]}" -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DBUILD_SHARED_LIBS=ON \
-    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_direct2d=OFF -DINPUT_opengl=dynamic \
+    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DINPUT_opengl=dynamic \
     -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF \
     -DFEATURE_testlib=ON -DFEATURE_vulkan=OFF \
     -DFEATURE_system_zlib=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_system_png=OFF \

@@ -498,7 +498,9 @@ void TForm1::RzBmpBtnSaveClick() {
 
 void TForm1::RzBmpButton3Click() {
     Guarded([this] {
+        const bool hasView = workspace_.View().has_value();
         workspace_.Crop();
+        if (!hasView || !workspace_.Result()) return;  // nothing to crop: the message was shown
         // What the checks say of this crop, and what else may get it refused.
         const TRgbRaster& result = *workspace_.Result();
         QString text = Text(DescribeVerdict(JudgeResult(result), result.Size()));

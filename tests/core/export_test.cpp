@@ -129,6 +129,10 @@ class SaveTest : public testing::Test {
         directory =
             fs::path(testing::TempDir()) /
             ("save-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        // A read-only file left by an earlier run would stop the removal on Windows.
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(directory, error))
+            fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, error);
         fs::remove_all(directory);
         fs::create_directories(directory);
     }
@@ -508,9 +512,14 @@ TEST_F(SaveTest, ReadOnlyTargetFailsUnlessThePlatformLetsUsWrite) {
     const fs::path target = directory / "locked.jpg";
     test::WriteFile(target, {'o', 'l', 'd'});
     fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    // Root may write a read-only file; the outcome must match what the platform allows.
+    // Root may write a read-only file; the outcome must match what the platform allows. Windows
+    // (Wine as root too) keeps the read-only mark, which no one may write through.
+#ifdef _WIN32
+    const bool writable = (fs::status(target).permissions() & fs::perms::owner_write) != fs::perms::none;
+#else
     const bool writable =
         std::fstream(target, std::ios::in | std::ios::out | std::ios::binary).is_open();
+#endif
     if (writable) {
         EXPECT_EQ(Save(target), TSaveResult::Saved);
     } else {

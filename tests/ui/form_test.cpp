@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "core/export.h"
+#include "core/file_io.h"
 #include "core/jpeg_codec.h"
 #include "tests/support.h"
 #include "core/checks.h"
@@ -318,7 +319,8 @@ void FormTest::wholeRoad() {
     Click("RzBmpBtnSave");
     const fs::path saved = folder / "face.jpg";
     QCOMPARE(ui.messages.size(), std::size_t{1});
-    QCOMPARE(ui.messages[0].text, "请注意：您生成的照片文件为：" + PathToUtf8(saved));
+    QCOMPARE(ui.messages[0].text,
+             "请注意：您生成的照片文件为：" + PathToUtf8(fs::path(saved).make_preferred()));
     const std::vector<std::uint8_t> bytes = test::ReadFile(saved);
     const std::vector<std::uint8_t> jpeg = EncodeUnderLimit(*form->Workspace().Result()).bytes;
     QCOMPARE(bytes.size(), jpeg.size() + 9);
@@ -352,7 +354,12 @@ void FormTest::failingSaveShowsTheDefaultErrorReport() {
     QCOMPARE(ui.messages.size(), std::size_t{1});
     QCOMPARE(ui.messages[0].caption, std::string("Corvantis"));
     QCOMPARE(ui.messages[0].kind, TMessageKind::Error);
-    QCOMPARE(ui.messages[0].text, std::generic_category().message(ENOENT) + ".");
+#ifdef _WIN32
+    const int missingFolder = 3;  // ERROR_PATH_NOT_FOUND, in the system's own words
+#else
+    const int missingFolder = ENOENT;
+#endif
+    QCOMPARE(ui.messages[0].text, DefaultErrorText(SystemErrorText(missingFolder)));
     QVERIFY(form->Workspace().Result());
     // The window carries on.
     ui.answers.push_back(folder / "face.jpg");
