@@ -169,6 +169,8 @@ say "core and window tests under Wine"
 ctest --preset windows-cross -j "$jobs"
 version=$(sed -n 's/^project(Corvantis VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 rm -rf "$build/zip" && cmake --install "$build" --prefix "$build/zip/corvantis-$version" >/dev/null
+# Debugging symbols stay out of what users download.
+find "$build/zip" -name '*.dll' -o -name '*.exe' | xargs $host-strip --strip-unneeded
 (cd "$build/zip" && rm -f "../corvantis-$version-win64.zip" && zip -qr "../corvantis-$version-win64.zip" "corvantis-$version")
 say "wrote $build/corvantis-$version-win64.zip"
 bash tools/windows-road-test.sh "$build/corvantis-$version-win64.zip"

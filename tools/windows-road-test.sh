@@ -47,14 +47,13 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 [[ $WIDTH == 831 && $HEIGHT == 518 ]] || fail "window is ${WIDTH}x$HEIGHT, not 831x518"
 shot 1-started
 # The banner's green, the open button's blue, the preview's yellow placeholder.
-near "$(pixel 1-started $((X + 700)) $((Y + 40)))" "60,150,60" || fail "no banner"
-near "$(pixel 1-started $((X + 1 + 5 + 5 + 10 + 30)) $((Y + 1 + 74 + 5 + 3 + 16)))" "40,110,210" ||
-  fail "no open button"
+near "$(pixel 1-started $((X + 376)) $((Y + 39)))" "52,134,62" || fail "no banner"
+near "$(pixel 1-started $((X + 26)) $((Y + 104)))" "42,112,209" || fail "no open button"
 near "$(pixel 1-started $((X + 1 + 252 + 351 + 20)) $((Y + 1 + 74 + 46 + 20)))" "255,255,128" ||
   fail "no placeholder"
 
 # Open: the dialog takes a typed path into the Chinese folder.
-xdotool mousemove $((X + 1 + 5 + 5 + 10 + 30)) $((Y + 1 + 74 + 5 + 3 + 16)) click 1
+xdotool mousemove $((X + 60)) $((Y + 98)) click 1
 sleep 3
 shot 2-open-dialog
 xdotool type --delay 30 'C:\测试\照片\hopper-blue.jpg'
@@ -77,15 +76,14 @@ near "$(pixel 5-cropped $((X + 1 + 252 + 351 + 10)) $((Y + 1 + 74 + 46 + 10)))" 
 xdotool mousemove $((X + 1 + 252 + 320 + 60)) $((Y + 1 + 74 + 349 + 16)) click 1
 sleep 3
 shot 6-save-dialog
-xdotool key ctrl+a
-xdotool type --delay 30 'C:\测试\照片\face'
+# The name proposed is the opened photo's, in its folder: taken as it is.
 xdotool key Return
 sleep 3
 shot 7-saved
 xdotool key Return
 sleep 1
 
-saved="$root/照片/face.jpg"
+saved="$root/照片/hopper-blue_报名照.jpg"
 [[ -f $saved ]] || fail "nothing saved"
 python3 - "$saved" <<'EOF'
 import sys
