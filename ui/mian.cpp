@@ -141,7 +141,10 @@ TForm1::TForm1(QWidget* parent)
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The children go after this object: the photo box losing the focus then must not reach it.
+    Image1->disconnect(this);
+}
 
 void TForm1::BuildControls() {
     const QColor buttonFace = palette().color(QPalette::Button);
