@@ -37,6 +37,10 @@ if(NOT CORVANTIS_EYE_CASCADE_FILE)
 endif()
 set(CORVANTIS_EYE_CASCADE_NAME haarcascade_eye.xml)
 configure_file(${CORVANTIS_EYE_CASCADE_FILE} ${CMAKE_BINARY_DIR}/bin/${CORVANTIS_EYE_CASCADE_NAME} COPYONLY)
+# What the copies must hold, byte for byte: OpenCV's parser and detector trust a cascade's text,
+# and a damaged one can crash them, so only the very files the build copied are used.
+file(SHA256 ${CORVANTIS_CASCADE_FILE} CORVANTIS_CASCADE_SHA256)
+file(SHA256 ${CORVANTIS_EYE_CASCADE_FILE} CORVANTIS_EYE_CASCADE_SHA256)
 
 if(CORVANTIS_BUILD_APP)
   find_package(Qt6 REQUIRED COMPONENTS Widgets Test)

@@ -6,6 +6,7 @@
 
 #include "detector_module.h"
 #include "file_io.h"
+#include "sha256.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -105,6 +106,12 @@ bool TFaceDetector::IsLoaded() const { return impl_->detector != nullptr; }
 
 std::string TFaceDetector::MissingFile() const { return impl_->missing; }
 
+std::string ExpectedCascadeDigest(const std::string& fileName) {
+    if (fileName == kCascadeFileName) return CORVANTIS_CASCADE_SHA256;
+    if (fileName == kEyeCascadeFileName) return CORVANTIS_EYE_CASCADE_SHA256;
+    return {};
+}
+
 bool TFaceDetector::EnsureLoaded() {
     if (impl_->detector) return true;
     std::vector<std::uint8_t> bytes;
@@ -112,6 +119,9 @@ bool TFaceDetector::EnsureLoaded() {
     impl_->missing = impl_->cascadeFileName;
     if (!ReadWholeFile(impl_->directory / impl_->cascadeFileName, bytes, kMaxCascadeBytes))
         return false;
+    // Not one byte different from what the build installed: OpenCV would parse anything else.
+    const std::string expected = ExpectedCascadeDigest(impl_->cascadeFileName);
+    if (!expected.empty() && Sha256Hex(bytes) != expected) return false;
     if (!impl_->OpenModule()) {
         impl_->missing = kDetectorModuleFileName;
         return false;

@@ -21,6 +21,11 @@ struct TFaceBox {
     friend bool operator==(const TFaceBox&, const TFaceBox&) = default;
 };
 
+inline constexpr const char* kEyeCascadeFileName = "haarcascade_eye.xml";
+
+// The SHA-256 the build recorded for a cascade beside the program (empty for other names).
+std::string ExpectedCascadeDigest(const std::string& fileName);
+
 // A cascade file is a few hundred kilobytes; anything past this is not one and is not read.
 inline constexpr std::uint64_t kMaxCascadeBytes = 16u << 20;
 

@@ -42,8 +42,6 @@ struct TAcceptedPhoto {
     std::optional<TEyes> eyes;     // the eyes of the largest face, where they were found
 };
 
-inline constexpr const char* kEyeCascadeFileName = "haarcascade_eye.xml";
-
 // The eyes of a face, searched in its upper part with OpenCV's eye cascade; none when the
 // cascade is missing or two plausible eyes are not found.
 std::optional<TEyes> FindEyes(TFaceDetector& eyeDetector, const TRgbRaster& photo, TFaceBox face);

@@ -22,7 +22,9 @@ constexpr double kGroupEps = 0.2;
 constexpr double kBandPixels = 8.0 * 1024 * 1024;
 
 // OpenCV reads a cascade as it is, trusting every index and rectangle in it: a damaged one makes
-// the search read and write outside its tables. This checks what the search relies on.
+// the search read and write outside its tables. This checks the indices and rectangles; it is no
+// guarantee (fuzzing found cascades that pass it and still crash OpenCV's parser or search), which
+// is why the program only ever hands over the very file its build recorded (TFaceDetector).
 bool IsSoundHaarCascade(const cv::FileNode& root) {
     if ((std::string)root["stageType"] != "BOOST" || (std::string)root["featureType"] != "HAAR")
         return false;
@@ -41,7 +43,8 @@ bool IsSoundHaarCascade(const cv::FileNode& root) {
         if (!rects.isSeq() || rects.size() == 0 || rects.size() > 3) return false;
         for (const cv::FileNode& rect : rects) {
             if (!rect.isSeq() || rect.size() != 5) return false;
-            const int x = (int)rect[0], y = (int)rect[1], w = (int)rect[2], h = (int)rect[3];
+            // In 64 bits: the sums of absurd values must not wrap around.
+            const long long x = (int)rect[0], y = (int)rect[1], w = (int)rect[2], h = (int)rect[3];
             if (x < 0 || y < 0 || w < 0 || h < 0) return false;
             const bool inside = tilted ? x - h >= 0 && x + w <= windowWidth &&
                                              y + w + h <= windowHeight

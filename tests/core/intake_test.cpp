@@ -371,6 +371,9 @@ std::vector<TDamageCase> DamageCases() {
                            "3 9 14 2 2.</_><_>3 9 14 2 2.</_><_>3 9 14 2 2.</_></rects>");
          }},
         {"window_of_zero", [] { return Edited("<width>20</width>", "<width>0</width>"); }},
+        // OpenCV would take this one, but it is not the file the program was built with.
+        {"one_letter_of_a_comment",
+         [] { return Edited("Stump-based 20x20 gentle", "Stump-based 20x20 gentlE"); }},
     };
 }
 
