@@ -152,6 +152,12 @@ if [[ ! -d $WINEPREFIX ]]; then
   wineboot --init >/dev/null 2>&1 || true
   wineserver -w || true
 fi
+# One Wine server, with its services, for the whole run: without it, a test that starts just as
+# the server of the one before shuts down finds its connection reset. They are started here, away
+# from the tests' output, which ctest waits on until every process holding it has ended.
+wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+trap 'wineserver -k 2>/dev/null || true' EXIT
 
 build=$source/build/windows-cross
 if [[ $mode == --core-tests ]]; then

@@ -16,7 +16,10 @@ display=:97
 Xvfb $display -screen 0 1280x800x24 >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=$display
-cleanup() { wineserver -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true; }
+cleanup() {
+  pkill -f 'corvantis.exe' 2>/dev/null || true
+  kill $xvfb 2>/dev/null || true
+}
 trap cleanup EXIT
 sleep 1
 
