@@ -1,5 +1,6 @@
 #include "geometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvantis {
@@ -37,6 +38,22 @@ std::int32_t DragAxis(std::int32_t position, std::int32_t delta, std::int32_t mi
                       std::int32_t maxPosition) {
     if (delta <= 0) return position > minPosition ? position + delta : minPosition;
     return position < maxPosition ? position + delta : maxPosition;
+}
+
+TPoint ClampToDragLimits(TPoint wanted, TPoint frameOrigin, TSize frame, TSize box) {
+    const TDragLimits limits = DragLimits(frameOrigin, frame, box);
+    // A box narrower than the frame has its limits the wrong way round: it stays inside it.
+    auto clamp = [](std::int32_t v, std::int32_t a, std::int32_t b) {
+        return std::clamp(v, std::min(a, b), std::max(a, b));
+    };
+    return {clamp(wanted.x, limits.minLeft, limits.maxLeft),
+            clamp(wanted.y, limits.minTop, limits.maxTop)};
+}
+
+bool BoxCoversFrame(TPoint box, TSize boxSize, TPoint frameOrigin, TSize frame) {
+    return box.x <= frameOrigin.x && box.y <= frameOrigin.y &&
+           box.x + boxSize.width >= frameOrigin.x + frame.width &&
+           box.y + boxSize.height >= frameOrigin.y + frame.height;
 }
 
 TPoint CropOffset(TPoint frameOrigin, TPoint boxPosition) {

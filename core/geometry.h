@@ -37,6 +37,13 @@ TDragLimits DragLimits(TPoint frameOrigin, TSize frame, TSize box);
 std::int32_t DragAxis(std::int32_t position, std::int32_t delta, std::int32_t minPosition,
                       std::int32_t maxPosition);
 
+// The box position within the drag limits nearest to `wanted`; for a box narrower (or lower)
+// than the frame, within the frame.
+TPoint ClampToDragLimits(TPoint wanted, TPoint frameOrigin, TSize frame, TSize box);
+
+// Whether a box at this position covers the whole frame.
+bool BoxCoversFrame(TPoint box, TSize boxSize, TPoint frameOrigin, TSize frame);
+
 // Position of the frame's top-left corner inside the box; negative where the frame starts
 // left of or above the box.
 TPoint CropOffset(TPoint frameOrigin, TPoint boxPosition);

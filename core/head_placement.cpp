@@ -171,22 +171,6 @@ std::optional<THead> MeasureHead(const TRgbRaster& photo, TFaceBox face, const T
     return head;
 }
 
-TPoint ClampToDragLimits(TPoint wanted, TPoint frameOrigin, TSize frame, TSize box) {
-    const TDragLimits limits = DragLimits(frameOrigin, frame, box);
-    // A box narrower than the frame has its limits the wrong way round: it stays inside it.
-    auto clamp = [](std::int32_t v, std::int32_t a, std::int32_t b) {
-        return std::clamp(v, std::min(a, b), std::max(a, b));
-    };
-    return {clamp(wanted.x, limits.minLeft, limits.maxLeft),
-            clamp(wanted.y, limits.minTop, limits.maxTop)};
-}
-
-bool BoxCoversFrame(TPoint box, TSize boxSize, TPoint frameOrigin, TSize frame) {
-    return box.x <= frameOrigin.x && box.y <= frameOrigin.y &&
-           box.x + boxSize.width >= frameOrigin.x + frame.width &&
-           box.y + boxSize.height >= frameOrigin.y + frame.height;
-}
-
 TFraming FrameHead(TSize photo, const THead& head, TPoint frameOrigin, TSize frame) {
     // Scale factors for the result, which has the frame's size.
     const double target = kTargetHeadWidth * frame.width / 200.0;

@@ -64,11 +64,4 @@ struct TFraming {
 // box position that puts the head where it belongs, kept within the drag limits.
 TFraming FrameHead(TSize photo, const THead& head, TPoint frameOrigin, TSize frame);
 
-// The box position within the drag limits nearest to `wanted`; for a box narrower (or lower)
-// than the frame, within the frame.
-TPoint ClampToDragLimits(TPoint wanted, TPoint frameOrigin, TSize frame, TSize box);
-
-// Whether a box at this position covers the whole frame.
-bool BoxCoversFrame(TPoint box, TSize boxSize, TPoint frameOrigin, TSize frame);
-
 }  // namespace corvantis

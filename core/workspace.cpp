@@ -106,12 +106,7 @@ void TPhotoWorkspace::DiscardResult() {
 }
 
 void TPhotoWorkspace::PlaceBox(TPoint position) {
-    const TDragLimits limits = DragLimits(FrameOrigin(), frameSize_, boxSize_);
-    auto clamp = [](std::int32_t v, std::int32_t a, std::int32_t b) {
-        return std::clamp(v, std::min(a, b), std::max(a, b));
-    };
-    const TPoint placed{clamp(position.x, limits.minLeft, limits.maxLeft),
-                        clamp(position.y, limits.minTop, limits.maxTop)};
+    const TPoint placed = ClampToDragLimits(position, FrameOrigin(), frameSize_, boxSize_);
     if (placed == boxPosition_) return;
     boxPosition_ = placed;
     Notify(kBoxChanged);

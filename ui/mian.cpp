@@ -391,17 +391,20 @@ void TForm1::AfterIntake(TIntakeResult result) {
         UpdateChecks();
         return;
     }
-    const TRgbRaster& photo = *workspace_.WorkingPhoto();
-    const TFaceBox face = *LargestFace(accepted_.faces);
-    face_ = MeasureFace(photo, face, accepted_.eyes);
+    face_ = MeasureFace(*workspace_.WorkingPhoto(), *LargestFace(accepted_.faces), accepted_.eyes);
     // What the photo will give when framed: the zoom its head needs, and whether it fits.
-    THead head = EstimateHead(face, accepted_.eyes);
-    if (const auto outline = MeasureHead(photo, face, head)) head = *outline;
-    const TFraming framing =
-        FrameHead(photo.Size(), head, workspace_.FrameOrigin(), workspace_.FrameSize());
+    const TFraming framing = FrameAcceptedHead();
     const QString hint = FirstHint(PhotoHints(*face_, framing.zoom, true, framing.placedExactly));
     ShowNotice(hint.isEmpty() ? QString() : "提示：" + hint);
     autoFrame_->setEnabled(true);
+}
+
+TFraming TForm1::FrameAcceptedHead() const {
+    const TRgbRaster& photo = *workspace_.WorkingPhoto();
+    const TFaceBox face = *LargestFace(accepted_.faces);
+    THead head = EstimateHead(face, accepted_.eyes);
+    if (const auto outline = MeasureHead(photo, face, head)) head = *outline;
+    return FrameHead(photo.Size(), head, workspace_.FrameOrigin(), workspace_.FrameSize());
 }
 
 void TForm1::AutoFrame() {
@@ -410,12 +413,7 @@ void TForm1::AutoFrame() {
             ShowMessageBox(kNoPhotoMessage, kErrorCaption, TMessageKind::Error);
             return;
         }
-        const TRgbRaster& photo = *workspace_.WorkingPhoto();
-        const TFaceBox face = *LargestFace(accepted_.faces);
-        THead head = EstimateHead(face, accepted_.eyes);
-        if (const auto outline = MeasureHead(photo, face, head)) head = *outline;
-        const TFraming f =
-            FrameHead(photo.Size(), head, workspace_.FrameOrigin(), workspace_.FrameSize());
+        const TFraming f = FrameAcceptedHead();
         keepNotice_ = true;
         workspace_.MoveZoomSlider(f.zoom);
         workspace_.PlaceBox(f.box);
@@ -544,10 +542,7 @@ bool TForm1::AddtoFile(const std::filesystem::path& path) { return AppendTrailer
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == RzTrackBar1 && event->type() == QEvent::Wheel) {
         // One notch, one position (Qt's slider would move three).
-        static int remainder = 0;
-        remainder += static_cast<QWheelEvent*>(event)->angleDelta().y();
-        const int notches = remainder / 120;
-        remainder -= notches * 120;
+        const int notches = sliderWheel_.Add(static_cast<QWheelEvent*>(event)->angleDelta().y());
         if (notches != 0 && RzTrackBar1->isEnabled())
             RzTrackBar1->setValue(RzTrackBar1->value() + notches);
         return true;

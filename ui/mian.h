@@ -14,6 +14,7 @@
 #include "core/photo_hints.h"
 #include "core/user_interface.h"
 #include "core/workspace.h"
+#include "ui/widgets.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -92,6 +93,8 @@ class TForm1 : public QWidget, public IUserInterface {
     // A message for the status line that stays until the user next moves or zooms the photo.
     void ShowNotice(const QString& text);
     void AfterIntake(TIntakeResult result);
+    // Where the accepted photo's head goes (needs an accepted photo with a face).
+    TFraming FrameAcceptedHead() const;
     QString FirstHint(const std::vector<THint>& hints) const;
 
     // Runs an operation; an error it does not handle is shown as the default error report.
@@ -125,6 +128,7 @@ class TForm1 : public QWidget, public IUserInterface {
     QString notice_;
     bool keepNotice_ = false;
     bool checkMarksShown_ = true;
+    TWheelNotches sliderWheel_;
     QPoint dragStart_;
     QString lastFolder_;  // where the last dialog was answered, for the next one (this run only)
 };

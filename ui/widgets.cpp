@@ -109,10 +109,7 @@ void TPhotoBox::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TPhotoBox::wheelEvent(QWheelEvent* event) {
-    // 120 eighths of a degree make one notch; a touchpad sends them a few at a time.
-    wheelRemainder_ += event->angleDelta().y();
-    const int notches = wheelRemainder_ / 120;
-    wheelRemainder_ -= notches * 120;
+    const int notches = wheel_.Add(event->angleDelta().y());
     if (notches != 0) emit zoomSteps(notches);
     event->accept();
 }

@@ -44,6 +44,21 @@ class TLinkLabel : public QLabel {
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
+// Whole wheel notches from a wheel's eighths of a degree (120 a notch); a touchpad sends them a
+// few at a time, and what is not yet a notch waits for the next event.
+class TWheelNotches {
+  public:
+    int Add(int angleDelta) {
+        remainder_ += angleDelta;
+        const int notches = remainder_ / 120;
+        remainder_ -= notches * 120;
+        return notches;
+    }
+
+  private:
+    int remainder_ = 0;
+};
+
 // The photo box: shows the view 1 : 1 from its top-left corner and reports the mouse in its own
 // coordinates. Only the part inside the viewport is ever rendered. It also takes the keyboard
 // (arrows move, + and - zoom), the wheel and a double-click, and shows a hand that can grab.
@@ -74,7 +89,7 @@ class TPhotoBox : public QWidget {
 
   private:
     const TPhotoWorkspace& workspace_;
-    int wheelRemainder_ = 0;  // eighths of a degree not yet a whole notch (touchpads)
+    TWheelNotches wheel_;
 };
 
 // What the save checks would say, drawn over the photo: a small square at each sample point,
