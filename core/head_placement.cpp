@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "geometry.h"
+#include "workspace.h"
 
 namespace corvantis {
 namespace {
@@ -175,19 +176,33 @@ TFraming FrameHead(TSize photo, const THead& head, TPoint frameOrigin, TSize fra
     // Scale factors for the result, which has the frame's size.
     const double target = kTargetHeadWidth * frame.width / 200.0;
     const double targetTop = kTargetHeadTop * frame.height / 280.0;
-    TFraming best;
-    double bestError = 0;
-    // -20 shows nothing; every other position is a candidate.
-    for (int z = -19; z <= 20; ++z) {
+    auto covers = [&](int z) {
         const TSize size = ZoomedSize(photo, z);
-        if (size.width == 0 || size.height == 0) continue;
-        const double width = head.Width() * size.width / photo.width;
-        const double error = std::abs(width - target);
-        if (z == -19 || error < bestError) {
-            best.zoom = z;
-            bestError = error;
+        return size.width >= frame.width && size.height >= frame.height;
+    };
+    // Only positions at which the photo can cover the whole frame; when there is none (a photo
+    // smaller than the frame even at the largest zoom), every position that shows something.
+    bool anyCovers = false;
+    for (int z = kMinZoom + 1; z <= kMaxZoom; ++z) anyCovers = anyCovers || covers(z);
+    // The position whose head width is nearest the target among those allowed; -20 shows
+    // nothing, and ascending order gives a tie to the smaller zoom.
+    auto nearest = [&](bool onlyCovering) {
+        int zoom = 0;
+        std::optional<double> bestError;
+        for (int z = kMinZoom + 1; z <= kMaxZoom; ++z) {
+            const TSize size = ZoomedSize(photo, z);
+            if (size.width == 0 || size.height == 0 || (onlyCovering && !covers(z))) continue;
+            const double error = std::abs(head.Width() * size.width / photo.width - target);
+            if (!bestError || error < *bestError) {
+                zoom = z;
+                bestError = error;
+            }
         }
-    }
+        return zoom;
+    };
+    TFraming best;
+    best.zoom = nearest(anyCovers);
+    best.sizeKeptForCover = best.zoom != nearest(false);
     const TSize size = ZoomedSize(photo, best.zoom);
     const double sx = static_cast<double>(size.width) / photo.width;
     const double sy = static_cast<double>(size.height) / photo.height;

@@ -58,10 +58,15 @@ struct TFraming {
     double headCentreX = 0;   // its centre from the result's left
     bool placedExactly = true;  // false when the drag limits kept the head from its place
     bool fillsFrame = true;     // false when the photo cannot cover the whole frame there
+    // The head would be nearer its size at another position, where the photo leaves white in
+    // the frame.
+    bool sizeKeptForCover = false;
 };
 
-// The slider position whose head size is nearest the target (ties: the smaller zoom), and the
-// box position that puts the head where it belongs, kept within the drag limits.
+// Among the slider positions at which the photo covers the whole frame, the one whose head size
+// is nearest the target (ties: the smaller zoom), and the box position that puts the head where
+// it belongs, kept within the drag limits. Only a photo smaller than the frame even at the
+// largest zoom is framed among all positions, and then leaves white in the frame.
 TFraming FrameHead(TSize photo, const THead& head, TPoint frameOrigin, TSize frame);
 
 }  // namespace corvantis

@@ -108,11 +108,14 @@ TIntakeResult OpenPhotoBytes(const TIntake& intake) {
         intake.ui.ShowMessageBox(kNoFaceMessage, kErrorCaption, TMessageKind::Error);
     } else {
         if (intake.accepted) {
+            const TRgbRaster& photo = *intake.workspace.WorkingPhoto();
+            const TFaceBox face = *LargestFace(*faces);
             std::optional<TEyes> eyes;
-            if (intake.eyeDetector)
-                eyes = FindEyes(*intake.eyeDetector, *intake.workspace.WorkingPhoto(),
-                                *LargestFace(*faces));
-            *intake.accepted = {{}, std::move(*faces), eyes};
+            if (intake.eyeDetector) eyes = FindEyes(*intake.eyeDetector, photo, face);
+            const THead estimate = EstimateHead(face, eyes);
+            const auto outline = MeasureHead(photo, face, estimate);
+            *intake.accepted = {{}, std::move(*faces), eyes, outline.value_or(estimate),
+                                outline.has_value()};
         }
         return TIntakeResult::Accepted;
     }

@@ -40,6 +40,8 @@ struct TAcceptedPhoto {
     std::filesystem::path path;    // the file it was read from
     std::vector<TFaceBox> faces;   // the faces found, in the working photo's coordinates
     std::optional<TEyes> eyes;     // the eyes of the largest face, where they were found
+    THead head;                    // the whole head around the largest face
+    bool headMeasured = false;     // found in the pixels, not only estimated from the face
 };
 
 // The eyes of a face, searched in its upper part with OpenCV's eye cascade; none when the

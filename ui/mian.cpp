@@ -23,6 +23,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "core/auto_framing.h"
 #include "core/export.h"
 #include "core/head_placement.h"
 #include "ui/widgets.h"
@@ -393,18 +394,10 @@ void TForm1::AfterIntake(TIntakeResult result) {
     }
     face_ = MeasureFace(*workspace_.WorkingPhoto(), *LargestFace(accepted_.faces), accepted_.eyes);
     // What the photo will give when framed: the zoom its head needs, and whether it fits.
-    const TFraming framing = FrameAcceptedHead();
+    const TFraming framing = PlanAutoFrame(workspace_, accepted_);
     const QString hint = FirstHint(PhotoHints(*face_, framing.zoom, true, framing.placedExactly));
     ShowNotice(hint.isEmpty() ? QString() : "提示：" + hint);
     autoFrame_->setEnabled(true);
-}
-
-TFraming TForm1::FrameAcceptedHead() const {
-    const TRgbRaster& photo = *workspace_.WorkingPhoto();
-    const TFaceBox face = *LargestFace(accepted_.faces);
-    THead head = EstimateHead(face, accepted_.eyes);
-    if (const auto outline = MeasureHead(photo, face, head)) head = *outline;
-    return FrameHead(photo.Size(), head, workspace_.FrameOrigin(), workspace_.FrameSize());
 }
 
 void TForm1::AutoFrame() {
@@ -413,23 +406,10 @@ void TForm1::AutoFrame() {
             ShowMessageBox(kNoPhotoMessage, kErrorCaption, TMessageKind::Error);
             return;
         }
-        const TFraming f = FrameAcceptedHead();
         keepNotice_ = true;
-        workspace_.MoveZoomSlider(f.zoom);
-        workspace_.PlaceBox(f.box);
+        const TFraming f = corvantis::AutoFrame(workspace_, accepted_);
         keepNotice_ = false;
-        QString text = "已自动对齐头像；可用滑块和鼠标微调。";
-        const double target = kTargetHeadWidth * workspace_.FrameSize().width / 200.0;
-        if (!f.fillsFrame)
-            text += "照片没有盖满裁剪框。";
-        else if (!f.placedExactly)
-            text += "头像太靠近照片边缘，无法完全按要求放置。";
-        if (f.headWidth < 0.9 * target)
-            text += f.zoom == kMaxZoom ? "照片中的头像太小，已放到最大仍偏小。"
-                                       : "受缩放档位所限，头像比要求的小一些。";
-        else if (f.headWidth > 1.1 * target)
-            text += "受缩放档位所限，头像比要求的大一些。";
-        ShowNotice(text);
+        ShowNotice(Text(AutoFrameNotice(f, workspace_.FrameSize())));
     });
 }
 

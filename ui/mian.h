@@ -93,8 +93,6 @@ class TForm1 : public QWidget, public IUserInterface {
     // A message for the status line that stays until the user next moves or zooms the photo.
     void ShowNotice(const QString& text);
     void AfterIntake(TIntakeResult result);
-    // Where the accepted photo's head goes (needs an accepted photo with a face).
-    TFraming FrameAcceptedHead() const;
     QString FirstHint(const std::vector<THint>& hints) const;
 
     // Runs an operation; an error it does not handle is shown as the default error report.

@@ -220,12 +220,41 @@ TEST(HeadPlacement, HeadNearTheEdgeIsPlacedWithinTheDragLimits) {
         EXPECT_FALSE(f.placedExactly);
         EXPECT_TRUE(f.fillsFrame);  // the frame is still covered
     }
-    // A photo smaller than the frame cannot fill it: it stays inside the frame.
-    const TFraming small = FrameHead({150, 200}, {15, 135, 20, 160}, kFrameOrigin, kFrame);
-    EXPECT_EQ(small.zoom, 0);
+    // A photo smaller than the frame even at +20 cannot fill it: it stays inside the frame.
+    const TFraming small = FrameHead({90, 120}, {15, 75, 20, 90}, kFrameOrigin, kFrame);
+    EXPECT_EQ(small.zoom, 20);
     EXPECT_FALSE(small.fillsFrame);
     EXPECT_GE(small.box.x, 21);
-    EXPECT_LE(small.box.x + 150, 221);
+    EXPECT_LE(small.box.x + 180, 221);
+}
+
+// Only positions at which the photo covers the frame are taken, even where another one would
+// give the head its size: white in the frame gets the photo refused.
+TEST(HeadPlacement, ZoomNeverLeavesWhiteInTheFrameWhereItNeedNot) {
+    struct Case {
+        const char* name;
+        TSize photo;
+        THead head;
+        int zoom;
+        bool keptForCover;
+    };
+    const Case cases[] = {
+        // 120 px wanted would be -10 (147 x 206); 0.70 is the smallest scale that covers.
+        {"an ID photo of 295 x 413", {295, 413}, {20, 270, 30, 330}, -6, true},
+        // Wanted: 0.5 (a 4000 x 200 strip would be 2000 x 100); tall enough only from 1.4.
+        {"a wide strip", {1000, 200}, {400, 640, 10, 190}, 8, true},
+        // A photo smaller than the frame at its own size is enlarged until it covers it.
+        {"150 x 200, head of 120", {150, 200}, {15, 135, 20, 160}, 8, true},
+        {"ample photo: the size decides", {1200, 1600}, {360, 600, 300, 600}, -10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TFraming f = FrameHead(c.photo, c.head, kFrameOrigin, kFrame);
+        EXPECT_EQ(f.zoom, c.zoom);
+        EXPECT_TRUE(f.fillsFrame);
+        EXPECT_EQ(f.sizeKeptForCover, c.keptForCover);
+        EXPECT_TRUE(BoxCoversFrame(f.box, ZoomedSize(c.photo, f.zoom), kFrameOrigin, kFrame));
+    }
 }
 
 TEST(HeadPlacement, ClampToDragLimits) {
