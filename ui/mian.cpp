@@ -356,8 +356,7 @@ void TForm1::UpdateChecks() {
     std::vector<TCheckMarks::TMark> marks;
     QString words;
     if (view && workspace_.WorkingPhoto()) {
-        const TFrameVerdict verdict = JudgeFrame(
-            workspace_.ResultSize(), [this](TPoint p) { return workspace_.PixelUnderFrame(p); });
+        const TFrameVerdict verdict = JudgeFrameNow(workspace_);
         const TPoint origin = workspace_.FrameOrigin();
         if (checkMarksShown_)
             for (const TSampleVerdict& p : verdict.points)
@@ -484,7 +483,7 @@ void TForm1::RzBmpButton3Click() {
         if (!hasView || !workspace_.Result()) return;  // nothing to crop: the message was shown
         // What the checks say of this crop, and what else may get it refused.
         const TRgbRaster& result = *workspace_.Result();
-        QString text = Text(DescribeVerdict(JudgeResult(result), result.Size()));
+        QString text = Text(DescribeVerdict(JudgeWorkspaceResult(workspace_), result.Size()));
         if (face_) {
             const bool covered = BoxCoversFrame(workspace_.BoxPosition(), workspace_.BoxSize(),
                                                 workspace_.FrameOrigin(), workspace_.FrameSize()) &&
