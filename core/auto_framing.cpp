@@ -19,6 +19,10 @@ TFraming AutoFrame(TPhotoWorkspace& workspace, const TAcceptedPhoto& accepted) {
 }
 
 std::string AutoFrameNotice(const TFraming& f, TSize frame) {
+    return AutoFrameWarnings(f, frame) + "已自动对齐头像；可用滑块和鼠标微调。";
+}
+
+std::string AutoFrameWarnings(const TFraming& f, TSize frame) {
     std::string text;
     const double target = kTargetHeadWidth * frame.width / 200.0;
     if (!f.fillsFrame)
@@ -32,7 +36,6 @@ std::string AutoFrameNotice(const TFraming& f, TSize frame) {
                                    : "受缩放档位所限，头像比要求的小一些。";
     else if (f.headWidth > 1.1 * target)
         text += "受缩放档位所限，头像比要求的大一些。";
-    text += "已自动对齐头像；可用滑块和鼠标微调。";
     return text;
 }
 

@@ -22,5 +22,7 @@ TFraming AutoFrame(TPhotoWorkspace& workspace, const TAcceptedPhoto& accepted);
 // What the status line says after the framing: what still needs the user first, then what was
 // done.
 std::string AutoFrameNotice(const TFraming& framing, TSize frame);
+// Only what still needs the user (empty when the head sits as asked): whole sentences.
+std::string AutoFrameWarnings(const TFraming& framing, TSize frame);
 
 }  // namespace corvantis

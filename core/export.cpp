@@ -1,8 +1,10 @@
 #include "export.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <random>
+#include <stdexcept>
 
 #include "checks.h"
 #include "file_io.h"
@@ -86,10 +88,43 @@ std::string FormatTrailerCode(std::uint32_t draw) {
 }
 
 std::string MakeTrailerCode() {
+    // Reseeded from the clock at every save; the count of saves in this run is mixed in, so two
+    // saves in the same clock tick (on two threads, say) start from different seeds.
+    static std::atomic<std::uint64_t> saves{0};
     const auto now = std::chrono::system_clock::now().time_since_epoch().count();
-    std::mt19937_64 generator(static_cast<std::uint64_t>(now));
+    std::seed_seq seed{static_cast<std::uint64_t>(now), static_cast<std::uint64_t>(now) >> 32,
+                       saves.fetch_add(1) + 1};
+    std::mt19937_64 generator(seed);
     std::uniform_int_distribution<std::uint32_t> draw(1, 99999999);
     return FormatTrailerCode(draw(generator));
+}
+
+TTrailerCodes::TTrailerCodes(std::function<std::string()> draw) : draw_(std::move(draw)) {}
+
+std::string TTrailerCodes::Draw() {
+    const std::lock_guard lock(mutex_);
+    // Far more draws than a repeat ever needs while the batch holds fewer than a million codes.
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        std::string code = draw_();
+        if (used_.insert(code.substr(0, 8)).second) return code;
+    }
+    throw std::runtime_error("no fresh code");
+}
+
+bool TTrailerCodes::AppendTo(const std::filesystem::path& path, std::string* appended) {
+    try {
+        const std::string code = Draw();
+        if (!AppendToExistingFile(path, code)) return false;
+        if (appended) *appended = code;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::size_t TTrailerCodes::Count() const {
+    const std::lock_guard lock(mutex_);
+    return used_.size();
 }
 
 bool AppendTrailerCode(const std::filesystem::path& path) {
@@ -109,7 +144,7 @@ bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) 
 
 TSaveResult SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
                       const std::function<bool(const std::filesystem::path&)>& addToFile,
-                      const std::filesystem::path& openedPhoto) {
+                      const std::filesystem::path& openedPhoto, TSavedPhoto* saved) {
     if (!workspace.Result()) {
         ui.ShowMessageBox(kNoResultMessage, kErrorCaption, TMessageKind::Error);
         return TSaveResult::NoResult;
@@ -141,6 +176,7 @@ TSaveResult SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
         return TSaveResult::TrailerFailed;
     }
     file.Commit();
+    if (saved) *saved = {path, encoded.quality, encoded.bytes.size()};
     // The path as the platform writes it: C:\照片\face.jpg on Windows, not C:/照片/face.jpg.
     std::filesystem::path shown = path;
     shown.make_preferred();

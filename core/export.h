@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,15 +56,41 @@ std::string MakeTrailerCode();
 // Appends a fresh trailer to the existing file; false on any failure.
 bool AppendTrailerCode(const std::filesystem::path& path);
 
+// The codes of one batch of saves: each is drawn as every save draws it, drawn again while its
+// eight random digits repeat those of an earlier one, so that no two files of the batch share
+// them. Safe to use from several threads.
+class TTrailerCodes {
+  public:
+    explicit TTrailerCodes(std::function<std::string()> draw = MakeTrailerCode);
+    std::string Draw();
+    // Appends a fresh code of the batch to the existing file (and gives it in appended); false
+    // on any failure.
+    bool AppendTo(const std::filesystem::path& path, std::string* appended = nullptr);
+    // How many codes were drawn.
+    std::size_t Count() const;
+
+  private:
+    std::function<std::string()> draw_;
+    mutable std::mutex mutex_;
+    std::set<std::string> used_;
+};
+
+// What a save wrote.
+struct TSavedPhoto {
+    std::filesystem::path path;  // as saved, with ".jpg" added where it was
+    int quality = 0;             // the JPEG quality chosen
+    std::size_t jpegBytes = 0;   // the JPEG data, without the code behind it
+};
+
 // The save command. The JPEG and its code are written beside the chosen file, which they replace
 // only when both are complete; addToFile appends the code there. When it answers false, the user
 // is told the file cannot be uploaded instead of that it was saved, and nothing is replaced.
 // Choosing the file the photo was opened from (openedPhoto) asks before replacing it. Throws
 // EJpegError or EFileError (with the platform's message) when the file cannot be made; an
-// existing file is then unchanged.
+// existing file is then unchanged. A save that is made is described in saved, when given.
 TSaveResult SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
                       const std::function<bool(const std::filesystem::path&)>& addToFile,
-                      const std::filesystem::path& openedPhoto = {});
+                      const std::filesystem::path& openedPhoto = {}, TSavedPhoto* saved = nullptr);
 
 // Whether two paths name the same existing file (through links and different spellings).
 bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -184,6 +184,28 @@ TReadResult ReadRegularFile(const fs::path& path, std::vector<std::uint8_t>& buf
     return TReadResult::Read;
 }
 
+TReadResult ReadFileStart(const fs::path& path, std::vector<std::uint8_t>& buffer,
+                          std::size_t count, std::uint64_t* fileSize) {
+    buffer.clear();
+    std::uint64_t size = 0;
+    std::FILE* file = OpenRegularForReading(path, size);
+    if (!file) return TReadResult::Unreadable;
+    const TClosing closing(file);
+    if (fileSize) *fileSize = size;
+    try {
+        buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, count)));
+    } catch (const std::bad_alloc&) {
+        ReleaseBuffer(buffer);
+        return TReadResult::Unreadable;
+    }
+    buffer.resize(std::fread(buffer.data(), 1, buffer.size(), file));
+    if (std::ferror(file)) {
+        buffer.clear();
+        return TReadResult::Unreadable;
+    }
+    return TReadResult::Read;
+}
+
 bool ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& buffer,
                    std::uint64_t maxBytes) {
     return ReadRegularFile(path, buffer, maxBytes) == TReadResult::Read;

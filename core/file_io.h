@@ -31,6 +31,11 @@ enum class TReadResult {
 TReadResult ReadRegularFile(const std::filesystem::path& path, std::vector<std::uint8_t>& buffer,
                             std::uint64_t maxBytes, std::span<const std::uint8_t> start = {});
 
+// Reads at most count bytes from the start of a regular file, as ReadRegularFile would open it
+// (never waiting on anything else); fileSize, when given, receives the whole file's size.
+TReadResult ReadFileStart(const std::filesystem::path& path, std::vector<std::uint8_t>& buffer,
+                          std::size_t count, std::uint64_t* fileSize = nullptr);
+
 // Reads a whole regular file of at most maxBytes; false for anything else.
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& buffer,
                    std::uint64_t maxBytes = UINT64_MAX);

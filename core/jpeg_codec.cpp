@@ -79,7 +79,8 @@ bool PhotoSizeAllowed(std::int64_t width, std::int64_t height) {
 namespace {
 
 // Returns 0 on success, else the library's message number.
-int DecodeInto(const std::uint8_t* data, std::size_t size, TDecodeTarget* target) {
+// atLeast: the smallest picture wanted; a zero size decodes at full size.
+int DecodeInto(const std::uint8_t* data, std::size_t size, TSize atLeast, TDecodeTarget* target) {
     jpeg_decompress_struct info;
     std::memset(&info, 0, sizeof info);
     TErrorManager errors;
@@ -98,9 +99,18 @@ int DecodeInto(const std::uint8_t* data, std::size_t size, TDecodeTarget* target
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_RGB;
+    // The library reduces by 1/2, 1/4 or 1/8 while decoding, at a fraction of the cost.
+    info.scale_num = 1;
+    info.scale_denom = 1;
+    if (atLeast.width > 0 && atLeast.height > 0)
+        while (info.scale_denom < 8 &&
+               info.image_width / (info.scale_denom * 2) >= JDIMENSION(atLeast.width) &&
+               info.image_height / (info.scale_denom * 2) >= JDIMENSION(atLeast.height))
+            info.scale_denom *= 2;
     jpeg_calc_output_dimensions(&info);
     int failure = 0;
-    if (!PhotoSizeAllowed(info.output_width, info.output_height))
+    if (!PhotoSizeAllowed(info.image_width, info.image_height) ||
+        !PhotoSizeAllowed(info.output_width, info.output_height))
         failure = JERR_IMAGE_TOO_BIG;
     else if (!PrepareTarget(*target, info.output_width, info.output_height))
         failure = JERR_OUT_OF_MEMORY;
@@ -191,7 +201,16 @@ int EncodeInto(const TRgbRaster* raster, int quality, std::vector<std::uint8_t>*
 TRgbRaster DecodeJpeg(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) throw EJpegError(JERR_INPUT_EMPTY);
     TDecodeTarget target;
-    if (const int code = DecodeInto(bytes.data(), bytes.size(), &target)) throw EJpegError(code);
+    if (const int code = DecodeInto(bytes.data(), bytes.size(), {}, &target))
+        throw EJpegError(code);
+    return std::move(target.raster);
+}
+
+TRgbRaster DecodeJpegReduced(std::span<const std::uint8_t> bytes, TSize atLeast) {
+    if (bytes.empty()) throw EJpegError(JERR_INPUT_EMPTY);
+    TDecodeTarget target;
+    if (const int code = DecodeInto(bytes.data(), bytes.size(), atLeast, &target))
+        throw EJpegError(code);
     return std::move(target.raster);
 }
 

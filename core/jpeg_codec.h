@@ -33,6 +33,11 @@ bool PhotoSizeAllowed(std::int64_t width, std::int64_t height);
 // buffer, and for pictures larger than kMaxPhotoPixels (before any pixel memory is allocated).
 TRgbRaster DecodeJpeg(std::span<const std::uint8_t> bytes);
 
+// The same decode reduced by the largest of 1/2, 1/4 and 1/8 that leaves the picture at least
+// atLeast in both directions (for previews: far less memory and time). A picture the full decode
+// refuses for its size is refused too.
+TRgbRaster DecodeJpegReduced(std::span<const std::uint8_t> bytes, TSize atLeast);
+
 // Sequential baseline JFIF with the library defaults at quality 1..100. Throws EJpegError.
 std::vector<std::uint8_t> EncodeJpeg(const TRgbRaster& raster, int quality);
 
