@@ -1,0 +1,122 @@
+#include "batch/batch.h"
+
+#include <chrono>
+#include <ctime>
+#include <memory>
+
+#include "batch/job_list.h"
+#include "core/file_io.h"
+#include "core/user_interface.h"
+
+namespace corvantis {
+namespace fs = std::filesystem;
+namespace {
+
+std::string LocalTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    char text[64] = {};
+    if (const std::tm* local = std::localtime(&now))
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", local);
+    return text;
+}
+
+std::string Shown(const fs::path& path) {
+    fs::path shown = path;
+    return PathToUtf8(shown.make_preferred());
+}
+
+// Removes the output folder again if the batch made it and left it empty.
+class TMadeFolder {
+  public:
+    bool Make(const fs::path& folder, std::error_code& error) {
+        folder_ = folder;
+        made_ = fs::create_directories(folder, error);
+        return !error;
+    }
+    void Keep() { made_ = false; }
+    ~TMadeFolder() {
+        std::error_code error;
+        if (made_ && fs::is_empty(folder_, error)) fs::remove(folder_, error);
+    }
+
+  private:
+    fs::path folder_;
+    bool made_ = false;
+};
+
+}  // namespace
+
+TBatchSummary RunBatch(const TBatchRequest& request, const std::atomic<bool>& stop,
+                       const TBatchCallbacks& callbacks) {
+    TBatchSummary summary;
+    if (request.inputs.empty()) {
+        summary.message = "请给出要处理的照片或文件夹";
+        return summary;
+    }
+    summary.outFolder = request.out ? *request.out : DefaultOutputFolder(request.inputs);
+    const fs::path& out = summary.outFolder;
+
+    std::error_code error;
+    TMadeFolder folder;
+    if (fs::exists(out, error) && !fs::is_directory(out, error)) {
+        summary.message = "输出位置不是文件夹：" + Shown(out);
+        return summary;
+    }
+    if (!folder.Make(out, error)) {
+        summary.message = "不能建立输出文件夹 " + Shown(out) + "：" + SystemErrorText(error.value());
+        return summary;
+    }
+    {
+        TBatchWorker probe(request.programFolder);
+        if (const auto problem = probe.DetectorProblem()) {
+            summary.message = *problem;
+            return summary;
+        }
+    }
+    const std::vector<TPhotoJob> jobs = CollectJobs(request.inputs, out, request.recursive);
+    if (jobs.empty()) {
+        summary.message = "没有找到要处理的JPG照片（.jpg 或 .jpeg 文件）";
+        return summary;
+    }
+    // The output folder takes files, and keeps room for the report from the start.
+    std::unique_ptr<TFileReplacement> reserve;
+    try {
+        reserve = std::make_unique<TFileReplacement>(out / PathFromUtf8(kReportHtmlName));
+        reserve->Write(std::vector<std::uint8_t>(ReportReserveBytes(jobs), 0));
+    } catch (const EFileError& e) {
+        summary.message = "输出文件夹不能写入：" + Shown(out) + "（" + e.what() + "）";
+        return summary;
+    }
+    folder.Keep();
+
+    if (callbacks.started) callbacks.started(jobs.size(), out);
+    TRunSettings settings;
+    settings.programDirectory = request.programFolder;
+    settings.workers = request.jobs;
+    settings.memoryBudget = request.memoryBudget;
+    settings.photo.overwrite = request.overwrite;
+    summary.report.outFolder = out;
+    summary.report.startedAt = LocalTimeNow();
+    const auto start = std::chrono::steady_clock::now();
+    TRunResult run = RunPhotoJobs(jobs, settings, stop, callbacks.progress);
+    summary.report.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    summary.report.outcomes = std::move(run.outcomes);
+    summary.report.stopped = run.stopped;
+    summary.workers = run.workers;
+    summary.peakEstimate = run.peakEstimate;
+
+    reserve.reset();  // its room is the report's now
+    summary.reportFiles = WriteReports(summary.report);
+    if (summary.reportFiles.html) summary.reportHtml = out / PathFromUtf8(kReportHtmlName);
+    const TReportCounts counts = CountOutcomes(summary.report.outcomes);
+    if (!summary.reportFiles.csv || !summary.reportFiles.html)
+        summary.message = "报告未能写入 " + Shown(out) + "：" + summary.reportFiles.error;
+    const bool allSaved = counts.saved == summary.report.outcomes.size();
+    summary.exitStatus = allSaved && summary.message.empty() ? kBatchAllSaved
+                         : counts.saved == 0 && !summary.reportFiles.html ? kBatchNothingDone
+                                                                          : kBatchNeedsAttention;
+    return summary;
+}
+
+}  // namespace corvantis

@@ -1,0 +1,29 @@
+// Which photos a batch takes and where each one's result goes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/batch_photo.h"
+
+namespace corvantis {
+
+inline constexpr const char* kResultSuffix = "_报名照.jpg";
+inline constexpr const char* kDefaultOutputFolderName = "报名照";
+
+// 报名照 beside the first input (a file's folder, or the folder that holds a folder given).
+std::filesystem::path DefaultOutputFolder(const std::vector<std::filesystem::path>& inputs);
+
+// .jpg or .jpeg, in any case.
+bool HasJpegExtension(const std::filesystem::path& path);
+
+// Every file given, and of every folder given its files named .jpg or .jpeg, sorted by name (in
+// its subfolders too with recursive; never inside the output folder). Results of an earlier
+// batch in a folder (named ..._报名照.jpg) are left out; a file given twice is taken once. Each
+// photo's result is <name>_报名照.jpg in outFolder; where two photos would share a name, or a
+// result would be one of the photos, the later one gets <name>(2)_报名照.jpg, (3), ...
+std::vector<TPhotoJob> CollectJobs(const std::vector<std::filesystem::path>& inputs,
+                                   const std::filesystem::path& outFolder, bool recursive);
+
+}  // namespace corvantis
