@@ -253,6 +253,8 @@ int main(int argc, char* argv[]) {
                "button_fit.png");
     ok &= Save(RoundedButton({104, 33}, greenTop, greenBottom, "自动对齐", true, false), folder,
                "button_autoframe.png");
+    ok &= Save(RoundedButton({110, 33}, blueTop, blueBottom, "批量处理", true, true), folder,
+               "button_batch.png");
     ok &= Save(ExitTag({84, 50}), folder, "button_exit.png");
     ok &= Save(Usage(), folder, "usage.jpg");
     ok &= Save(Icon(), folder, "corvantis.png");

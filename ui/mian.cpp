@@ -26,6 +26,7 @@
 #include "core/auto_framing.h"
 #include "core/export.h"
 #include "core/head_placement.h"
+#include "ui/batch_launcher.h"
 #include "ui/widgets.h"
 
 namespace corvantis {
@@ -132,6 +133,7 @@ TForm1::TForm1(QWidget* parent)
     setAutoFillBackground(true);
     setAcceptDrops(true);
     BuildControls();
+    batch_ = new TBatchLauncher(this, *this, findChild<QWidget*>("Panel4"));
     // The usual keys for opening and saving.
     connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this,
             [this] { RzBmpButton1Click(); });
@@ -446,19 +448,28 @@ namespace {
 std::optional<std::filesystem::path> DraggedFile(const QMimeData* data) {
     if (!data || !data->hasUrls() || data->urls().size() != 1) return std::nullopt;
     const QUrl url = data->urls().front();
-    if (!url.isLocalFile()) return std::nullopt;
+    if (!url.isLocalFile() || QFileInfo(url.toLocalFile()).isDir()) return std::nullopt;
     return PathOf(url.toLocalFile());
 }
 
 }  // namespace
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (DraggedFile(event->mimeData())) event->acceptProposedAction();
+    if (DraggedFile(event->mimeData()) ||
+        !TBatchLauncher::DroppedForBatch(event->mimeData()).empty())
+        event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
     const auto path = DraggedFile(event->mimeData());
-    if (!path) return;
+    // Several photos, or a folder, make a batch.
+    if (!path) {
+        const auto photos = TBatchLauncher::DroppedForBatch(event->mimeData());
+        if (photos.empty()) return;
+        event->acceptProposedAction();
+        batch_->Run(photos);
+        return;
+    }
     event->acceptProposedAction();
     OpenPhotoGuarded(path);
 }

@@ -22,6 +22,7 @@ class QSlider;
 
 namespace corvantis {
 
+class TBatchLauncher;
 class TCheckMarks;
 class TLine;
 class TPhotoBox;
@@ -47,6 +48,8 @@ class TForm1 : public QWidget, public IUserInterface {
     void SetUserInterface(IUserInterface* ui) { ui_ = ui; }
 
     const TPhotoWorkspace& Workspace() const { return workspace_; }
+    // The batch run from the window (several photos or a folder dropped, or its button).
+    TBatchLauncher& Batch() { return *batch_; }
 
     // Sets the zoom and the photo box so that the head sits in the frame as the one-inch format
     // asks, from the face the intake found (自动对齐; also a double-click on the photo).
@@ -129,6 +132,7 @@ class TForm1 : public QWidget, public IUserInterface {
     TWheelNotches sliderWheel_;
     QPoint dragStart_;
     QString lastFolder_;  // where the last dialog was answered, for the next one (this run only)
+    TBatchLauncher* batch_ = nullptr;
 };
 
 }  // namespace corvantis

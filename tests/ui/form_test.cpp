@@ -6,18 +6,24 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QtTest>
+#include <deque>
 #include <filesystem>
 
+#include "batch/batch.h"
+#include "core/batch_photo.h"
 #include "core/export.h"
 #include "core/file_io.h"
 #include "core/jpeg_codec.h"
 #include "tests/support.h"
 #include "core/checks.h"
+#include "ui/batch_launcher.h"
 #include "ui/mian.h"
 #include "ui/widgets.h"
 
@@ -74,6 +80,11 @@ class FormTest : public QObject {
     void checkMarksLeaveThePhotoAlone();
     void qtDialogsSpeakChinese();
     void dialogsStartInTheRightPlace();
+    void batchButtonSitsInFreeRoom();
+    void batchResultIsTheWindowsSave_data();
+    void batchResultIsTheWindowsSave();
+    void droppingSeveralPhotosOrAFolderRunsTheBatch();
+    void stoppingTheBatchKeepsWhatWasFinished();
 
   private:
     template <typename T = QWidget>
@@ -89,6 +100,10 @@ class FormTest : public QObject {
     }
     void Drag(QPoint from, QPoint to);
     void Wheel(QWidget* target, int delta);
+    void Drop(const QList<QUrl>& urls);
+    // Scripts the batch's folder dialog and records the report it opens.
+    void ScriptBatch(const fs::path& out);
+    std::vector<fs::path> openedReports;
     // The colour of the viewport's pixel (viewport coordinates), as drawn.
     QColor ViewportPixel(QPoint at) { return Control("ScrollBox1")->grab().toImage().pixelColor(at); }
 
@@ -127,6 +142,28 @@ void FormTest::Wheel(QWidget* target, int delta) {
     QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &event);
+}
+
+void FormTest::Drop(const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &drop);
+}
+
+void FormTest::ScriptBatch(const fs::path& out) {
+    openedReports.clear();
+    form->Batch().askFolder = [out](const QString&, const QString&) { return out; };
+    form->Batch().openReport = [this](const fs::path& report) { openedReports.push_back(report); };
+}
+
+fs::path PathOf(const QString& text) { return fs::path(text.toStdU16String()); }
+
+QUrl LocalUrl(const fs::path& path) {
+    return QUrl::fromLocalFile(QString::fromStdU16String(path.u16string()));
 }
 
 void FormTest::layout_data() {
@@ -425,10 +462,12 @@ void FormTest::droppingAPhotoOpensIt() {
     QVERIFY(Control("RzTrackBar1")->isEnabled());
     QVERIFY(ui.dialogs.empty());  // no dialog: the dropped file is the choice
     QVERIFY(ui.messages.empty());
-    // Several files, or something that is not a file, are not taken.
-    QMimeData two;
-    two.setUrls({QUrl::fromLocalFile("/a.jpg"), QUrl::fromLocalFile("/b.jpg")});
-    QDragEnterEvent refused(QPoint(400, 300), Qt::CopyAction, &two, Qt::LeftButton, Qt::NoModifier);
+    // Something that is not a local file is not taken (several files make a batch: see
+    // droppingSeveralPhotosOrAFolderRunsTheBatch).
+    QMimeData remote;
+    remote.setUrls({QUrl("https://example.invalid/a.jpg")});
+    QDragEnterEvent refused(QPoint(400, 300), Qt::CopyAction, &remote, Qt::LeftButton,
+                            Qt::NoModifier);
     refused.setAccepted(false);
     QApplication::sendEvent(form.get(), &refused);
     QVERIFY(!refused.isAccepted());
@@ -616,6 +655,137 @@ void FormTest::dialogsStartInTheRightPlace() {
     QCOMPARE(QFileInfo(form->ProposedSavePath()).fileName(), QString("报名照.jpg"));
     Open(StandardPortrait(folder));
     QCOMPARE(QFileInfo(form->ProposedSavePath()).fileName(), QString("standard_报名照.jpg"));
+}
+
+void FormTest::batchButtonSitsInFreeRoom() {
+    auto* button = Control<QAbstractButton>("BatchButton");
+    QVERIFY(button->isVisible());
+    QVERIFY(button->isEnabled());  // a batch needs no photo in the window
+    QCOMPARE(button->parentWidget()->objectName(), QString("Panel4"));
+    for (const char* name : {"RzRichEdit2", "RzBmpButton3", "RzBmpButton5", "Image4", "Shape2",
+                             "Panel5", "RzBmpBtnSave", "RzBmpButton4"})
+        QVERIFY2(!button->geometry().intersects(Control(name)->geometry()), name);
+    QVERIFY(QRect(QPoint(0, 0), Control("Panel4")->size()).contains(button->geometry()));
+}
+
+void FormTest::batchResultIsTheWindowsSave_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("blue background, head framed smaller") << "astronaut-blue.jpg";
+    QTest::newRow("blue background, head framed larger") << "hopper-blue.jpg";
+}
+
+// The window's crop after 自动对齐 and the batch's are the same pixels, and the saved files the
+// same JPEG data; only the codes behind differ.
+void FormTest::batchResultIsTheWindowsSave() {
+    QFETCH(QString, fixture);
+    const fs::path photo = test::FixturePath(fixture.toStdString());
+    Open(photo);
+    Click("AutoFrame");
+    Click("RzBmpButton3");
+    QVERIFY(form->Workspace().Result());
+    const TRgbRaster windowResult = *form->Workspace().Result();
+    ui.answers.push_back(folder / "window.jpg");
+    Click("RzBmpBtnSave");
+    QCOMPARE(ui.messages.size(), std::size_t{1});
+    QCOMPARE(ui.messages[0].caption, std::string("信息提示"));
+    const std::vector<std::uint8_t> windowFile = test::ReadFile(folder / "window.jpg");
+
+    // One photo by the batch's worker, keeping its crop.
+    TBatchWorker worker(PathOf(QCoreApplication::applicationDirPath()));
+    TTrailerCodes codes;
+    TPhotoOptions keep;
+    keep.keepResult = true;
+    const TPhotoOutcome outcome = worker.Process({photo, folder / "worker.jpg"}, codes, keep);
+    QCOMPARE(int(outcome.status), int(TPhotoStatus::Saved));
+    QVERIFY(outcome.result && *outcome.result == windowResult);
+
+    // And the whole batch, dropped on the window with another photo.
+    ScriptBatch(folder / "out");
+    Drop({LocalUrl(photo), LocalUrl(test::FixturePath("no-face.jpg"))});
+    QTRY_VERIFY_WITH_TIMEOUT(!openedReports.empty(), 60000);
+    const fs::path batchPath =
+        folder / "out" / PathFromUtf8(PathToUtf8(photo.stem()) + "_报名照.jpg");
+    const std::vector<std::uint8_t> batchFile = test::ReadFile(batchPath);
+    QCOMPARE(batchFile.size(), windowFile.size());
+    QVERIFY(std::equal(windowFile.begin(), windowFile.end() - 9, batchFile.begin()));
+    QVERIFY(std::string(windowFile.end() - 9, windowFile.end()) !=
+            std::string(batchFile.end() - 9, batchFile.end()));
+    QCOMPARE(DammCheckDigit(std::string(batchFile.end() - 9, batchFile.end())), '0');
+}
+
+void FormTest::droppingSeveralPhotosOrAFolderRunsTheBatch() {
+    const fs::path photos = folder / PathFromUtf8("照片");
+    fs::create_directories(photos);
+    for (const char* name : {"astronaut-blue.jpg", "hopper-blue.jpg", "no-face.jpg"})
+        fs::copy_file(test::FixturePath(name), photos / name);
+    // A folder: every photo in it, the report opened at the end.
+    const fs::path out = folder / PathFromUtf8("报名照");
+    ScriptBatch(out);
+    Drop({LocalUrl(photos)});
+    QVERIFY(form->Batch().IsRunning());
+    QVERIFY(form->Batch().ProgressDialog() && form->Batch().ProgressDialog()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!openedReports.empty(), 60000);
+    QCOMPARE(openedReports.front(), out / PathFromUtf8("报告.html"));
+    QVERIFY(fs::exists(out / PathFromUtf8("astronaut-blue_报名照.jpg")));
+    QVERIFY(fs::exists(out / PathFromUtf8("hopper-blue_报名照.jpg")));
+    QVERIFY(!fs::exists(out / PathFromUtf8("no-face_报名照.jpg")));
+    QCOMPARE(form->Batch().LastSummary().exitStatus, 1);
+    QVERIFY(!form->Batch().ProgressDialog());
+    // The window's own photo is untouched: nothing was opened in it, and no message shown.
+    QVERIFY(!form->Workspace().WorkingPhoto());
+    QVERIFY(ui.messages.empty());
+
+    // Two files; the folder dialog cancelled: nothing happens.
+    form->Batch().askFolder = [](const QString&, const QString&) { return std::nullopt; };
+    Drop({LocalUrl(photos / "astronaut-blue.jpg"), LocalUrl(photos / "hopper-blue.jpg")});
+    QVERIFY(!form->Batch().IsRunning());
+    // A folder that cannot take the results: the message, no report.
+    test::WriteFile(folder / "file", {'x'});
+    ScriptBatch(folder / "file");
+    Drop({LocalUrl(photos / "astronaut-blue.jpg"), LocalUrl(photos / "hopper-blue.jpg")});
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Batch().IsRunning(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(ui.messages.size(), std::size_t{1}, 10000);
+    QVERIFY(ui.messages[0].text.rfind("输出位置不是文件夹", 0) == 0);
+    QVERIFY(openedReports.empty());
+}
+
+void FormTest::stoppingTheBatchKeepsWhatWasFinished() {
+    // Photos without a face: each takes the whole face search.
+    const fs::path photos = folder / "many";
+    fs::create_directories(photos);
+    const TRgbRaster small = DecodeJpeg(test::ReadFile(test::FixturePath("no-face.jpg")));
+    const std::vector<std::uint8_t> large = EncodeJpeg(Resample(small, 2000, 1500), 90);
+    for (int i = 0; i < 40; ++i) test::WriteFile(photos / (std::to_string(100 + i) + ".jpg"), large);
+    ScriptBatch(folder / "out");
+    std::deque<fs::path> folders = {photos, folder / "out"};  // asked for the photos, then the output
+    form->Batch().askFolder = [&](const QString&, const QString&) {
+        const fs::path next = folders.front();
+        folders.pop_front();
+        return std::optional<fs::path>(next);
+    };
+    // The window stays responsive while the batch runs: its timers fire.
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(5);
+    Click("BatchButton");
+    QVERIFY(form->Batch().IsRunning());  // the click has returned: the batch runs elsewhere
+    QProgressDialog* dialog = form->Batch().ProgressDialog();
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->value() >= 1, 120000);
+    QVERIFY(ticks > 0);
+    // The dialog's button, as the user presses it.
+    QPushButton* stopButton = dialog->findChild<QPushButton*>();
+    QVERIFY(stopButton);
+    QCOMPARE(stopButton->text(), QString("停止"));
+    stopButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!openedReports.empty(), 120000);
+    const TBatchSummary& summary = form->Batch().LastSummary();
+    QVERIFY(summary.report.stopped);
+    const TReportCounts counts = CountOutcomes(summary.report.outcomes);
+    QVERIFY(counts.Finished() >= 1);
+    QVERIFY(counts.notProcessed >= 1);
+    QCOMPARE(counts.refused + counts.notProcessed, std::size_t{40});
 }
 
 }  // namespace corvantis
