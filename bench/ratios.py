@@ -62,3 +62,5 @@ for label, ratio, target in rows:
     print(f"{label:50s} {ratio:8.3f}   target {target}")
 memory = subprocess.run([str(build / "corvantis_memory_sweep")], check=True, capture_output=True, text=True).stdout
 print(memory.strip(), "  target <= 16 MB")
+# The batch program against a plain Python script with OpenCV (needs Debian's python3-opencv).
+subprocess.run(["/usr/bin/python3", str(Path(__file__).parent / "batch_ratio.py"), str(build.parent)], check=True)
