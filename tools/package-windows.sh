@@ -180,4 +180,5 @@ find "$build/zip" -name '*.dll' -o -name '*.exe' | xargs $host-strip --strip-unn
 (cd "$build/zip" && rm -f "../corvantis-$version-win64.zip" && zip -qr "../corvantis-$version-win64.zip" "corvantis-$version")
 say "wrote $build/corvantis-$version-win64.zip"
 bash tools/windows-road-test.sh "$build/corvantis-$version-win64.zip"
+bash tools/windows-batch-test.sh "$build/corvantis-$version-win64.zip"
 say "done"

@@ -12,7 +12,7 @@ cache=${CORVANTIS_WINDOWS_CACHE:-/var/cache/corvantis/windows}
 export WINEPREFIX=$cache/wine WINEDEBUG=-all
 shots=build/windows-cross/road
 rm -rf "$shots" && mkdir -p "$shots"
-display=:97
+display=${CORVANTIS_DISPLAY:-:97}  # another virtual screen where several builds run at once
 Xvfb $display -screen 0 1280x800x24 >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=$display

@@ -293,28 +293,22 @@ TEST(TrailerCodes, ThreadsDrawingAtOnceGetDistinctCodes) {
     EXPECT_EQ(digits.size(), 4000u);
 }
 
-TEST(MemoryBudget, NeverMoreThanTheBudgetFirstComeFirstServed) {
+TEST(MemoryBudget, NeverMoreThanTheBudget) {
     TMemoryBudget budget(100);
     const std::atomic<bool> go{false};
     std::atomic<int> held{0}, most{0};
-    std::mutex orderLock;
-    std::vector<int> order;
     std::vector<std::thread> threads;
-    const int amounts[] = {60, 60, 30, 250, 10, 90, 40};
-    for (int i = 0; i < 7; ++i) {
-        threads.emplace_back([&, i] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(15 * i));  // arrive in order
-            const auto granted = budget.Acquire(amounts[i], go);
+    const int amounts[] = {60, 60, 30, 250, 10, 90, 40, 70, 5};
+    for (const int amount : amounts) {
+        threads.emplace_back([&, amount] {
+            const auto granted = budget.Acquire(amount, go);
             ASSERT_TRUE(granted);
-            {
-                const std::lock_guard lock(orderLock);
-                order.push_back(i);
-            }
+            EXPECT_EQ(*granted, std::uint64_t(std::min(amount, 100)));
             const int now = held += static_cast<int>(*granted);
             int seen = most;
             while (now > seen && !most.compare_exchange_weak(seen, now)) {
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
             held -= static_cast<int>(*granted);
             budget.Release(*granted);
         });
@@ -322,7 +316,22 @@ TEST(MemoryBudget, NeverMoreThanTheBudgetFirstComeFirstServed) {
     for (auto& t : threads) t.join();
     EXPECT_LE(most.load(), 100);
     EXPECT_EQ(budget.Peak(), 100u);  // the oversized request took the whole budget
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+// A large photo waiting for room is not overtaken by small ones that would fit meanwhile.
+TEST(MemoryBudget, FirstComeFirstServed) {
+    TMemoryBudget budget(100);
+    const std::atomic<bool> go{false};
+    ASSERT_TRUE(budget.Acquire(60, go));
+    auto large = std::async(std::launch::async, [&] { return budget.Acquire(60, go); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto small = std::async(std::launch::async, [&] { return budget.Acquire(10, go); });
+    EXPECT_EQ(small.wait_for(std::chrono::milliseconds(150)), std::future_status::timeout);
+    budget.Release(60);
+    ASSERT_EQ(large.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(small.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(large.get(), std::optional<std::uint64_t>(60));
+    EXPECT_EQ(small.get(), std::optional<std::uint64_t>(10));
 }
 
 TEST(MemoryBudget, WaitersGiveUpWhenStopped) {
