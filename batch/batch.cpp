@@ -63,7 +63,8 @@ TBatchSummary RunBatch(const TBatchRequest& request, const std::atomic<bool>& st
         return summary;
     }
     if (!folder.Make(out, error)) {
-        summary.message = "不能建立输出文件夹 " + Shown(out) + "：" + SystemErrorText(error.value());
+        summary.message =
+            "不能建立输出文件夹 " + Shown(out) + "：" + SystemErrorText(error.value());
         return summary;
     }
     {
@@ -113,7 +114,7 @@ TBatchSummary RunBatch(const TBatchRequest& request, const std::atomic<bool>& st
     if (!summary.reportFiles.csv || !summary.reportFiles.html)
         summary.message = "报告未能写入 " + Shown(out) + "：" + summary.reportFiles.error;
     const bool allSaved = counts.saved == summary.report.outcomes.size();
-    summary.exitStatus = allSaved && summary.message.empty() ? kBatchAllSaved
+    summary.exitStatus = allSaved && summary.message.empty()              ? kBatchAllSaved
                          : counts.saved == 0 && !summary.reportFiles.html ? kBatchNothingDone
                                                                           : kBatchNeedsAttention;
     return summary;

@@ -9,12 +9,13 @@
 // writes to it and reports Ctrl+C.
 #ifdef _WIN32
 #include <io.h>
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #else
-#include <csignal>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace corvantis {
@@ -107,8 +108,8 @@ void WriteText(TStream stream, std::string_view utf8) {
 #ifdef _WIN32
     if (IsTerminal(stream)) {
         std::fflush(file);
-        const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
-                                               static_cast<int>(utf8.size()), nullptr, 0);
+        const int length =
+            MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
         std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
         MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
                             length);

@@ -18,7 +18,8 @@ std::string NameKey(const fs::path& path) {
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // The path with its links and dots resolved as far as it exists, for comparing places.
@@ -41,8 +42,7 @@ void AddFolder(const fs::path& folder, const fs::path& outPlace, bool recursive,
         std::error_code e;
         if (entry.is_directory(e)) return;
         const fs::path& path = entry.path();
-        if (!HasJpegExtension(path) || EndsWith(NameKey(path.filename()), kResultSuffix))
-            return;
+        if (!HasJpegExtension(path) || EndsWith(NameKey(path.filename()), kResultSuffix)) return;
         found.push_back(path);
     };
     if (recursive) {

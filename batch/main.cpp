@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
     TBatchCallbacks callbacks;
     callbacks.started = [&](std::size_t total, const std::filesystem::path& out) {
         if (arguments.quiet) return;
-        WriteText(TStream::Out, "处理 " + std::to_string(total) + " 张照片，结果放在 " +
-                                    Shown(out) + "\n");
+        WriteText(TStream::Out,
+                  "处理 " + std::to_string(total) + " 张照片，结果放在 " + Shown(out) + "\n");
     };
     callbacks.progress = [&](const TBatchProgress& p, const TPhotoOutcome& o) {
         if (arguments.quiet) return;
@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
     if (CountOutcomes(summary.report.outcomes).skipped)
         closing += "已有的输出文件没有覆盖；要覆盖请加 --overwrite。\n";
     WriteText(TStream::Out, closing);
-    if (!summary.message.empty()) WriteText(TStream::Error, "corvantis-batch：" + summary.message + "\n");
+    if (!summary.message.empty())
+        WriteText(TStream::Error, "corvantis-batch：" + summary.message + "\n");
     return summary.exitStatus;
 }

@@ -74,9 +74,9 @@ std::string ProgressBarLine(const TBatchProgress& p, const std::string& file, in
     count += std::to_string(p.done);
     count += '/';
     count += std::to_string(p.total);
-    const std::string left =
-        p.remainingSeconds && p.done < p.total ? "  剩余 " + FormatDuration(*p.remainingSeconds)
-                                               : std::string();
+    const std::string left = p.remainingSeconds && p.done < p.total
+                                 ? "  剩余 " + FormatDuration(*p.remainingSeconds)
+                                 : std::string();
     // The bar takes what the words leave, between 10 and 30 columns.
     const int words = DisplayWidth(count) + DisplayWidth(left) + 2;
     const int bar = std::max(10, std::min(30, width - words - 12));

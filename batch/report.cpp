@@ -13,11 +13,16 @@ namespace {
 // The order photos are listed in: what needs the user most first.
 int AttentionRank(const TPhotoOutcome& o) {
     switch (o.status) {
-        case TPhotoStatus::Refused: return 0;
-        case TPhotoStatus::Failed: return 1;
-        case TPhotoStatus::Skipped: return 2;
-        case TPhotoStatus::Saved: return o.hints.empty() ? 4 : 3;
-        case TPhotoStatus::NotProcessed: return 5;
+        case TPhotoStatus::Refused:
+            return 0;
+        case TPhotoStatus::Failed:
+            return 1;
+        case TPhotoStatus::Skipped:
+            return 2;
+        case TPhotoStatus::Saved:
+            return o.hints.empty() ? 4 : 3;
+        case TPhotoStatus::NotProcessed:
+            return 5;
     }
     return 5;
 }
@@ -25,10 +30,14 @@ int AttentionRank(const TPhotoOutcome& o) {
 const char* RowClass(const TPhotoOutcome& o) {
     switch (AttentionRank(o)) {
         case 0:
-        case 1: return "bad";
-        case 2: return "skip";
-        case 3: return "hint";
-        default: return "ok";
+        case 1:
+            return "bad";
+        case 2:
+            return "skip";
+        case 3:
+            return "hint";
+        default:
+            return "ok";
     }
 }
 
@@ -37,12 +46,23 @@ std::string Escape(const std::string& text) {
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -110,8 +130,8 @@ TCells CellsOf(const TPhotoOutcome& o) {
     return c;
 }
 
-const char* kColumns[] = {"照片", "结果", "原因", "提示", "JPEG质量", "大小（字节）", "校验码",
-                          "报名照文件"};
+const char* kColumns[] = {"照片",     "结果",         "原因",   "提示",
+                          "JPEG质量", "大小（字节）", "校验码", "报名照文件"};
 
 const char* kStyle = R"(
 body { font-family: "Microsoft YaHei", "PingFang SC", "Noto Sans CJK SC", "WenQuanYi Zen Hei", sans-serif;
@@ -124,7 +144,8 @@ th, td { border: 1px solid #ccc; padding: 6px 8px; text-align: left; vertical-al
 th { background: #eef2f7; }
 td.thumb { width: 104px; text-align: center; }
 td.thumb img { display: block; margin: 0 auto; border: 1px solid #999; }
-td.num { text-align: right; white-space: nowrap; }
+td.num, td.result { text-align: right; white-space: nowrap; }
+td.result { text-align: left; }
 tr.bad td.result { color: #b00000; font-weight: bold; }
 tr.bad { background: #fff0f0; }
 tr.skip { background: #f4f4f4; }
@@ -157,10 +178,18 @@ TReportCounts CountOutcomes(const std::vector<TPhotoOutcome>& outcomes) {
                 ++n.saved;
                 if (!o.hints.empty()) ++n.withHints;
                 break;
-            case TPhotoStatus::Refused: ++n.refused; break;
-            case TPhotoStatus::Failed: ++n.failed; break;
-            case TPhotoStatus::Skipped: ++n.skipped; break;
-            case TPhotoStatus::NotProcessed: ++n.notProcessed; break;
+            case TPhotoStatus::Refused:
+                ++n.refused;
+                break;
+            case TPhotoStatus::Failed:
+                ++n.failed;
+                break;
+            case TPhotoStatus::Skipped:
+                ++n.skipped;
+                break;
+            case TPhotoStatus::NotProcessed:
+                ++n.notProcessed;
+                break;
         }
     }
     return n;
@@ -168,11 +197,16 @@ TReportCounts CountOutcomes(const std::vector<TPhotoOutcome>& outcomes) {
 
 std::string StatusWords(const TPhotoOutcome& o) {
     switch (o.status) {
-        case TPhotoStatus::Saved: return o.hints.empty() ? "已保存" : "已保存（请看提示）";
-        case TPhotoStatus::Refused: return "不合格";
-        case TPhotoStatus::Failed: return "保存失败";
-        case TPhotoStatus::Skipped: return "已跳过";
-        case TPhotoStatus::NotProcessed: return "未处理";
+        case TPhotoStatus::Saved:
+            return o.hints.empty() ? "已保存" : "已保存（请看提示）";
+        case TPhotoStatus::Refused:
+            return "不合格";
+        case TPhotoStatus::Failed:
+            return "保存失败";
+        case TPhotoStatus::Skipped:
+            return "已跳过";
+        case TPhotoStatus::NotProcessed:
+            return "未处理";
     }
     return "";
 }
@@ -220,8 +254,8 @@ std::string ReportHtml(const TBatchReport& report, bool withThumbnails) {
         html += std::string("<tr class=\"") + RowClass(*o) + "\">";
         html += "<td class=\"thumb\">";
         if (withThumbnails && !o->thumbnail.empty())
-            html += "<img alt=\"缩略图\" src=\"data:image/jpeg;base64," + Base64(o->thumbnail) +
-                    "\">";
+            html +=
+                "<img alt=\"缩略图\" src=\"data:image/jpeg;base64," + Base64(o->thumbnail) + "\">";
         else
             html += "<span class=\"none\">无</span>";
         html += "</td>";
@@ -263,8 +297,8 @@ std::string ReportCsv(const TBatchReport& report) {
     csv += "\r\n";
     for (const TPhotoOutcome* o : AttentionOrder(report.outcomes)) {
         const TCells c = CellsOf(*o);
-        const std::string cells[] = {c.photo, c.result,  c.reason, c.hints,
-                                     c.quality, c.size, c.code,   c.output};
+        const std::string cells[] = {c.photo,   c.result, c.reason, c.hints,
+                                     c.quality, c.size,   c.code,   c.output};
         for (std::size_t i = 0; i < std::size(cells); ++i) {
             if (i) csv += ',';
             csv += cell(cells[i]);
@@ -286,8 +320,8 @@ std::uint64_t ReportReserveBytes(const std::vector<TPhotoJob>& jobs) {
 TReportFiles WriteReports(const TBatchReport& report) {
     TReportFiles written;
     std::string csvError, htmlError;
-    written.csv = WriteFile(report.outFolder / PathFromUtf8(kReportCsvName), ReportCsv(report),
-                            csvError);
+    written.csv =
+        WriteFile(report.outFolder / PathFromUtf8(kReportCsvName), ReportCsv(report), csvError);
     const fs::path html = report.outFolder / PathFromUtf8(kReportHtmlName);
     written.thumbnails = WriteFile(html, ReportHtml(report, true), htmlError);
     written.html = written.thumbnails || WriteFile(html, ReportHtml(report, false), htmlError);

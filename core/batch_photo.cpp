@@ -60,6 +60,14 @@ std::string WithDetail(std::string text, const std::string& detail) {
     return text;
 }
 
+// The text without the ending given, where it has it (the message says so already).
+std::string WithoutEnding(const std::string& text, const std::string& ending) {
+    if (text.size() >= ending.size() &&
+        text.compare(text.size() - ending.size(), ending.size(), ending) == 0)
+        return text.substr(0, text.size() - ending.size());
+    return text;
+}
+
 // Sentences ending in 。 one by one.
 std::vector<std::string> Sentences(const std::string& text) {
     static const std::string kStop = "。";
@@ -172,8 +180,9 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
         case TSaveResult::BadBackground:
         case TSaveResult::WhiteBorder:
             outcome.status = TPhotoStatus::Refused;
-            outcome.reason =
-                WithDetail(ui.LastMessage(), DescribeVerdict(verdict, workspace.ResultSize()));
+            outcome.reason = WithDetail(
+                ui.LastMessage(),
+                WithoutEnding(DescribeVerdict(verdict, workspace.ResultSize()), "，不能保存"));
             break;
         case TSaveResult::Cancelled:
             outcome.status = TPhotoStatus::Skipped;

@@ -43,11 +43,11 @@ struct TPhotoOutcome {
     std::filesystem::path input;
     std::filesystem::path output;  // where the photo was (or would have been) saved
     TPhotoStatus status = TPhotoStatus::NotProcessed;
-    std::string reason;               // what kept it from being saved, in the program's words
-    std::vector<std::string> hints;   // what may still get it refused by a person
-    int quality = 0;                  // of a saved photo
-    std::size_t jpegBytes = 0;        // its JPEG data, without the code
-    std::string code;                 // its nine-digit code
+    std::string reason;                   // what kept it from being saved, in the program's words
+    std::vector<std::string> hints;       // what may still get it refused by a person
+    int quality = 0;                      // of a saved photo
+    std::size_t jpegBytes = 0;            // its JPEG data, without the code
+    std::string code;                     // its nine-digit code
     std::vector<std::uint8_t> thumbnail;  // JPEG: the result when saved, else the input
     std::optional<TRgbRaster> result;     // the crop, when asked to keep it
 };

@@ -51,8 +51,10 @@ std::optional<std::uint64_t> TMemoryBudget::Acquire(std::uint64_t amount,
     for (;;) {
         if (stop) {
             // The turn passes on; a later ticket may be waiting for it.
-            if (ticket == serving_) ++serving_;
-            else abandoned_.push_back(ticket);
+            if (ticket == serving_)
+                ++serving_;
+            else
+                abandoned_.push_back(ticket);
             SkipAbandoned();
             changed_.notify_all();
             return std::nullopt;
@@ -96,8 +98,7 @@ int DefaultWorkerCount() {
 }
 
 TRunResult RunPhotoJobs(
-    const std::vector<TPhotoJob>& jobs, const TRunSettings& settings,
-    const std::atomic<bool>& stop,
+    const std::vector<TPhotoJob>& jobs, const TRunSettings& settings, const std::atomic<bool>& stop,
     const std::function<void(const TBatchProgress&, const TPhotoOutcome&)>& progress) {
     TRunResult run;
     run.outcomes.resize(jobs.size());
@@ -107,8 +108,8 @@ TRunResult RunPhotoJobs(
         run.outcomes[i].reason = kNotProcessedReason;
     }
     const int wanted = settings.workers > 0 ? settings.workers : DefaultWorkerCount();
-    run.workers = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(wanted),
-                                                         jobs.size()));
+    run.workers =
+        static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(wanted), jobs.size()));
     TMemoryBudget budget(settings.memoryBudget);
     TTrailerCodes codes;
     std::atomic<std::size_t> next{0};
@@ -145,8 +146,7 @@ TRunResult RunPhotoJobs(
                 p.done = done;
                 p.total = jobs.size();
                 p.elapsedSeconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                        .count();
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 p.remainingSeconds =
                     p.elapsedSeconds * static_cast<double>(p.total - p.done) / double(p.done);
                 progress(p, run.outcomes[index]);

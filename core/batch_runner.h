@@ -80,8 +80,7 @@ int DefaultWorkerCount();
 // finished, and the others are left NotProcessed. progress is called (one call at a time) after
 // each photo with what it gave.
 TRunResult RunPhotoJobs(
-    const std::vector<TPhotoJob>& jobs, const TRunSettings& settings,
-    const std::atomic<bool>& stop,
+    const std::vector<TPhotoJob>& jobs, const TRunSettings& settings, const std::atomic<bool>& stop,
     const std::function<void(const TBatchProgress&, const TPhotoOutcome&)>& progress = {});
 
 }  // namespace corvantis

@@ -22,8 +22,8 @@ std::optional<TSize> JpegFrameSize(std::span<const std::uint8_t> bytes) {
         const std::size_t length = std::size_t{bytes[at + 2]} << 8 | bytes[at + 3];
         if (length < 2) return std::nullopt;
         // SOF0 ... SOF15, except DHT (C4), JPG (C8) and DAC (CC), which share the range.
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                           marker != 0xCC;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             // Length, precision, height, width.
             if (length < 7 || at + 9 > bytes.size()) return std::nullopt;

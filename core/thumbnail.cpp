@@ -25,8 +25,8 @@ TRgbRaster ShrinkToFit(const TRgbRaster& picture, TSize box) {
     if (picture.IsEmpty() || (picture.Width() <= box.width && picture.Height() <= box.height))
         return picture;
     // The larger reduction of the two directions, at least one pixel each way.
-    const double scale = std::min(double(box.width) / picture.Width(),
-                                  double(box.height) / picture.Height());
+    const double scale =
+        std::min(double(box.width) / picture.Width(), double(box.height) / picture.Height());
     const std::int32_t w = std::max(1, static_cast<std::int32_t>(picture.Width() * scale));
     const std::int32_t h = std::max(1, static_cast<std::int32_t>(picture.Height() * scale));
     TRgbRaster shrunk = TRgbRaster::MakeUninitialised(w, h);

@@ -17,9 +17,15 @@
 namespace corvantis {
 namespace {
 
-QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
-std::filesystem::path PathOf(const QString& text) { return std::filesystem::path(text.toStdU16String()); }
-QString QtPath(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
+QString Text(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+std::filesystem::path PathOf(const QString& text) {
+    return std::filesystem::path(text.toStdU16String());
+}
+QString QtPath(const std::filesystem::path& path) {
+    return QString::fromStdU16String(path.u16string());
+}
 
 }  // namespace
 
@@ -29,10 +35,12 @@ TBatchLauncher::TBatchLauncher(QWidget* window, IUserInterface& ui, QWidget* but
     button_ = new TPictureButton("button_batch.png", "批量处理", buttonParent);
     button_->setObjectName("BatchButton");
     button_->setGeometry(16, 8, 110, 33);
-    button_->setToolTip("批量处理：把一个文件夹里的照片一次做成报名照，并写出报告"
-                        "（也可以把多张照片或一个文件夹拖到窗口上）");
+    button_->setToolTip(
+        "批量处理：把一个文件夹里的照片一次做成报名照，并写出报告"
+        "（也可以把多张照片或一个文件夹拖到窗口上）");
     connect(button_, &QAbstractButton::clicked, this, [this] { ButtonClick(); });
-    askFolder = [this](const QString& title, const QString& start) -> std::optional<std::filesystem::path> {
+    askFolder = [this](const QString& title,
+                       const QString& start) -> std::optional<std::filesystem::path> {
         const QString folder = QFileDialog::getExistingDirectory(window_, title, start);
         if (folder.isEmpty()) return std::nullopt;
         return PathOf(folder);
@@ -94,29 +102,39 @@ void TBatchLauncher::Run(std::vector<std::filesystem::path> inputs) {
     TBatchCallbacks callbacks;
     QProgressDialog* dialog = dialog_;
     callbacks.started = [this, dialog](std::size_t total, const std::filesystem::path&) {
-        QMetaObject::invokeMethod(this, [this, dialog, total] {
-            if (dialog != dialog_ || stop_) return;
-            dialog->setMaximum(int(total));
-            dialog->setLabelText(QString("共 %1 张照片").arg(total));
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, dialog, total] {
+                if (dialog != dialog_ || stop_) return;
+                dialog->setMaximum(int(total));
+                dialog->setLabelText(QString("共 %1 张照片").arg(total));
+            },
+            Qt::QueuedConnection);
     };
     callbacks.progress = [this, dialog](const TBatchProgress& p, const TPhotoOutcome& o) {
-        QString label = QString("%1/%2  %3").arg(p.done).arg(p.total).arg(QtPath(o.input.filename()));
+        QString label =
+            QString("%1/%2  %3").arg(p.done).arg(p.total).arg(QtPath(o.input.filename()));
         if (p.remainingSeconds && p.done < p.total)
             label += "\n剩余 " + Text(FormatDuration(*p.remainingSeconds));
         const int done = int(p.done);
-        QMetaObject::invokeMethod(this, [this, dialog, done, label] {
-            if (dialog != dialog_) return;
-            dialog->setValue(done);
-            if (!stop_) dialog->setLabelText(label);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, dialog, done, label] {
+                if (dialog != dialog_) return;
+                dialog->setValue(done);
+                if (!stop_) dialog->setLabelText(label);
+            },
+            Qt::QueuedConnection);
     };
     worker_ = std::thread([this, request, callbacks] {
         TBatchSummary summary = RunBatch(request, stop_, callbacks);
-        QMetaObject::invokeMethod(this, [this, summary = std::move(summary)]() mutable {
-            summary_ = std::move(summary);
-            Finish();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, summary = std::move(summary)]() mutable {
+                summary_ = std::move(summary);
+                Finish();
+            },
+            Qt::QueuedConnection);
     });
 }
 

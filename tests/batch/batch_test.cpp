@@ -90,7 +90,14 @@ TEST(BatchArguments, OptionsAndInputs) {
         {{"照片"}, true, 0, "", 1, false, false, false, false},
         {{"--out", "输出", "a.jpg", "b"}, true, 0, "输出", 2, false, false, false, false},
         {{"--out=输出", "--jobs=3", "a.jpg"}, true, 3, "输出", 1, false, false, false, false},
-        {{"-j", "2", "-o", "o", "-r", "--overwrite", "-q", "x"}, true, 2, "o", 1, true, true, true,
+        {{"-j", "2", "-o", "o", "-r", "--overwrite", "-q", "x"},
+         true,
+         2,
+         "o",
+         1,
+         true,
+         true,
+         true,
          false},
         {{"--", "--out"}, true, 0, "", 1, false, false, false, false},  // a file named --out
         {{"--help"}, true, 0, "", 0, false, false, false, true},
@@ -148,7 +155,8 @@ TEST_F(BatchFolder, FoldersGiveTheirJpegFilesSortedAndResultsAreLeftOut) {
     EXPECT_EQ(names(CollectJobs({folder / "e.txt", folder / "e.txt", folder / "missing.jpg"}, out,
                                 false)),
               (std::vector<std::string>{"e.txt>e_报名照.jpg", "missing.jpg>missing_报名照.jpg"}));
-    for (const auto& job : CollectJobs({folder}, out, false)) EXPECT_EQ(job.output.parent_path(), out);
+    for (const auto& job : CollectJobs({folder}, out, false))
+        EXPECT_EQ(job.output.parent_path(), out);
 }
 
 TEST_F(BatchFolder, NoTwoResultsShareANameAndNoResultIsAPhoto) {
@@ -196,7 +204,8 @@ TEST(JpegHeader, FrameSizeFromTheFirstBytes) {
     // An APP segment of 60000 bytes before the frame header.
     std::vector<std::uint8_t> withApp(baseline.begin(), baseline.begin() + 2);
     const std::size_t appLength = 60000;
-    withApp.insert(withApp.end(), {0xFF, 0xE1, std::uint8_t(appLength >> 8), std::uint8_t(appLength & 255)});
+    withApp.insert(withApp.end(),
+                   {0xFF, 0xE1, std::uint8_t(appLength >> 8), std::uint8_t(appLength & 255)});
     withApp.resize(withApp.size() + appLength - 2, 0xAB);
     withApp.insert(withApp.end(), baseline.begin() + 2, baseline.end());
     const auto fixture = test::ReadFile(test::FixturePath("portrait.jpg"));
@@ -246,7 +255,8 @@ TEST(Thumbnail, ShrinksByAveragingAndKeepsProportions) {
     for (std::int32_t x = 0; x < 100; ++x) EXPECT_EQ(PixelAt(small, x, 20), (TRgb{128, 128, 128}));
     EXPECT_EQ(ShrinkToFit(test::SolidRaster(200, 280, {10, 20, 30}), kThumbnailSize).Size(),
               kThumbnailSize);
-    EXPECT_EQ(ShrinkToFit(test::SolidRaster(7, 3, {1, 2, 3}), kThumbnailSize).Size(), (TSize{7, 3}));
+    EXPECT_EQ(ShrinkToFit(test::SolidRaster(7, 3, {1, 2, 3}), kThumbnailSize).Size(),
+              (TSize{7, 3}));
     EXPECT_EQ(ShrinkToFit(test::SolidRaster(5000, 1, {1, 2, 3}), kThumbnailSize).Size(),
               (TSize{100, 1}));
     const auto jpeg = ThumbnailOfJpegFile(test::FixturePath("hopper.jpg"));
@@ -395,7 +405,8 @@ TBatchReport SampleReport() {
 TEST(BatchReport, NeedsAttentionFirst) {
     const TBatchReport report = SampleReport();
     std::vector<std::string> order;
-    for (const TPhotoOutcome* o : AttentionOrder(report.outcomes)) order.push_back(PathToUtf8(o->input));
+    for (const TPhotoOutcome* o : AttentionOrder(report.outcomes))
+        order.push_back(PathToUtf8(o->input));
     EXPECT_EQ(order, (std::vector<std::string>{"<script>alert(1)</script>.jpg", "满.jpg",
                                                "=cmd|' /C calc'!A0.jpg", "提示.jpg", "好.jpg"}));
     EXPECT_EQ(SummaryText(report),
@@ -410,14 +421,17 @@ TEST(BatchReport, HtmlIsOneSelfContainedPageWithoutScript) {
     EXPECT_EQ(html.find("http"), std::string::npos);  // nothing fetched from anywhere
     // Every finished photo a row with its thumbnail inside the page; the one never started none.
     std::size_t rows = 0, images = 0;
-    for (std::size_t at = html.find("<tr class="); at != std::string::npos; at = html.find("<tr class=", at + 1)) ++rows;
+    for (std::size_t at = html.find("<tr class="); at != std::string::npos;
+         at = html.find("<tr class=", at + 1))
+        ++rows;
     for (std::size_t at = html.find("src=\"data:image/jpeg;base64,"); at != std::string::npos;
          at = html.find("src=\"data:image/jpeg;base64,", at + 1))
         ++images;
     EXPECT_EQ(rows, 5u);
     EXPECT_EQ(images, 5u);
     EXPECT_EQ(html.find("未.jpg"), std::string::npos);
-    EXPECT_NE(html.find("<a href=\"%E5%A5%BD_%E6%8A%A5%E5%90%8D%E7%85%A7.jpg\">"), std::string::npos);
+    EXPECT_NE(html.find("<a href=\"%E5%A5%BD_%E6%8A%A5%E5%90%8D%E7%85%A7.jpg\">"),
+              std::string::npos);
     EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
     // Without thumbnails (a full disk) the same rows, no pictures.
     const std::string compact = ReportHtml(SampleReport(), false);
@@ -429,15 +443,19 @@ TEST(BatchReport, CsvForASpreadsheet) {
     const std::string csv = ReportCsv(SampleReport());
     ASSERT_EQ(csv.substr(0, 3), "\xEF\xBB\xBF");
     std::vector<std::string> lines;
-    for (std::size_t from = 3, end; (end = csv.find("\r\n", from)) != std::string::npos; from = end + 2)
+    for (std::size_t from = 3, end; (end = csv.find("\r\n", from)) != std::string::npos;
+         from = end + 2)
         lines.push_back(csv.substr(from, end - from));
     ASSERT_EQ(lines.size(), 6u);  // the header and five photos
-    EXPECT_EQ(lines[0], "\"照片\",\"结果\",\"原因\",\"提示\",\"JPEG质量\",\"大小（字节）\","
-                        "\"校验码\",\"报名照文件\"");
-    EXPECT_EQ(lines[3], "\"'=cmd|' /C calc'!A0.jpg\",\"已跳过\",\"输出文件已存在，未覆盖\",\"\","
-                        "\"\",\"\",\"\",\"\"");
-    EXPECT_EQ(lines[5], "\"好.jpg\",\"已保存\",\"\",\"\",\"96\",\"28000\",\"123456785\","
-                        "\"好_报名照.jpg\"");
+    EXPECT_EQ(lines[0],
+              "\"照片\",\"结果\",\"原因\",\"提示\",\"JPEG质量\",\"大小（字节）\","
+              "\"校验码\",\"报名照文件\"");
+    EXPECT_EQ(lines[3],
+              "\"'=cmd|' /C calc'!A0.jpg\",\"已跳过\",\"输出文件已存在，未覆盖\",\"\","
+              "\"\",\"\",\"\",\"\"");
+    EXPECT_EQ(lines[5],
+              "\"好.jpg\",\"已保存\",\"\",\"\",\"96\",\"28000\",\"123456785\","
+              "\"好_报名照.jpg\"");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 6);
 }
 
@@ -447,11 +465,13 @@ TEST(BatchReport, ReserveHoldsTheCompactReports) {
     for (TPhotoOutcome& o : report.outcomes) {
         o.hints = {"头像需要放大，生成的照片可能模糊，最好换一张更清晰的照片", "照片不够清晰",
                    "头部倾斜约12度，最好使用端正的照片", "脸部一侧偏暗，光线不均匀"};
-        o.reason = std::string(kBadBackgroundMessage) + "（左上角、上边左侧、上边中间、上边右侧、"
+        o.reason = std::string(kBadBackgroundMessage) +
+                   "（左上角、上边左侧、上边中间、上边右侧、"
                    "左侧上部和右侧上部不是同一种背景色）";
         jobs.push_back({o.input, o.output});
     }
-    EXPECT_GE(ReportReserveBytes(jobs), ReportHtml(report, false).size() + ReportCsv(report).size());
+    EXPECT_GE(ReportReserveBytes(jobs),
+              ReportHtml(report, false).size() + ReportCsv(report).size());
 }
 
 // ---- on the terminal
@@ -649,7 +669,8 @@ TEST_F(BatchFolder, StoppedBatchFinishesWhatIsInProgressAndReportsIt) {
     EXPECT_EQ(counts.saved + counts.notProcessed, 12u);
     EXPECT_TRUE(summary.report.stopped);
     std::size_t results = 0;
-    for (const auto& name : Listing(folder / "out")) results += name.find("_报名照") != std::string::npos;
+    for (const auto& name : Listing(folder / "out"))
+        results += name.find("_报名照") != std::string::npos;
     EXPECT_EQ(results, counts.saved);
     EXPECT_TRUE(fs::exists(folder / "out" / U("报告.html")));
     EXPECT_TRUE(NoPartFiles(folder / "out"));
@@ -670,7 +691,8 @@ TEST_F(BatchFolder, NothingToDoLeavesNothingBehind) {
     const Case cases[] = {
         {"no inputs", Request({}, folder / "out0"), "请给出要处理的照片或文件夹"},
         {"output is a file", Request({folder / "a.jpg"}, folder / "file"), "输出位置不是文件夹"},
-        {"output below a file", Request({folder / "a.jpg"}, folder / "file" / "out"), "不能建立输出文件夹"},
+        {"output below a file", Request({folder / "a.jpg"}, folder / "file" / "out"),
+         "不能建立输出文件夹"},
         {"no detection files", noDetector, MissingDetectionFileMessage(kCascadeFileName)},
         {"no photos", Request({folder / "empty"}, folder / "out2"), "没有找到要处理的JPG照片"},
     };
@@ -729,7 +751,8 @@ TEST_F(BatchFolder, FullOutputFolderStillGetsEveryLineAndNoHalfFile) {
         if (o.status == TPhotoStatus::Failed) {
             EXPECT_EQ(o.reason, std::string(kSaveFailedReason) + SystemErrorText(ENOSPC));
         }
-    for (const auto& bytes : saved) EXPECT_EQ(DammCheckDigit(std::string(bytes.end() - 9, bytes.end())), '0');
+    for (const auto& bytes : saved)
+        EXPECT_EQ(DammCheckDigit(std::string(bytes.end() - 9, bytes.end())), '0');
     EXPECT_TRUE(reports);
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 25);  // every photo has its line
     EXPECT_TRUE(clean);

@@ -755,9 +755,11 @@ void FormTest::stoppingTheBatchKeepsWhatWasFinished() {
     fs::create_directories(photos);
     const TRgbRaster small = DecodeJpeg(test::ReadFile(test::FixturePath("no-face.jpg")));
     const std::vector<std::uint8_t> large = EncodeJpeg(Resample(small, 2000, 1500), 90);
-    for (int i = 0; i < 40; ++i) test::WriteFile(photos / (std::to_string(100 + i) + ".jpg"), large);
+    for (int i = 0; i < 40; ++i)
+        test::WriteFile(photos / (std::to_string(100 + i) + ".jpg"), large);
     ScriptBatch(folder / "out");
-    std::deque<fs::path> folders = {photos, folder / "out"};  // asked for the photos, then the output
+    // Asked for the photos' folder, then for the output folder.
+    std::deque<fs::path> folders = {photos, folder / "out"};
     form->Batch().askFolder = [&](const QString&, const QString&) {
         const fs::path next = folders.front();
         folders.pop_front();
