@@ -193,7 +193,7 @@ TEST(BatchJobList, DefaultOutputFolderIsBesideTheFirstInput) {
     EXPECT_EQ(DefaultOutputFolder({"photos/"}), here / U("报名照"));
     EXPECT_EQ(DefaultOutputFolder({"photos"}), here / U("报名照"));
     EXPECT_EQ(DefaultOutputFolder({"photos/a.jpg", "b"}), here / "photos" / U("报名照"));
-    EXPECT_EQ(DefaultOutputFolder({"/x/班级/"}), fs::path("/x") / U("报名照"));
+    EXPECT_EQ(DefaultOutputFolder({U("班级/三年二班/")}), here / U("班级") / U("报名照"));
 }
 
 // ---- what a file's first bytes say
