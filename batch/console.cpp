@@ -9,8 +9,9 @@
 // writes to it and reports Ctrl+C.
 #ifdef _WIN32
 #include <io.h>
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 #else
 #include <sys/ioctl.h>
 #include <unistd.h>
