@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 
 #include "core/user_interface.h"
 
@@ -34,6 +35,32 @@ bool IsInside(const fs::path& place, const fs::path& folder) {
     return end == folder.end();
 }
 
+// Names in the order people number them: photo2 before photo10; otherwise by their bytes.
+bool NaturalLess(const std::string& a, const std::string& b) {
+    std::size_t i = 0, j = 0;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            const std::size_t si = i, sj = j;
+            while (i < a.size() && digit(a[i])) ++i;
+            while (j < b.size() && digit(b[j])) ++j;
+            // Compared as numbers: leading zeros aside, the longer run is the larger.
+            std::string_view x(a.data() + si, i - si), y(b.data() + sj, j - sj);
+            while (x.size() > 1 && x.front() == '0') x.remove_prefix(1);
+            while (y.size() > 1 && y.front() == '0') y.remove_prefix(1);
+            if (x.size() != y.size()) return x.size() < y.size();
+            if (x != y) return x < y;
+            continue;
+        }
+        if (a[i] != b[j])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+        ++i;
+        ++j;
+    }
+    if ((a.size() - i) != (b.size() - j)) return a.size() - i < b.size() - j;
+    return a < b;
+}
+
 void AddFolder(const fs::path& folder, const fs::path& outPlace, bool recursive,
                std::vector<fs::path>& files) {
     std::vector<fs::path> found;
@@ -60,7 +87,9 @@ void AddFolder(const fs::path& folder, const fs::path& outPlace, bool recursive,
         fs::directory_iterator it(folder, error);
         for (; !error && it != fs::directory_iterator(); it.increment(error)) consider(*it);
     }
-    std::sort(found.begin(), found.end());
+    std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
+        return NaturalLess(PathToUtf8(a), PathToUtf8(b));
+    });
     files.insert(files.end(), found.begin(), found.end());
 }
 

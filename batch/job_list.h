@@ -18,7 +18,8 @@ std::filesystem::path DefaultOutputFolder(const std::vector<std::filesystem::pat
 // .jpg or .jpeg, in any case.
 bool HasJpegExtension(const std::filesystem::path& path);
 
-// Every file given, and of every folder given its files named .jpg or .jpeg, sorted by name (in
+// Every file given, and of every folder given its files named .jpg or .jpeg, sorted by name as
+// people number them (2 before 10; in
 // its subfolders too with recursive; never inside the output folder). Results of an earlier
 // batch in a folder (named ..._报名照.jpg) are left out; a file given twice is taken once. Each
 // photo's result is <name>_报名照.jpg in outFolder; where two photos would share a name, or a

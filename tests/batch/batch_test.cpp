@@ -14,6 +14,10 @@
 #ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include "batch/arguments.h"
@@ -157,6 +161,18 @@ TEST_F(BatchFolder, FoldersGiveTheirJpegFilesSortedAndResultsAreLeftOut) {
               (std::vector<std::string>{"e.txt>e_报名照.jpg", "missing.jpg>missing_报名照.jpg"}));
     for (const auto& job : CollectJobs({folder}, out, false))
         EXPECT_EQ(job.output.parent_path(), out);
+}
+
+TEST_F(BatchFolder, PhotosComeInTheOrderTheyAreNumbered) {
+    for (const char* name : {"10.jpg", "2.jpg", "1.jpg", "学生02b.jpg", "学生2a.jpg", "学生011.jpg",
+                             "b.jpg", "a10x.jpg", "a9x.jpg"})
+        Touch(folder / U(name));
+    std::vector<std::string> order;
+    for (const auto& job : CollectJobs({folder}, folder / "out", false))
+        order.push_back(Name(job.input));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"1.jpg", "2.jpg", "10.jpg", "a9x.jpg", "a10x.jpg", "b.jpg",
+                                        "学生2a.jpg", "学生02b.jpg", "学生011.jpg"}));
 }
 
 TEST_F(BatchFolder, NoTwoResultsShareANameAndNoResultIsAPhoto) {
@@ -757,6 +773,102 @@ TEST_F(BatchFolder, FullOutputFolderStillGetsEveryLineAndNoHalfFile) {
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 25);  // every photo has its line
     EXPECT_TRUE(clean);
     EXPECT_EQ(left.size(), counts.saved + 2);
+}
+
+// The program itself, its output going into a pipe: what it says, and its exit status.
+struct TProgramRun {
+    int status = -1;
+    std::string output;
+};
+
+// Runs corvantis-batch with these arguments; onLine sees each line as it comes.
+TProgramRun RunProgram(const std::vector<std::string>& arguments,
+                       const std::function<void(pid_t, const std::string&)>& onLine = {}) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::dup2(pipeEnds[1], STDERR_FILENO);
+        ::close(pipeEnds[0]);
+        std::vector<char*> argv = {const_cast<char*>(CORVANTIS_BATCH_PROGRAM)};
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    TProgramRun run;
+    std::string line;
+    char c;
+    while (::read(pipeEnds[0], &c, 1) == 1) {
+        run.output += c;
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        if (onLine) onLine(child, line);
+        line.clear();
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST_F(BatchFolder, ProgramSaysEachPhotoOnALineAndExitsAsTheBatchWent) {
+    Copy(kGoodFixture, "好.jpg", folder / "class");
+    const std::string out = PathToUtf8(folder / "out");
+    TProgramRun run = RunProgram({"--out", out, PathToUtf8(folder / "class")});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("1/1 已保存 "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("全部可以上传"), std::string::npos);
+    ExpectCodedPhoto(folder / "out" / U("好_报名照.jpg"));
+
+    Copy("no-face.jpg", "风景.jpg", folder / "class");
+    run = RunProgram({"--out", out, "--overwrite", "--jobs", "1", PathToUtf8(folder / "class")});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("不合格 " + PathToUtf8(folder / "class" / U("风景.jpg")) + "：" +
+                              kNoFaceMessage),
+              std::string::npos)
+        << run.output;
+    run = RunProgram({"--quiet", "--out", out, PathToUtf8(folder / "class")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output.find("1/2"), std::string::npos);  // quiet: no progress
+
+    run = RunProgram({"--jobs", "0", "x"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find("用法"), std::string::npos);
+    run = RunProgram({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("--overwrite"), std::string::npos);
+}
+
+TEST_F(BatchFolder, CtrlCStopsAfterThePhotosInProgressAndWritesTheReport) {
+    // Photos without a face: each takes the whole face search.
+    const TRgbRaster scene = DecodeJpeg(test::ReadFile(test::FixturePath("no-face.jpg")));
+    const std::vector<std::uint8_t> photo = EncodeJpeg(Resample(scene, 2000, 1500), 90);
+    fs::create_directories(folder / "class");
+    for (int i = 0; i < 30; ++i) test::WriteFile(folder / "class" / Numbered(i), photo);
+    bool interrupted = false;
+    const TProgramRun run = RunProgram(
+        {"--jobs", "2", "--out", PathToUtf8(folder / "out"), PathToUtf8(folder / "class")},
+        [&](pid_t child, const std::string& line) {
+            if (!interrupted && line.rfind("1/30 ", 0) == 0) {
+                ::kill(child, SIGINT);
+                interrupted = true;
+            }
+        });
+    ASSERT_TRUE(interrupted) << run.output;
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("正在停止"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("已中断，未处理"), std::string::npos) << run.output;
+    const auto csv = test::ReadFile(folder / "out" / U("报告.csv"));
+    const auto lines = std::count(csv.begin(), csv.end(), '\n');
+    EXPECT_GE(lines, 2);  // the header and the photo finished first
+    EXPECT_LE(lines, 5);  // and the few in progress when Ctrl+C came
+    EXPECT_TRUE(NoPartFiles(folder / "out"));
 }
 #endif
 
