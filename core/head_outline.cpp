@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <array>
 #include <future>
 
 namespace corvantis {
@@ -19,6 +20,9 @@ constexpr double kTopLimit = 0.95;
 constexpr double kAgreement = 0.06;
 // A head narrower than this many face widths lost its hair or part of the face.
 constexpr double kNarrowest = 0.92;
+// A boundary between head and background differs by at least this much in some channel between
+// the four pixels inside it and the four outside it (mean from the crown to the nose).
+constexpr double kLeastContrast = 15;
 // How much of the head's middle comes from the face's proportions rather than the separations.
 constexpr double kEstimateShareOfCentre = 0.3;
 
@@ -28,6 +32,40 @@ double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The mean colour of the picture's columns [from, to) over rows [top, bottom); nothing outside.
+std::optional<std::array<double, 3>> MeanColour(const TRgbRaster& picture, int from, int to,
+                                                int top, int bottom) {
+    from = std::max(0, from);
+    to = std::min(picture.Width(), to);
+    top = std::max(0, top);
+    bottom = std::min(picture.Height(), bottom);
+    if (from >= to || top >= bottom) return std::nullopt;
+    std::array<double, 3> sum{0, 0, 0};
+    for (int y = top; y < bottom; ++y)
+        for (int x = from; x < to; ++x)
+            for (int c = 0; c < 3; ++c) sum[c] += picture.Row(y)[3 * x + c];
+    const double n = double(to - from) * (bottom - top);
+    for (double& v : sum) v /= n;
+    return sum;
+}
+
+// A side edge with the same colour on both sides is no boundary the photo has: the separation
+// ran on into the background there.
+void MarkEdgesWithoutContrast(const TRgbRaster& picture, const TBoxF& f, TOutlineMeasure& m) {
+    const int top = static_cast<int>(m.top), bottom = static_cast<int>(f.y + 0.65 * f.height);
+    auto flat = [&](int edge, int inward) {
+        const int in0 = inward > 0 ? edge : edge - 4, out0 = inward > 0 ? edge - 4 : edge;
+        const auto inside = MeanColour(picture, in0, in0 + 4, top, bottom);
+        const auto outside = MeanColour(picture, out0, out0 + 4, top, bottom);
+        if (!inside || !outside) return false;
+        double d = 0;
+        for (int c = 0; c < 3; ++c) d = std::max(d, std::abs((*inside)[c] - (*outside)[c]));
+        return d < kLeastContrast;
+    };
+    if (flat(static_cast<int>(m.left), 1)) m.leftAtLimit = true;
+    if (flat(static_cast<int>(m.right), -1)) m.rightAtLimit = true;
 }
 
 }  // namespace
@@ -227,6 +265,7 @@ THeadFinding FindHead(const TRgbRaster& photo, TFaceBox face, const std::optiona
                 const auto labels = separator.separate(part, HeadSeeds(size, inPart, shape));
                 if (!labels) return std::nullopt;
                 auto m = MeasureOutline(*labels, size, inPart);
+                if (m) MarkEdgesWithoutContrast(part, inPart, *m);
                 if (m) {
                     m->left += left;
                     m->right += left;

@@ -195,6 +195,37 @@ TEST(HeadOutline, FindHeadMapsTheOutlineBackToThePhoto) {
     }
 }
 
+// A separation that runs on into the background ends where the colour does not change: that is
+// no edge of the head, and the face's proportions stand for it.
+TEST(HeadOutline, AnEdgeWithoutContrastIsNotTaken) {
+    const TRgb head{200, 150, 120}, background{30, 60, 200};
+    TRgbRaster photo = test::SolidRaster(900, 900, background);
+    const THead drawn{300, 600, 200, 650};
+    for (int y = 200; y < 650; ++y)
+        for (int x = 300; x < 600; ++x) photo.SetPixel(x, y, head);
+    const TFaceBox face{330, 330, 240, 240};
+    THeadSeparator leaking = ColourSeparator(head);
+    const auto exact = leaking.separate;
+    // Everything right of the head up to x 60 % into the copy counts as head as well.
+    leaking.separate = [exact](const TRgbRaster& picture, std::vector<std::uint8_t> seeds) {
+        auto labels = exact(picture, std::move(seeds));
+        const TRgb head{200, 150, 120};
+        for (int y = 0; y < picture.Height(); ++y) {
+            int last = -1;
+            for (int x = 0; x < picture.Width(); ++x)
+                if (PixelAt(picture, x, y) == head) last = x;
+            for (int x = last + 1; last >= 0 && x < std::min(picture.Width(), last + 12); ++x)
+                (*labels)[y * picture.Width() + x] = kProbablyForeground;
+        }
+        return labels;
+    };
+    const THeadFinding found = FindHead(photo, face, std::nullopt, leaking);
+    const THead estimate = EstimateHead(face, std::nullopt);
+    EXPECT_EQ(found.agreedEdges, 2);
+    // The left from the separation, the right from the estimate (not 45 pixels into the blue).
+    EXPECT_NEAR(found.head.Width(), estimate.right - drawn.left, 8);
+}
+
 TEST(HeadOutline, WithoutSeparationTheEstimateStands) {
     THeadSeparator none;
     none.reduce = [](const TRgbRaster&, TFaceBox, TSize) { return std::optional<TRgbRaster>(); };
