@@ -159,9 +159,11 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
     std::string code;
     TSaveResult result = TSaveResult::NoResult;
     try {
+        // The photo itself is the original the window would ask about before replacing it.
+        const TPhotoSource original{accepted.path, accepted.identity};
         result = SavePhoto(
             ui, workspace, [&](const fs::path& path) { return codes.AppendTo(path, &code); },
-            job.input, &saved);
+            {original, original}, &saved);
     } catch (const std::exception& e) {
         outcome.status = TPhotoStatus::Failed;
         outcome.reason = kSaveFailedReason + std::string(e.what());

@@ -25,6 +25,7 @@
 
 #include "core/auto_framing.h"
 #include "core/export.h"
+#include "core/status_words.h"
 #include "core/head_placement.h"
 #include "ui/batch_launcher.h"
 #include "ui/widgets.h"
@@ -345,7 +346,12 @@ void TForm1::OnWorkspaceChanged(unsigned changes) {
         RzTrackBar1->setValue(workspace_.ZoomPosition());
         RzTrackBar1->setEnabled(workspace_.ZoomEnabled());
     }
-    if (changes & kResultChanged) Image2->update();
+    if (changes & kResultChanged) {
+        // A result is always cut from the photo being worked on, which the intake accepted last.
+        resultSource_ =
+            workspace_.Result() ? TPhotoSource{accepted_.path, accepted_.identity} : TPhotoSource{};
+        Image2->update();
+    }
     if (changes & (kViewChanged | kBoxChanged | kZoomChanged)) {
         if (!keepNotice_) notice_.clear();  // the user moved on
         UpdateChecks();
@@ -366,8 +372,20 @@ void TForm1::UpdateChecks() {
         words = Text(DescribeVerdict(verdict, workspace_.ResultSize()));
     }
     checkMarks_->SetMarks(std::move(marks));
-    statusMessage_->setText(notice_.isEmpty() ? words : notice_);
-    statusMessage_->setToolTip(statusMessage_->text());
+    SetStatusWords(notice_.isEmpty() ? words : notice_);
+}
+
+void TForm1::SetStatusWords(const QString& words) {
+    // What does not fit is cut at its end, never at its start; the tooltip holds it all.
+    const int room = statusMessage_->contentsRect().width() - statusMessage_->indent() -
+                     2 * statusMessage_->margin();
+    statusMessage_->setText(statusMessage_->fontMetrics().elidedText(words, Qt::ElideRight, room));
+    statusMessage_->setToolTip(words);
+}
+
+int TForm1::StatusRoom() const {
+    return statusMessage_->contentsRect().width() - statusMessage_->indent() -
+           2 * statusMessage_->margin();
 }
 
 void TForm1::ShowNotice(const QString& text) {
@@ -382,11 +400,6 @@ void TForm1::SetCheckMarksShown(bool shown) {
     UpdateChecks();
 }
 
-QString TForm1::FirstHint(const std::vector<THint>& hints) const {
-    if (hints.empty() || !face_) return {};
-    return Text(HintText(hints.front(), *face_));
-}
-
 void TForm1::AfterIntake(TIntakeResult result) {
     if (result != TIntakeResult::Accepted) {
         if (result == TIntakeResult::NoFace) face_.reset();
@@ -394,10 +407,9 @@ void TForm1::AfterIntake(TIntakeResult result) {
         return;
     }
     face_ = MeasureFace(*workspace_.WorkingPhoto(), *LargestFace(accepted_.faces), accepted_.eyes);
-    // What the photo will give when framed: the zoom its head needs, and whether it fits.
-    const TFraming framing = PlanAutoFrame(workspace_, accepted_);
-    const QString hint = FirstHint(PhotoHints(*face_, framing.zoom, true, framing.placedExactly));
-    ShowNotice(hint.isEmpty() ? QString() : "提示：" + hint);
+    // What the photo will give when 自动对齐 frames it.
+    ShowNotice(Text(OpeningNotice(*face_, PlanAutoFrame(workspace_, accepted_),
+                                  workspace_.FrameSize())));
     autoFrame_->setEnabled(true);
 }
 
@@ -478,8 +490,9 @@ void TForm1::RzBmpBtnSaveClick() {
     Guarded([this] {
         const TWaitCursor wait;
         const TSaveResult saved = SavePhoto(
-            *this, workspace_, [this](const std::filesystem::path& path) { return AddtoFile(path); },
-            accepted_.path);
+            *this, workspace_,
+            [this](const std::filesystem::path& path) { return AddtoFile(path); },
+            std::vector<TPhotoSource>{resultSource_, {accepted_.path, accepted_.identity}});
         // After a refusal the status line names what failed, and goes on naming it.
         if (saved == TSaveResult::BadBackground || saved == TSaveResult::WhiteBorder)
             notice_.clear();
@@ -493,16 +506,9 @@ void TForm1::RzBmpButton3Click() {
         workspace_.Crop();
         if (!hasView || !workspace_.Result()) return;  // nothing to crop: the message was shown
         // What the checks say of this crop, and what else may get it refused.
-        const TRgbRaster& result = *workspace_.Result();
-        QString text = Text(DescribeVerdict(JudgeWorkspaceResult(workspace_), result.Size()));
-        if (face_) {
-            const bool covered = BoxCoversFrame(workspace_.BoxPosition(), workspace_.BoxSize(),
-                                                workspace_.FrameOrigin(), workspace_.FrameSize()) &&
-                                 workspace_.View() && !workspace_.View()->IsEmpty();
-            const QString hint =
-                FirstHint(PhotoHints(*face_, workspace_.ZoomPosition(), covered, true));
-            if (!hint.isEmpty()) text += "；" + hint;
-        }
+        const QString text =
+            Text(CropNotice(JudgeWorkspaceResult(workspace_), workspace_.Result()->Size(), face_,
+                            workspace_.ZoomPosition()));
         ShowNotice(text);
     });
 }
@@ -571,6 +577,8 @@ QString TForm1::OpenDialogFolder() const {
 }
 
 QString TForm1::ProposedSavePath() const {
+    if (workspace_.Result() && !resultSource_.path.empty())
+        return QString::fromStdU16String(ProposedSaveName(resultSource_.path).u16string());
     const QString name = accepted_.path.empty()
                              ? QString("报名照.jpg")
                              : QString::fromStdU16String(accepted_.path.stem().u16string()) +

@@ -21,6 +21,7 @@
 #include "core/export.h"
 #include "core/file_io.h"
 #include "core/jpeg_codec.h"
+#include "core/status_words.h"
 #include "tests/support.h"
 #include "core/checks.h"
 #include "ui/batch_launcher.h"
@@ -85,6 +86,9 @@ class FormTest : public QObject {
     void batchResultIsTheWindowsSave();
     void droppingSeveralPhotosOrAFolderRunsTheBatch();
     void stoppingTheBatchKeepsWhatWasFinished();
+    void cropIsSavedBesideThePhotoItWasCutFrom();
+    void renamedOriginalsAreAskedAbout();
+    void statusWordsFitOrAreCutAtTheirEnd();
 
   private:
     template <typename T = QWidget>
@@ -788,6 +792,89 @@ void FormTest::stoppingTheBatchKeepsWhatWasFinished() {
     QVERIFY(counts.Finished() >= 1);
     QVERIFY(counts.notProcessed >= 1);
     QCOMPARE(counts.refused + counts.notProcessed, std::size_t{40});
+}
+
+// After a crop of A and the opening of B, the save dialog proposes A's name beside A: taking the
+// proposal as it is (Enter) saves A_报名照.jpg there.
+void FormTest::cropIsSavedBesideThePhotoItWasCutFrom() {
+    fs::create_directories(folder / "a");
+    fs::create_directories(folder / "b");
+    const fs::path a = folder / "a" / "A.jpg";
+    const fs::path b = folder / "b" / "B.jpg";
+    fs::rename(StandardPortrait(folder / "a"), a);
+    fs::rename(StandardPortrait(folder / "b"), b);
+    Open(a);
+    Click("RzBmpButton3");
+    QVERIFY(form->Workspace().Result());
+    Open(b);
+    QVERIFY(ui.messages.empty());
+    const fs::path proposed = folder / "a" / PathFromUtf8("A_报名照.jpg");
+    QCOMPARE(form->ProposedSavePath(), QString::fromStdU16String(proposed.u16string()));
+    ui.answers.push_back(fs::path(form->ProposedSavePath().toStdU16String()));
+    Click("RzBmpBtnSave");
+    QCOMPARE(ui.messages.size(), std::size_t{1});
+    QCOMPARE(ui.messages[0].text,
+             "请注意：您生成的照片文件为：" + PathToUtf8(fs::path(proposed).make_preferred()));
+    QVERIFY(ui.questions.empty());
+    QCOMPARE(DecodeJpeg(test::ReadFile(proposed)).Size(), (TSize{200, 280}));
+    QVERIFY(!fs::exists(folder / "b" / PathFromUtf8("B_报名照.jpg")));
+}
+
+// The photo the crop was cut from and the photo opened last are asked about before they are
+// replaced, also under the names they were given after they were opened.
+void FormTest::renamedOriginalsAreAskedAbout() {
+    fs::create_directories(folder / "a");
+    const fs::path me = folder / "me.jpg";
+    const fs::path other = folder / "other.jpg";
+    fs::rename(StandardPortrait(folder), me);
+    fs::rename(StandardPortrait(folder / "a"), other);
+    const std::vector<std::uint8_t> photo = test::ReadFile(me);
+    Open(me);
+    Click("RzBmpButton3");
+    Open(other);
+    QVERIFY(ui.messages.empty());
+    const fs::path meRenamed = folder / PathFromUtf8("me-原图.jpg");
+    const fs::path otherRenamed = folder / PathFromUtf8("other-原图.jpg");
+    fs::rename(me, meRenamed);
+    fs::rename(other, otherRenamed);
+    for (const fs::path& chosen : {meRenamed, otherRenamed}) {
+        ui.questions.clear();
+        ui.answerYes = false;
+        ui.answers.push_back(chosen);
+        Click("RzBmpBtnSave");
+        QCOMPARE(ui.questions.size(), std::size_t{1});
+        QCOMPARE(ui.questions[0], std::string("提示 | ") + kReplaceOriginalMessage);
+        QCOMPARE(test::ReadFile(chosen), photo);
+        QVERIFY(ui.messages.empty());
+    }
+    ui.answerYes = true;
+    ui.answers.push_back(meRenamed);
+    Click("RzBmpBtnSave");
+    QCOMPARE(ui.messages.size(), std::size_t{1});
+    QVERIFY(test::ReadFile(meRenamed) != photo);
+}
+
+// Every text the status line can show fits the panel or is cut at its end: the words that matter
+// come first and are never lost; the tooltip holds the whole text.
+void FormTest::statusWordsFitOrAreCutAtTheirEnd() {
+    auto* panel = Control<QLabel>("StatusMessage");
+    const QFontMetrics metrics = panel->fontMetrics();
+    const int room = form->StatusRoom();
+    QVERIFY(room > 400);
+    int cut = 0;
+    for (const std::string& utf8 : EveryStatusText({200, 280})) {
+        const QString text = QString::fromStdString(utf8);
+        form->SetStatusWords(text);
+        const QString shown = form->StatusText();
+        QVERIFY2(metrics.horizontalAdvance(shown) <= room, qPrintable(text));
+        QCOMPARE(panel->toolTip(), text);
+        if (shown != text) {
+            ++cut;
+            QVERIFY2(shown.endsWith(QChar(0x2026)) && text.startsWith(shown.chopped(1)),
+                     qPrintable(text));
+        }
+    }
+    QVERIFY(cut > 0);  // some are longer than the panel: the rule was put to the test
 }
 
 }  // namespace corvantis
