@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$(pwd)
 mode=${1:-all}
-jobs=$(nproc)
+jobs=${CORVANTIS_JOBS:-$(nproc)}
 cache=${CORVANTIS_WINDOWS_CACHE:-/var/cache/corvantis/windows}
 prefix=$cache/prefix
 host=x86_64-w64-mingw32
@@ -100,12 +100,17 @@ if ! built zlib "$zlib_version"; then
   stamp zlib "$zlib_version"
 fi
 
+# The recipe's revision is part of OpenCV's stamp, so that a cache built by an older recipe is
+# built again: r2 runs the face search on every core (OpenCV's pthreads pool, from the posix
+# toolchain's winpthreads; OpenCV looks for pthread.h only on Unix, so it is told it is there).
 opencv_version=$(version_of opencv)
-if ! built opencv "$opencv_version"; then
+opencv_recipe=r2
+if ! built opencv "$opencv_version-$opencv_recipe"; then
   # imgcodecs (JPEG only) is for the tests, which hold the program's decoding against OpenCV's.
   say "building OpenCV $opencv_version (core, imgproc, objdetect; imgcodecs for the tests)"
   dir=$(unpack opencv)
   cmake -S "$dir" -B "$cache/build/opencv" "${cross[@]}" \
+    -DWITH_PTHREADS_PF=ON -DHAVE_PTHREAD=1 -DWITH_OPENMP=OFF \
     -DBUILD_LIST=core,imgproc,objdetect,imgcodecs -DBUILD_JPEG=OFF \
     -DJPEG_LIBRARY="$prefix/lib/libjpeg.a" -DJPEG_INCLUDE_DIR="$prefix/include" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF \
     -DBUILD_PERF_TESTS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_opencv_apps=OFF -DBUILD_DOCS=OFF \
@@ -122,8 +127,12 @@ if ! built opencv "$opencv_version"; then
     -DENABLE_PRECOMPILED_HEADERS=OFF -DOPENCV_FORCE_3RDPARTY_BUILD=OFF >/dev/null
   cmake --build "$cache/build/opencv" -j "$jobs" >/dev/null
   cmake --install "$cache/build/opencv" >/dev/null
-  stamp opencv "$opencv_version"
+  stamp opencv "$opencv_version-$opencv_recipe"
 fi
+# OpenCV's own word on how it runs in parallel (its build information, written by its build).
+parallel=$(sed -n 's/^" *Parallel framework: *\([^\\]*\).*/\1/p' "$cache/build/opencv/modules/core/version_string.inc")
+[[ -n $parallel && $parallel != none ]] || { echo "OpenCV was built without a parallel framework" >&2; exit 1; }
+say "OpenCV's parallel framework: $parallel"
 
 if [[ $mode == all ]] && ! built qt "$qt_version"; then
   say "building Qt base $qt_version (Core, Gui, Widgets; windows and offscreen platforms)"
