@@ -23,8 +23,8 @@ say() { printf '[windows %4ds] %s\n' $((SECONDS - started)) "$*"; }
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 nasm dpkg-dev cmake
           ninja-build opencv-data googletest)
 if [[ $mode == all ]]; then
-  packages+=(qt6-base-dev qt6-translations-l10n zip xvfb xauth xdotool
-             imagemagick fonts-wqy-zenhei)
+  packages+=(qt6-base-dev qt6-translations-l10n unzip xvfb xauth xdotool
+             imagemagick fonts-wqy-zenhei nsis locales)
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -164,7 +164,7 @@ fi
 # One Wine server, with its services, for the whole run: without it, a test that starts just as
 # the server of the one before shuts down finds its connection reset. They are started here, away
 # from the tests' output, which ctest waits on until every process holding it has ended.
-wineserver -p
+wineserver -p 2>/dev/null || true  # or the one already running for this prefix
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
@@ -183,10 +183,26 @@ cmake --build --preset windows-cross -j "$jobs"
 say "core and window tests under Wine"
 ctest --preset windows-cross -j "$jobs"
 version=$(sed -n 's/^project(Corvantis VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-rm -rf "$build/zip" && cmake --install "$build" --prefix "$build/zip/corvantis-$version" >/dev/null
+folder=$build/zip/corvantis-$version
+rm -rf "$build/zip" && cmake --install "$build" --prefix "$folder" >/dev/null
 # Debugging symbols stay out of what users download.
 find "$build/zip" -name '*.dll' -o -name '*.exe' | xargs $host-strip --strip-unneeded
-(cd "$build/zip" && rm -f "../corvantis-$version-win64.zip" && zip -qr "../corvantis-$version-win64.zip" "corvantis-$version")
-say "wrote $build/corvantis-$version-win64.zip"
-bash tools/windows-road-test.sh "$build/corvantis-$version-win64.zip"
+# What to start and what was tested, as Notepad reads it (UTF-8 with its mark, Windows line ends),
+# and the icon of the shortcuts and the installer.
+{ printf '\xef\xbb\xbf'; sed "s/@VERSION@/$version/g; s/$/\r/" tools/windows/使用说明.txt; } \
+  > "$folder/使用说明.txt"
+convert data/corvantis.png -define icon:auto-resize=64,48,32,16 "$folder/corvantis.ico"
+zip=$build/corvantis-$version-win64.zip
+python3 tools/windows/package_files.py zip "$folder" "$zip"
+say "wrote $zip"
+# The installer installs exactly the ZIP's files, and its uninstaller removes exactly those.
+lists=$build/installer && rm -rf "$lists" && mkdir -p "$lists"
+python3 tools/windows/package_files.py lists "$folder" "$lists"
+setup=$build/corvantis-$version-setup.exe
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSOURCE="$folder" -DLISTS="$lists" \
+  -DOUTFILE="$setup" -DSIZE_KB="$(du -sk "$folder" | cut -f1)" tools/windows/installer.nsi
+say "wrote $setup ($(du -k "$setup" | cut -f1) KB; installed: $(du -sk "$folder" | cut -f1) KB)"
+bash tools/windows-road-test.sh zip "$zip"
+bash tools/windows-road-test.sh installer "$setup"
+bash tools/windows-road-test.sh installer "$setup" --chinese
 say "done"
