@@ -201,7 +201,7 @@ if [[ -n $chinese ]]; then
   printf 'locked' >"$locked" && chmod a-w "$locked"
   xdotool mousemove $save_x $save_y click 1
   sleep 3
-  xdotool key ctrl+a
+  xdotool key End && xdotool key --repeat 60 --delay 10 BackSpace
   xdotool type --delay 30 'C:\测试\照片\只读.jpg'
   xdotool key Return
   sleep 3
