@@ -45,8 +45,8 @@ photos=(tests/fixtures/no-face.jpg "$work/no-face-12mp.jpg" "$work/no-face-48mp.
 
 rm -rf "$WINEPREFIX" && mkdir -p "$(dirname "$WINEPREFIX")"
 DISPLAY= wineboot --init >/dev/null 2>&1 || true
-wineserver -w
-wineserver -p  # one server for every run below
+wineserver -k 2>/dev/null || true
+wineserver -p 2>/dev/null || true  # one server for every run below
 wine cmd /c exit >/dev/null 2>&1 || true
 
 # The intake, file by file, in one process per build (the first, small photo loads the detector,
@@ -68,8 +68,7 @@ L12=$(printf '%s\n' "${l12[@]}" | median) L48=$(printf '%s\n' "${l48[@]}" | medi
 W12=$(printf '%s\n' "${w12[@]}" | median) W48=$(printf '%s\n' "${w48[@]}" | median)
 
 # The installer's size; installed silently, the installed size.
-wine "$(winepath -w "$setup")" /S >/dev/null 2>&1
-wineserver -w
+wine "$(winepath -w "$setup")" /S >/dev/null 2>&1  # returns when the installer has ended
 program=$(winepath -u "$(wine cmd /c echo '%LOCALAPPDATA%' 2>/dev/null | tr -d '\r')")/Programs/Corvantis
 [[ -f $program/corvantis.exe ]] || { echo "the installer did not install" >&2; exit 1; }
 setup_kb=$(du -k "$setup" | cut -f1) installed_kb=$(du -sk "$program" | cut -f1)
@@ -99,8 +98,10 @@ done
 SP=$(printf '%s\n' "${sp[@]}" | median) SE=$(printf '%s\n' "${se[@]}" | median)
 
 echo "Windows build under Wine against the Linux build, $(nproc) cores${CORES:+, both on $CORES}, median of $runs:"
-printf '  intake, 12 MP without a face: %6.2f s / %6.2f s = %s\n' "$W12" "$L12" "$(ratio "$W12" "$L12")"
-printf '  intake, 48 MP without a face: %6.2f s / %6.2f s = %s\n' "$W48" "$L48" "$(ratio "$W48" "$L48")"
+printf '  intake, 12 MP without a face: %6.2f s / %6.2f s = %s   (Windows %s; Linux %s)\n' "$W12" "$L12" \
+  "$(ratio "$W12" "$L12")" "${w12[*]}" "${l12[*]}"
+printf '  intake, 48 MP without a face: %6.2f s / %6.2f s = %s   (Windows %s; Linux %s)\n' "$W48" "$L48" \
+  "$(ratio "$W48" "$L48")" "${w48[*]}" "${l48[*]}"
 printf '  start-up of the installed program / an empty Qt window (both under Wine): %.2f s / %.2f s = %s\n' \
   "$SP" "$SE" "$(ratio "$SP" "$SE")"
 printf '  installer %d KB, installed %d KB (%s of it)\n' "$setup_kb" "$installed_kb" \

@@ -147,8 +147,8 @@ void ScaleTest::picturesAreAsSharpAsAtOneHundredPercent() {
         for (int y = 0; y < drawn.height(); ++y)
             for (int x = 0; x < drawn.width(); ++x) {
                 const QRgb c = drawn.pixel(x, y);
-                drawn.setPixel(x, y, qRgb((qRed(c) + 255) / 2, (qGreen(c) + 255) / 2,
-                                          (qBlue(c) + 255) / 2));
+                drawn.setPixel(
+                    x, y, qRgb((qRed(c) + 255) / 2, (qGreen(c) + 255) / 2, (qBlue(c) + 255) / 2));
             }
     const double departure =
         Departure(onScreen, drawn.copy(pixels(shown.translated(-whole.topLeft()))));
