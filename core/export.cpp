@@ -120,7 +120,8 @@ TSaveResult SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
         workspace.DiscardResult();
         return TSaveResult::BadBackground;
     }
-    if (BottomRowAllWhite(result)) {
+    // White the crop took from around the photo is a white border, wherever it lies.
+    if (BottomRowAllWhite(result) || !workspace.ResultCoversFrame()) {
         ui.ShowMessageBox(kWhiteBorderMessage, kErrorCaption, TMessageKind::Error);
         workspace.DiscardResult();
         return TSaveResult::WhiteBorder;

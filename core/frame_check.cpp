@@ -64,6 +64,19 @@ TFrameVerdict JudgeResult(const TRgbRaster& result) {
     return JudgeFrame(result.Size(), [&](TPoint p) { return PixelAt(result, p.x, p.y); });
 }
 
+TFrameVerdict JudgeFrameNow(const TPhotoWorkspace& workspace) {
+    TFrameVerdict verdict = JudgeFrame(
+        workspace.ResultSize(), [&](TPoint p) { return workspace.PixelUnderFrame(p); });
+    verdict.frameCovered = workspace.FrameCovered();
+    return verdict;
+}
+
+TFrameVerdict JudgeWorkspaceResult(const TPhotoWorkspace& workspace) {
+    TFrameVerdict verdict = JudgeResult(*workspace.Result());
+    verdict.frameCovered = workspace.ResultCoversFrame();
+    return verdict;
+}
+
 std::string PlaceName(TPoint point, TSize size) {
     const bool top = point.y < size.height / 10;
     if (point.x < size.width / 10) return top ? "左上角" : "左侧上部";
@@ -85,6 +98,7 @@ std::string DescribeVerdict(const TFrameVerdict& verdict, TSize size) {
         return JoinNames(names) + "不是同一种背景色";
     }
     if (verdict.bottomWhite) return "框的底部是白色：照片太小或没有盖满框的下部";
+    if (!verdict.frameCovered) return "照片没有盖满裁剪框，有白色边框，不能保存";
     return std::string("背景：") + ClassName(verdict.borderClass) + "，可以裁剪保存";
 }
 

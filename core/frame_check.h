@@ -9,6 +9,7 @@
 
 #include "checks.h"
 #include "raster.h"
+#include "workspace.h"
 
 namespace corvantis {
 
@@ -27,12 +28,16 @@ struct TFrameVerdict {
     int borderFits = 0;            // how many of the nine fit it
     bool backgroundUniform = false;  // exactly BackgroundIsUniform
     bool bottomWhite = false;        // exactly BottomRowAllWhite
-    bool Passes() const { return backgroundUniform && !bottomWhite; }
+    bool frameCovered = true;        // every pixel comes from the photo, none from around it
+    bool Passes() const { return backgroundUniform && !bottomWhite && frameCovered; }
 };
 
 // The verdict for a result of this size whose pixels pixelAt gives.
 TFrameVerdict JudgeFrame(TSize size, const std::function<TRgb(TPoint)>& pixelAt);
 TFrameVerdict JudgeResult(const TRgbRaster& result);
+// What a crop made now would be judged, and what the workspace's result is judged.
+TFrameVerdict JudgeFrameNow(const TPhotoWorkspace& workspace);
+TFrameVerdict JudgeWorkspaceResult(const TPhotoWorkspace& workspace);
 
 // The status line for a verdict: the class the background fits and that it can be saved, the
 // places whose colour differs, or that the bottom is white.

@@ -113,4 +113,9 @@ std::string HintText(THint hint, const TFaceMeasures& face) {
     return "";
 }
 
+std::vector<THint> AllHints() {
+    return {THint::FrameNotCovered, THint::NearEdge,  THint::Enlarged, THint::Blurred,
+            THint::Tilted,          THint::TooDark,   THint::TooBright, THint::UnevenLight};
+}
+
 }  // namespace corvantis

@@ -48,4 +48,7 @@ std::vector<THint> PhotoHints(const TFaceMeasures& face, int zoom, bool frameCov
 
 std::string HintText(THint hint, const TFaceMeasures& face);
 
+// Every hint there is.
+std::vector<THint> AllHints();
+
 }  // namespace corvantis

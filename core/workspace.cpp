@@ -89,6 +89,7 @@ void TPhotoWorkspace::Crop() {
     TRgbRaster result = TRgbRaster::MakeWhite(resultSize_.width, resultSize_.height);
     view_->RenderStretchedInto(result, {-offset.x, -offset.y}, boxSize_);
     result_ = std::move(result);
+    resultCovered_ = FrameCovered();
     Notify(kResultChanged);
 }
 
@@ -97,6 +98,7 @@ void TPhotoWorkspace::Fit() {
     TRgbRaster result = TRgbRaster::MakeWhite(resultSize_.width, resultSize_.height);
     view_->RenderStretchedInto(result, {0, 0}, resultSize_);
     result_ = std::move(result);
+    resultCovered_ = !view_->IsEmpty();
     Notify(kResultChanged);
 }
 
@@ -138,6 +140,12 @@ TRgb TPhotoWorkspace::PixelUnderFrame(TPoint p) const {
     const TRgbRaster& photo = view_->Photo();
     return PixelAt(photo, NearestSourceIndex(at.x, photo.Width(), view_->Width()),
                    NearestSourceIndex(at.y, photo.Height(), view_->Height()));
+}
+
+bool TPhotoWorkspace::FrameCovered() const {
+    // An empty view draws nothing: the box keeps its last size but shows only white.
+    return view_ && !view_->IsEmpty() &&
+           BoxCoversFrame(boxPosition_, boxSize_, FrameOrigin(), frameSize_);
 }
 
 TRgbRaster TPhotoWorkspace::RenderViewport() const {

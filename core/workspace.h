@@ -59,6 +59,10 @@ class TPhotoWorkspace {
     // The pixel a crop made now would hold at p (frame coordinates): the view's pixel there, or
     // white where the photo does not reach.
     TRgb PixelUnderFrame(TPoint p) const;
+    // Whether a crop made now would take every pixel from the photo, none from the white around it.
+    bool FrameCovered() const;
+    // Whether the result was made that way (a fit of a shown photo always is).
+    bool ResultCoversFrame() const { return result_ && resultCovered_; }
 
     const TRgbRaster* WorkingPhoto() const { return photo_.get(); }
     const std::optional<TZoomedView>& View() const { return view_; }
@@ -96,6 +100,7 @@ class TPhotoWorkspace {
     bool dragging_ = false;
     TPoint grab_;
     std::optional<TRgbRaster> result_;
+    bool resultCovered_ = false;
 };
 
 }  // namespace corvantis

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "core/checks.h"
 #include "core/file_io.h"
 #include "core/jpeg_codec.h"
 #include "tests/support.h"
@@ -242,6 +243,47 @@ TEST_F(SaveTest, RefusalsComeInOrderAndDiscardTheResult) {
         EXPECT_EQ(ui.messages,
                   (std::vector<TShownMessage>{{c.message, "错误提示", TMessageKind::Error}}));
         EXPECT_TRUE(ui.dialogs.empty());
+        EXPECT_FALSE(workspace.Result());
+        ui.answers.clear();
+    }
+    EXPECT_FALSE(fs::exists(directory / "x.jpg"));
+}
+
+// White taken from around the photo where no sample point looks is a white border too.
+TEST_F(SaveTest, CropThatTookWhiteFromAroundThePhotoIsAWhiteBorder) {
+    struct Case {
+        const char* name;
+        TSize photo;
+        std::vector<TPoint> drag;  // grab at the first point, then moves
+    };
+    const Case cases[] = {
+        // Centred at x 22, one column short of the frame's left edge.
+        {"a photo one pixel narrower than the frame", {199, 300}, {}},
+        // 300 high at top 4: min top is -6, and a move from -5 by -3 overshoots it to -8, as the
+        // drag allows; the frame's last two rows lie below the photo, under the bottom samples.
+        {"a drag that overshot the bottom", {200, 300}, {{0, 0}, {0, -9}, {0, -3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRgbRaster photo = TRgbRaster::MakeUninitialised(c.photo.width, c.photo.height);
+        CopyRegion(photo, {0, 0, c.photo.width, c.photo.height},
+                   test::SolidRaster(c.photo.width, c.photo.height, {30, 60, 200}),
+                   {0, 0, c.photo.width, c.photo.height});
+        for (int x = 0; x < c.photo.width; ++x)
+            for (int y = 270; y < c.photo.height; ++y) photo.SetPixel(x, y, {40, 40, 40});
+        workspace.PlacePhoto(photo);
+        if (!c.drag.empty()) {
+            workspace.BeginDrag(c.drag[0].x, c.drag[0].y);
+            for (std::size_t i = 1; i < c.drag.size(); ++i) workspace.DragTo(c.drag[i].x, c.drag[i].y);
+            workspace.EndDrag();
+        }
+        workspace.Crop();
+        ASSERT_TRUE(BackgroundIsUniform(*workspace.Result()));
+        ASSERT_FALSE(BottomRowAllWhite(*workspace.Result()));
+        ui.messages.clear();
+        EXPECT_EQ(Save(directory / "x.jpg"), TSaveResult::WhiteBorder);
+        EXPECT_EQ(ui.messages, (std::vector<TShownMessage>{{"照片太小或有白色边框，不能保存！",
+                                                            "错误提示", TMessageKind::Error}}));
         EXPECT_FALSE(workspace.Result());
         ui.answers.clear();
     }

@@ -120,6 +120,13 @@ TEST(FrameCheck, PixelUnderFrameIsTheCropsPixel) {
             for (int x = 0; x < 200; x += 3)
                 ASSERT_EQ(workspace.PixelUnderFrame({x, y}), PixelAt(result, x, y))
                     << "zoom " << workspace.ZoomPosition() << " at " << x << "," << y;
+        // The photo has no white pixel: white in the crop came from around it.
+        bool white = false;
+        for (int y = 0; y < 280 && !white; ++y)
+            for (int x = 0; x < 200 && !white; ++x) white = PixelAt(result, x, y) == kWhite;
+        ASSERT_EQ(workspace.FrameCovered(), !white) << "zoom " << workspace.ZoomPosition();
+        ASSERT_EQ(workspace.ResultCoversFrame(), !white);
+        ASSERT_EQ(JudgeFrameNow(workspace).Passes() && white, false);
     }
 }
 
