@@ -152,8 +152,7 @@ void TForm1::BuildControls() {
     const QColor buttonFace = palette().color(QPalette::Button);
     QWidget* panel6 = Panel("Panel6", this, {0, 0, 831, 518}, buttonFace);
 
-    Image3 = Named(new QLabel(panel6), "Image3", {1, 1, 829, 73});
-    Image3->setPixmap(LoadPicture("banner.jpg"));
+    Image3 = Named(new TPictureLabel("banner.jpg", panel6), "Image3", {1, 1, 829, 73});
     Image3->installEventFilter(this);  // the banner moves the captionless window
 
     QWidget* statusBar = Panel("StatusBar1", panel6, {1, 493, 829, 24}, buttonFace);
@@ -236,10 +235,12 @@ void TForm1::BuildPhotoSide(QWidget* panel2) {
         const char* name;
         QPoint from, to;
     } marks[] = {
-        {"RzLine1", {19, 15}, {219, 15}},
-        {"RzLine2", {19, 295}, {219, 295}},
-        {"RzLine3", {20, 14}, {20, 295}},
-        {"RzLine4", {221, 14}, {221, 295}},
+        // Each line reaches across the ends of the two it meets: the corners stay closed at every
+        // screen scale, where each line's edges are rounded to the screen's pixels on their own.
+        {"RzLine1", {19, 15}, {222, 15}},
+        {"RzLine2", {19, 295}, {222, 295}},
+        {"RzLine3", {20, 14}, {20, 296}},
+        {"RzLine4", {221, 14}, {221, 296}},
     };
     for (const auto& m : marks)
         (new TLine(m.from, m.to, kGreen, ScrollBox1))->setObjectName(m.name);
@@ -252,8 +253,7 @@ void TForm1::BuildPhotoSide(QWidget* panel2) {
 
 void TForm1::BuildResultSide(QWidget* panel2) {
     QWidget* panel4 = Panel("Panel4", panel2, {252, 0, 577, 419}, kWhiteColour);
-    auto* usage = Named(new QLabel(panel4), "Image4", {-11, 181, 347, 169});
-    usage->setPixmap(LoadPicture("usage.jpg"));
+    Named(new TPictureLabel("usage.jpg", panel4), "Image4", {-11, 181, 347, 169});
     RzRichEdit2 = Named(new QPlainTextEdit(panel4), "RzRichEdit2", {16, 46, 297, 81});
     RzRichEdit2->setReadOnly(true);
     RzRichEdit2->setFont(WindowFont(12));

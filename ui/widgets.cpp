@@ -21,11 +21,52 @@ QImage ImageView(const TRgbRaster& raster) {
                   static_cast<qsizetype>(raster.RowBytes()), QImage::Format_RGB888);
 }
 
+TScaledPicture::TScaledPicture(const QString& fileName, bool oliveIsTransparent)
+    : fileName_(fileName), olive_(oliveIsTransparent), base_(LoadPicture(fileName)) {
+    if (!base_.isNull() && olive_)
+        base_.setMask(base_.createMaskFromColor(QColor(128, 128, 0), Qt::MaskInColor));
+}
+
+QImage TScaledPicture::Load(qreal scale) const {
+    // name@1.5x.png for name.png at 150 %.
+    const qsizetype dot = fileName_.lastIndexOf('.');
+    const QString name = fileName_.left(dot) + "@" + QString::number(scale) + "x" +
+                         (dot < 0 ? QString() : fileName_.mid(dot));
+    QImage image(QCoreApplication::applicationDirPath() + "/" + name);
+    // Another picture's file, or one of another size, is not this picture at that scale.
+    if (image.size() != QSize(qRound(base_.width() * scale), qRound(base_.height() * scale)))
+        return {};
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    if (!olive_) return image;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (row[x] == qRgb(128, 128, 0)) row[x] = 0;
+    }
+    return image;
+}
+
+const QPixmap& TScaledPicture::For(qreal ratio) {
+    if (ratio == 1 || base_.isNull()) return base_;
+    if (ratio != ratio_) {
+        ratio_ = ratio;
+        QImage image = Load(ratio);
+        if (image.isNull()) {
+            // A scale drawn for none: the 200 % picture averaged down (or smoothly enlarged).
+            const QImage large = Load(2);
+            if (large.isNull()) return scaled_ = base_;  // stretched, as a last resort
+            image = large.scaled(qRound(base_.width() * ratio), qRound(base_.height() * ratio),
+                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        scaled_ = QPixmap::fromImage(image);
+        scaled_.setDevicePixelRatio(ratio);
+    }
+    return scaled_;
+}
+
 TPictureButton::TPictureButton(const QString& pictureFile, const QString& accessibleText,
                                QWidget* parent)
-    : QAbstractButton(parent), picture_(LoadPicture(pictureFile)) {
-    if (!picture_.isNull())
-        picture_.setMask(picture_.createMaskFromColor(QColor(128, 128, 0), Qt::MaskInColor));
+    : QAbstractButton(parent), picture_(pictureFile, true) {
     setAccessibleName(accessibleText);
     setToolTip(accessibleText);
     setText(accessibleText);
@@ -34,19 +75,19 @@ TPictureButton::TPictureButton(const QString& pictureFile, const QString& access
 }
 
 QSize TPictureButton::sizeHint() const {
-    return picture_.isNull() ? QSize(80, 30) : picture_.size();
+    return picture_.IsNull() ? QSize(80, 30) : picture_.Size();
 }
 
 void TPictureButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QPoint offset = isDown() ? QPoint(1, 1) : QPoint(0, 0);
-    if (picture_.isNull()) {
+    if (picture_.IsNull()) {
         // Without its picture the button still says what it does.
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
         painter.drawText(rect().translated(offset), Qt::AlignCenter, text());
     } else {
         if (!isEnabled()) painter.setOpacity(0.5);
-        painter.drawPixmap(offset, picture_);
+        painter.drawPixmap(offset, picture_.For(devicePixelRatioF()));
     }
     if (hasFocus()) {
         QStyleOptionFocusRect option;
@@ -54,6 +95,14 @@ void TPictureButton::paintEvent(QPaintEvent*) {
         option.rect = rect().adjusted(2, 2, -2, -2);
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
     }
+}
+
+TPictureLabel::TPictureLabel(const QString& pictureFile, QWidget* parent)
+    : QLabel(parent), picture_(pictureFile, false) {}
+
+void TPictureLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawPixmap(QPoint(0, 0), picture_.For(devicePixelRatioF()));
 }
 
 TLinkLabel::TLinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {

@@ -17,6 +17,32 @@ QPixmap LoadPicture(const QString& fileName);
 // A Qt image showing the raster's pixels (no copy: valid while the raster lives unchanged).
 QImage ImageView(const TRgbRaster& raster);
 
+// A picture beside the program, sharp at every screen scale: at 100 % its file as it is; on a
+// screen scaled 125, 150, 175 or 200 % the file drawn for that scale (name@1.25x.png ...
+// name@2x.png beside name.png), at other scales the 200 % one brought to the screen's pixels,
+// so that nothing is stretched. Where olive RGB (128, 128, 0) marks the outside, the outside is
+// transparent.
+class TScaledPicture {
+  public:
+    TScaledPicture(const QString& fileName, bool oliveIsTransparent);
+    bool IsNull() const { return base_.isNull(); }
+    // The size in the window's coordinates: the 100 % picture's.
+    QSize Size() const { return base_.size(); }
+    // What to draw at a point for a device pixel ratio: its size in the window's coordinates is
+    // Size(), and it has a pixel for every pixel of the screen.
+    const QPixmap& For(qreal ratio);
+
+  private:
+    // The picture drawn for a scale, premultiplied, or a null image when there is none.
+    QImage Load(qreal scale) const;
+
+    QString fileName_;
+    bool olive_;
+    QPixmap base_;
+    qreal ratio_ = 0;
+    QPixmap scaled_;
+};
+
 // A button drawn entirely from its picture, in which olive RGB (128, 128, 0) is transparent.
 class TPictureButton : public QAbstractButton {
     Q_OBJECT
@@ -28,7 +54,20 @@ class TPictureButton : public QAbstractButton {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    QPixmap picture_;
+    TScaledPicture picture_;
+};
+
+// A label showing a picture from its top-left corner, sharp at every screen scale.
+class TPictureLabel : public QLabel {
+    Q_OBJECT
+  public:
+    TPictureLabel(const QString& pictureFile, QWidget* parent);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    TScaledPicture picture_;
 };
 
 // An underlined label that acts as a link.
