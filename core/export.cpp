@@ -107,7 +107,15 @@ bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) 
     return !error && same;
 }
 
-TSaveResult SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
+std::string SavedNotice(const TSaveReport& report) {
+    if (report.result != TSaveResult::Saved) return {};
+    // Tenths of a kilobyte of 1024 bytes, rounded: the service's limit of 30720 bytes is 30 KB.
+    const std::uintmax_t tenths = (report.bytes * 10 + 512) / 1024;
+    return "已保存：" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+           " KB，JPEG 质量 " + std::to_string(report.quality);
+}
+
+TSaveReport SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
                       const std::function<bool(const std::filesystem::path&)>& addToFile,
                       const std::filesystem::path& openedPhoto) {
     if (!workspace.Result()) {
@@ -145,7 +153,14 @@ TSaveResult SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
     std::filesystem::path shown = path;
     shown.make_preferred();
     ui.ShowMessageBox(kSavedMessage + PathToUtf8(shown), kSavedCaption, TMessageKind::Information);
-    return TSaveResult::Saved;
+    // The size the file has now, its code included; where it cannot be read, what was written.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    TSaveReport report(TSaveResult::Saved);
+    report.quality = encoded.quality;
+    report.bytes = error ? encoded.bytes.size() + 9 : size;
+    report.path = path;
+    return report;
 }
 
 }  // namespace corvantis
