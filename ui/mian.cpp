@@ -24,6 +24,7 @@
 #include <QWindow>
 
 #include "core/auto_framing.h"
+#include "core/crop_notice.h"
 #include "core/export.h"
 #include "core/head_placement.h"
 #include "ui/widgets.h"
@@ -139,6 +140,10 @@ TForm1::TForm1(QWidget* parent)
             [this] { RzBmpBtnSaveClick(); });
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this,
             [this] { AutoFrame(); });
+    // Crop: Ctrl+Enter, on the main keyboard and on the keypad.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter})
+        connect(new QShortcut(QKeySequence(Qt::CTRL | key), this), &QShortcut::activated, this,
+                [this] { RzBmpButton3Click(); });
     FormCreate();
 }
 
@@ -193,6 +198,7 @@ void TForm1::BuildPhotoSide(QWidget* panel2) {
 
     auto* open = Named(new TPictureButton("button_open.png", "读取照片", panel7), "RzBmpButton1",
                        {10, 3, 110, 33});
+    open->setToolTip("读取照片（Ctrl+O，或把照片拖到窗口上）");
     connect(open, &QAbstractButton::clicked, this, [this] { RzBmpButton1Click(); });
     // In the room right of the open button.
     autoFrame_ = Named(new TPictureButton("button_autoframe.png", "自动对齐", panel7), "AutoFrame",
@@ -208,7 +214,7 @@ void TForm1::BuildPhotoSide(QWidget* panel2) {
     restore->setPalette(linkPalette);
     connect(restore, &TLinkLabel::clicked, this, [this] { Label3Click(); });
 
-    RzTrackBar1 = Named(new QSlider(Qt::Horizontal, panel7), "RzTrackBar1", {0, 56, 241, 38});
+    RzTrackBar1 = Named(new TSlider(Qt::Horizontal, panel7), "RzTrackBar1", {0, 56, 241, 38});
     RzTrackBar1->setRange(kMinZoom, kMaxZoom);
     RzTrackBar1->setValue(0);
     RzTrackBar1->setTickPosition(QSlider::NoTicks);
@@ -253,8 +259,7 @@ void TForm1::BuildResultSide(QWidget* panel2) {
     QWidget* panel4 = Panel("Panel4", panel2, {252, 0, 577, 419}, kWhiteColour);
     auto* usage = Named(new QLabel(panel4), "Image4", {-11, 181, 347, 169});
     usage->setPixmap(LoadPicture("usage.jpg"));
-    RzRichEdit2 = Named(new QPlainTextEdit(panel4), "RzRichEdit2", {16, 46, 297, 81});
-    RzRichEdit2->setReadOnly(true);
+    RzRichEdit2 = Named(new TReadOnlyText(panel4), "RzRichEdit2", {16, 46, 297, 81});
     RzRichEdit2->setFont(WindowFont(12));
     RzRichEdit2->setPlainText(
         "裁剪后合格的照片要求为：\n1、无白色边框\n2、背景色为蓝、红或白色单色\n"
@@ -275,6 +280,7 @@ void TForm1::BuildResultSide(QWidget* panel2) {
 
     auto* crop = Named(new TPictureButton("button_crop.png", "裁剪", panel4), "RzBmpButton3",
                        {112, 148, 85, 33});
+    crop->setToolTip("裁剪（Ctrl+Enter）");
     connect(crop, &QAbstractButton::clicked, this, [this] { RzBmpButton3Click(); });
     RzBmpButton5 = Named(new TPictureButton("button_fit.png", "压缩", panel4), "RzBmpButton5",
                          {168, 58, 85, 33});
@@ -295,6 +301,7 @@ void TForm1::BuildResultSide(QWidget* panel2) {
 
     auto* save = Named(new TPictureButton("button_save.png", "另存为", panel4), "RzBmpBtnSave",
                        {320, 349, 110, 33});
+    save->setToolTip("另存为（Ctrl+S）");
     connect(save, &QAbstractButton::clicked, this, [this] { RzBmpBtnSaveClick(); });
     auto* exit = Named(new TPictureButton("button_exit.png", "退出！", panel4), "RzBmpButton4",
                        {472, 341, 84, 50});
@@ -316,6 +323,8 @@ void TForm1::SetTabOrder() {
     setTabOrder(RzRichEdit2, Image1);
     setTabOrder(Image1, autoFrame_);
     RzBmpButton5->setFocusPolicy(Qt::NoFocus);
+    // Not a stop until there is a photo (Qt orders only widgets that take the focus).
+    Image1->setFocusPolicy(Qt::NoFocus);
 }
 
 void TForm1::FormCreate() {
@@ -349,6 +358,10 @@ void TForm1::OnWorkspaceChanged(unsigned changes) {
         UpdateChecks();
     }
     autoFrame_->setEnabled(workspace_.WorkingPhoto() && !accepted_.faces.empty());
+    // The photo is a Tab stop only while there is one to move and zoom.
+    const bool photoShown = workspace_.WorkingPhoto() != nullptr;
+    if (!photoShown && Image1->hasFocus()) findChild<QWidget*>("RzBmpButton1")->setFocus();
+    Image1->setFocusPolicy(photoShown ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void TForm1::UpdateChecks() {
@@ -391,7 +404,7 @@ void TForm1::AfterIntake(TIntakeResult result) {
         UpdateChecks();
         return;
     }
-    face_ = MeasureFace(*workspace_.WorkingPhoto(), *LargestFace(accepted_.faces), accepted_.eyes);
+    face_ = MeasurePhoto(*workspace_.WorkingPhoto(), accepted_.faces, accepted_.eyes);
     // What the photo will give when framed: the zoom its head needs, and whether it fits.
     const TFraming framing = PlanAutoFrame(workspace_, accepted_);
     const QString hint = FirstHint(PhotoHints(*face_, framing.zoom, true, framing.placedExactly));
@@ -466,12 +479,14 @@ void TForm1::dropEvent(QDropEvent* event) {
 void TForm1::RzBmpBtnSaveClick() {
     Guarded([this] {
         const TWaitCursor wait;
-        const TSaveResult saved = SavePhoto(
+        const TSaveReport saved = SavePhoto(
             *this, workspace_, [this](const std::filesystem::path& path) { return AddtoFile(path); },
             accepted_.path);
-        // After a refusal the status line names what failed, and goes on naming it.
+        // After a refusal the status line names what failed, and goes on naming it; after a
+        // save, what was written.
         if (saved == TSaveResult::BadBackground || saved == TSaveResult::WhiteBorder)
             notice_.clear();
+        if (saved == TSaveResult::Saved) notice_ = Text(SavedNotice(saved));
         UpdateChecks();
     });
 }
@@ -482,17 +497,7 @@ void TForm1::RzBmpButton3Click() {
         workspace_.Crop();
         if (!hasView || !workspace_.Result()) return;  // nothing to crop: the message was shown
         // What the checks say of this crop, and what else may get it refused.
-        const TRgbRaster& result = *workspace_.Result();
-        QString text = Text(DescribeVerdict(JudgeWorkspaceResult(workspace_), result.Size()));
-        if (face_) {
-            const bool covered = BoxCoversFrame(workspace_.BoxPosition(), workspace_.BoxSize(),
-                                                workspace_.FrameOrigin(), workspace_.FrameSize()) &&
-                                 workspace_.View() && !workspace_.View()->IsEmpty();
-            const QString hint =
-                FirstHint(PhotoHints(*face_, workspace_.ZoomPosition(), covered, true));
-            if (!hint.isEmpty()) text += "；" + hint;
-        }
-        ShowNotice(text);
+        ShowNotice(Text(CropNotice(workspace_, accepted_, face_)));
     });
 }
 
