@@ -550,6 +550,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::ShowMessageBox(const std::string& text, const std::string& caption,
                             TMessageKind kind) {
+    // The box takes the mouse: a button held on the photo is released over it, not the photo.
+    workspace_.EndDrag();
     if (ui_) return ui_->ShowMessageBox(text, caption, kind);
     const TCursorPause pause;
     QMessageBox box(kind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,

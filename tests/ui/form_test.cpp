@@ -643,9 +643,14 @@ void FormTest::dialogsStartInTheRightPlace() {
 // Qt sends the second press of a double-click as a double-click: it frames (自动对齐) and, like
 // every press, begins a drag, which goes on from where the framing put the photo.
 void FormTest::secondPressOfADoubleClickDrags() {
-    Open(test::FixturePath("astronaut-blue.jpg"));
     QWidget* box = Control("Image1");
     const QPoint pointer = box->mapToGlobal(QPoint(60, 80));
+    // Nothing to frame yet: the message takes the mouse, and the drag ends with it.
+    SendToPhoto(QEvent::MouseButtonDblClick, pointer, Qt::LeftButton, Qt::LeftButton);
+    QCOMPARE(ui.messages.size(), std::size_t{1});
+    QVERIFY(!form->Workspace().Dragging());
+    ui.messages.clear();
+    Open(test::FixturePath("astronaut-blue.jpg"));
     SendToPhoto(QEvent::MouseButtonPress, pointer, Qt::LeftButton, Qt::LeftButton);
     SendToPhoto(QEvent::MouseButtonRelease, pointer, Qt::LeftButton, Qt::NoButton);
     SendToPhoto(QEvent::MouseButtonDblClick, pointer, Qt::LeftButton, Qt::LeftButton);
