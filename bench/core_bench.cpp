@@ -15,6 +15,8 @@
 #include "core/face_detector.h"
 #include "core/file_io.h"
 #include "core/head_placement.h"
+#include "core/auto_framing.h"
+#include "core/head_outline.h"
 #include "core/intake.h"
 #include "core/jpeg_codec.h"
 #include "core/photo_hints.h"
@@ -186,26 +188,35 @@ TAccepted& AcceptedPortrait() {
     return *a;
 }
 
-// What the automatic framing does: the head's outline, the zoom and the box.
+// What 自动对齐 does once the photo is in: the zoom and the box for the head the intake found,
+// and the viewport drawn again.
 void BM_AutoFraming(benchmark::State& state) {
     TAccepted& a = AcceptedPortrait();
     if (a.accepted.faces.empty()) state.SkipWithError("no face found");
-    const TRgbRaster& photo = *a.workspace.WorkingPhoto();
     int round = 0;
     for (auto _ : state) {
-        const TFaceBox face = *LargestFace(a.accepted.faces);
-        THead head = EstimateHead(face, a.accepted.eyes);
-        if (const auto outline = MeasureHead(photo, face, head)) head = *outline;
-        const TFraming f = FrameHead(photo.Size(), head, a.workspace.FrameOrigin(),
-                                     a.workspace.FrameSize());
-        a.workspace.MoveZoomSlider(round++ & 1 ? 0 : f.zoom);  // a real zoom every time
-        a.workspace.MoveZoomSlider(f.zoom);
-        a.workspace.PlaceBox(f.box);
+        a.workspace.MoveZoomSlider(round++ & 1 ? 0 : 5);  // a real zoom every time
+        AutoFrame(a.workspace, a.accepted);
         TRgbRaster shown = a.workspace.RenderViewport();
         benchmark::DoNotOptimize(shown.Data());
     }
 }
 BENCHMARK(BM_AutoFraming)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Finding the head by separating it from the background, as the intake does where the
+// background is not plain (part of BM_Intake's work when it is not).
+void BM_HeadSeparation(benchmark::State& state) {
+    TAccepted& a = AcceptedPortrait();
+    if (a.accepted.faces.empty()) state.SkipWithError("no face found");
+    static TFaceDetector detector(CORVANTIS_CASCADE_DIR);
+    const TRgbRaster& photo = *a.workspace.WorkingPhoto();
+    for (auto _ : state) {
+        const THeadFinding found = FindHead(photo, *LargestFace(a.accepted.faces),
+                                            a.accepted.eyes, SeparatorOf(detector));
+        benchmark::DoNotOptimize(found.head.left);
+    }
+}
+BENCHMARK(BM_HeadSeparation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PhotoHints(benchmark::State& state) {
     TAccepted& a = AcceptedPortrait();

@@ -52,6 +52,8 @@ rows.append(("drag step + repaint: with check marks / without, 12 MP",
              name("BM_DragStepWithRepaint", 0) / name("BM_DragStepWithRepaint", 1), "<= 1.10"))
 rows.append(("automatic framing 12 MP / intake of the same photo",
              m["BM_AutoFraming/real_time"] / name("BM_Intake", suffix="/iterations:3/real_time"), "<= 0.10"))
+rows.append(("head separation 12 MP / intake of the same photo",
+             m["BM_HeadSeparation/real_time"] / name("BM_Intake", suffix="/iterations:3/real_time"), "(part of it)"))
 rows.append(("photo hints 12 MP / intake of the same photo",
              m["BM_PhotoHints/real_time"] / name("BM_Intake", suffix="/iterations:3/real_time"), "<= 0.20"))
 rows.append(("start-up process: main window / empty window",

@@ -12,6 +12,14 @@ void ApplyFraming(TPhotoWorkspace& workspace, const TFraming& framing) {
     workspace.PlaceBox(framing.box);
 }
 
+std::optional<THead> HeadInCrop(const TPhotoWorkspace& workspace, const TAcceptedPhoto& accepted) {
+    const auto& view = workspace.View();
+    if (!workspace.WorkingPhoto() || !view || view->IsEmpty() || accepted.faces.empty())
+        return std::nullopt;
+    return HeadInResult(accepted.head, workspace.WorkingPhoto()->Size(), view->Size(),
+                        workspace.BoxPosition(), workspace.FrameOrigin());
+}
+
 TFraming AutoFrame(TPhotoWorkspace& workspace, const TAcceptedPhoto& accepted) {
     const TFraming framing = PlanAutoFrame(workspace, accepted);
     ApplyFraming(workspace, framing);
@@ -23,7 +31,7 @@ std::string AutoFrameNotice(const TFraming& f, TSize frame) {
     const double target = kTargetHeadWidth * frame.width / 200.0;
     if (!f.fillsFrame)
         text += "照片太小，放到最大也盖不满裁剪框，请换一张更大的照片。";
-    else if (!f.placedExactly)
+    else if (HeadOutOfPlace(f, frame))
         text += "头像太靠近照片边缘，无法完全按要求放置。";
     if (f.sizeKeptForCover && f.headWidth > 1.1 * target)
         text += "照片中的头像较大，为盖满裁剪框不能再缩小。";

@@ -45,6 +45,21 @@ typedef int (*TCorvantisDetectorDetect)(TCorvantisDetector* detector, const unsi
 typedef void (*TCorvantisDetectorRelease)(TCorvantisDetector* detector);
 
 typedef void (*TCorvantisDetectorDestroy)(TCorvantisDetector* detector);
+
+// Writes a part of a picture of packed R, G, B rows, reduced by area averaging to outWidth x
+// outHeight, to out (packed rows). Returns 0, or -1 with a message in error.
+typedef int (*TCorvantisReduce)(const unsigned char* rgb, int width, int height,
+                                std::size_t rowBytes, int left, int top, int regionWidth,
+                                int regionHeight, unsigned char* out, int outWidth, int outHeight,
+                                char* error, std::size_t errorCapacity);
+
+// Separates foreground from background in a picture of packed R, G, B rows (GrabCut). labels
+// holds one byte per pixel, row by row: 0 background, 1 foreground, 2 probably background, 3
+// probably foreground; the seeds it holds on entry are replaced by the answer (0..3 as well).
+// Returns 0, or -1 with a message in error.
+typedef int (*TCorvantisSegment)(const unsigned char* rgb, int width, int height,
+                                 int iterations, unsigned char* labels, char* error,
+                                 std::size_t errorCapacity);
 }
 
 namespace corvantis {
@@ -53,5 +68,7 @@ inline constexpr const char* kDetectorCreateName = "corvantis_detector_create";
 inline constexpr const char* kDetectorDetectName = "corvantis_detector_search";
 inline constexpr const char* kDetectorReleaseName = "corvantis_detector_release";
 inline constexpr const char* kDetectorDestroyName = "corvantis_detector_destroy";
+inline constexpr const char* kReduceName = "corvantis_reduce";
+inline constexpr const char* kSegmentName = "corvantis_segment";
 
 }  // namespace corvantis

@@ -107,14 +107,6 @@ bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) 
     return !error && same;
 }
 
-std::string SavedNotice(const TSaveReport& report) {
-    if (report.result != TSaveResult::Saved) return {};
-    // Tenths of a kilobyte of 1024 bytes, rounded: the service's limit of 30720 bytes is 30 KB.
-    const std::uintmax_t tenths = (report.bytes * 10 + 512) / 1024;
-    return "已保存：" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
-           " KB，JPEG 质量 " + std::to_string(report.quality);
-}
-
 TSaveReport SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
                       const std::function<bool(const std::filesystem::path&)>& addToFile,
                       const std::filesystem::path& openedPhoto) {

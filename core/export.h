@@ -42,10 +42,6 @@ struct TSaveReport {
     operator TSaveResult() const { return result; }  // NOLINT(google-explicit-constructor)
 };
 
-// The status line after a save: the file's size in KB and the quality, "已保存：29.6 KB，JPEG
-// 质量 94"; empty unless the photo was saved.
-std::string SavedNotice(const TSaveReport& report);
-
 // Appends ".jpg" unless the name's extension (after its last '.' past the last separator) is
 // ".jpg" in any case: photo -> photo.jpg, photo.jpeg -> photo.jpeg.jpg, photo.JpG unchanged.
 std::filesystem::path NormaliseSaveName(const std::filesystem::path& name);

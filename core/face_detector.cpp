@@ -72,6 +72,8 @@ struct TFaceDetector::TImpl {
     TCorvantisDetectorDetect detect = nullptr;
     TCorvantisDetectorRelease release = nullptr;
     TCorvantisDetectorDestroy destroy = nullptr;
+    TCorvantisReduce reduce = nullptr;
+    TCorvantisSegment segment = nullptr;
     TCorvantisDetector* detector = nullptr;
 
     bool OpenModule() {
@@ -81,7 +83,9 @@ struct TFaceDetector::TImpl {
         detect = candidate->Find<TCorvantisDetectorDetect>(kDetectorDetectName);
         release = candidate->Find<TCorvantisDetectorRelease>(kDetectorReleaseName);
         destroy = candidate->Find<TCorvantisDetectorDestroy>(kDetectorDestroyName);
-        if (!create || !detect || !release || !destroy) {
+        reduce = candidate->Find<TCorvantisReduce>(kReduceName);
+        segment = candidate->Find<TCorvantisSegment>(kSegmentName);
+        if (!create || !detect || !release || !destroy || !reduce || !segment) {
             create = nullptr;
             return false;
         }
@@ -179,6 +183,32 @@ std::optional<std::vector<TFaceBox>> TFaceDetector::DetectIn(const TRgbRaster& p
                                                              int neighbours) {
     if (!EnsureLoaded()) return std::nullopt;
     return Search(photo, region, minimumWindow, neighbours, false, false);
+}
+
+std::optional<TRgbRaster> TFaceDetector::Reduce(const TRgbRaster& photo, TFaceBox region,
+                                                TSize size) {
+    if (!EnsureLoaded()) return std::nullopt;
+    TRgbRaster out = TRgbRaster::MakeUninitialised(size.width, size.height);
+    char error[512] = {};
+    if (impl_->reduce(photo.Data(), photo.Width(), photo.Height(), photo.RowBytes(), region.x,
+                      region.y, region.width, region.height, out.Data(), size.width, size.height,
+                      error, sizeof error) != 0)
+        throw std::runtime_error(error);
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> TFaceDetector::Segment(const TRgbRaster& picture,
+                                                                 std::vector<std::uint8_t> seeds,
+                                                                 int iterations) {
+    if (!EnsureLoaded()) return std::nullopt;
+    if (picture.IsEmpty() || seeds.size() != static_cast<std::size_t>(picture.Width()) *
+                                                 static_cast<std::size_t>(picture.Height()))
+        throw std::invalid_argument("seeds of the wrong size");
+    char error[512] = {};
+    if (impl_->segment(picture.Data(), picture.Width(), picture.Height(), iterations, seeds.data(),
+                       error, sizeof error) != 0)
+        throw std::runtime_error(error);
+    return seeds;
 }
 
 void TFaceDetector::Release() {

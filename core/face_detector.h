@@ -60,6 +60,16 @@ class TFaceDetector {
     std::optional<std::vector<TFaceBox>> DetectIn(const TRgbRaster& photo, TFaceBox region,
                                                   int minimumWindow, int neighbours);
 
+    // The region of the photo (inside it) reduced by area averaging to size.
+    std::optional<TRgbRaster> Reduce(const TRgbRaster& photo, TFaceBox region, TSize size);
+    // Separates foreground from background in a (small) picture from seeds (one byte per pixel,
+    // row by row: 0 background, 1 foreground, 2 probably background, 3 probably foreground); the
+    // answer in the same terms. No value when the detector cannot be loaded; both throw
+    // std::runtime_error when OpenCV fails.
+    std::optional<std::vector<std::uint8_t>> Segment(const TRgbRaster& picture,
+                                                     std::vector<std::uint8_t> seeds,
+                                                     int iterations);
+
     // Gives the working memory of the searches so far back; the cascade stays loaded.
     void Release();
 

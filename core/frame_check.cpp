@@ -98,7 +98,8 @@ std::string PlaceName(TPoint point, TSize size) {
 
 std::string DescribeVerdict(const TFrameVerdict& verdict, TSize size) {
     if (!verdict.backgroundUniform) {
-        if (verdict.otherColourWall) return "背景不是蓝、红或白色单色，不能保存";
+        if (verdict.otherColourWall || verdict.borderFits == 0)
+            return "背景不是蓝、红或白色单色，不能保存";
         std::vector<std::string> names;
         for (const TSampleVerdict& p : verdict.points) {
             if (p.bottom || !p.fails) continue;

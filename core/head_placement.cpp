@@ -181,6 +181,12 @@ THead HeadInResult(const THead& head, TSize photo, TSize viewSize, TPoint box, T
     return {head.left * sx + dx, head.right * sx + dx, head.top * sy + dy, head.bottom * sy + dy};
 }
 
+bool HeadOutOfPlace(const TFraming& f, TSize frame) {
+    const double top = kTargetHeadTop * frame.height / 280.0;
+    return std::abs(f.headTop - top) > 6 * frame.height / 280.0 ||
+           std::abs(f.headCentreX - frame.width / 2.0) > 8 * frame.width / 200.0;
+}
+
 TFraming FrameHead(TSize photo, const THead& head, TPoint frameOrigin, TSize frame) {
     // Scale factors for the result, which has the frame's size.
     const double target = kTargetHeadWidth * frame.width / 200.0;

@@ -69,6 +69,10 @@ struct TFraming {
     bool sizeKeptForCover = false;
 };
 
+// Whether the framing left the head further from its place than the eye notices: its crown more
+// than 6 pixels from where it belongs, or its middle more than 8 (in a 200 x 280 result).
+bool HeadOutOfPlace(const TFraming& framing, TSize frame);
+
 // Among the slider positions at which the photo covers the whole frame, the one whose head size
 // is nearest the target (ties: the smaller zoom), and the box position that puts the head where
 // it belongs, kept within the drag limits. Only a photo smaller than the frame even at the

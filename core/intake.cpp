@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "file_io.h"
+#include "head_outline.h"
 #include "jpeg_codec.h"
 #include "orientation.h"
 
@@ -112,10 +113,8 @@ TIntakeResult OpenPhotoBytes(const TIntake& intake) {
             const TFaceBox face = *LargestFace(*faces);
             std::optional<TEyes> eyes;
             if (intake.eyeDetector) eyes = FindEyes(*intake.eyeDetector, photo, face);
-            const THead estimate = EstimateHead(face, eyes);
-            const auto outline = MeasureHead(photo, face, estimate);
-            *intake.accepted = {{}, std::move(*faces), eyes, outline.value_or(estimate),
-                                outline.has_value()};
+            const THeadFinding head = LocateHead(photo, face, eyes, intake.detector);
+            *intake.accepted = {{}, std::move(*faces), eyes, head.head, head.agreedEdges};
         }
         return TIntakeResult::Accepted;
     }

@@ -41,7 +41,8 @@ struct TAcceptedPhoto {
     std::vector<TFaceBox> faces;   // the faces found, in the working photo's coordinates
     std::optional<TEyes> eyes;     // the eyes of the largest face, where they were found
     THead head;                    // the whole head around the largest face
-    bool headMeasured = false;     // found in the pixels, not only estimated from the face
+    int headEdgesFound = 0;        // of its left, right and crown, how many were found in the
+                                   // pixels rather than estimated from the face
 };
 
 // The eyes of a face, searched in its upper part with OpenCV's eye cascade; none when the

@@ -244,3 +244,50 @@ CORVANTIS_DETECTOR_EXPORT void corvantis_detector_release(TCorvantisDetector* de
 CORVANTIS_DETECTOR_EXPORT void corvantis_detector_destroy(TCorvantisDetector* detector) {
     delete detector;
 }
+
+CORVANTIS_DETECTOR_EXPORT int corvantis_reduce(const unsigned char* rgb, int width, int height,
+                                               std::size_t rowBytes, int left, int top,
+                                               int regionWidth, int regionHeight,
+                                               unsigned char* out, int outWidth, int outHeight,
+                                               char* error, std::size_t errorCapacity) {
+    try {
+        const cv::Rect area(left, top, regionWidth, regionHeight);
+        if (area.area() <= 0 || (area & cv::Rect(0, 0, width, height)) != area || outWidth <= 0 ||
+            outHeight <= 0) {
+            CopyMessage("region outside the picture", error, errorCapacity);
+            return -1;
+        }
+        const cv::Mat picture(height, width, CV_8UC3, const_cast<unsigned char*>(rgb), rowBytes);
+        cv::Mat reduced(outHeight, outWidth, CV_8UC3, out);
+        cv::resize(picture(area), reduced, reduced.size(), 0, 0, cv::INTER_AREA);
+        return 0;
+    } catch (const std::exception& e) {
+        CopyMessage(e.what(), error, errorCapacity);
+    } catch (...) {
+        CopyMessage("reduction failed", error, errorCapacity);
+    }
+    return -1;
+}
+
+CORVANTIS_DETECTOR_EXPORT int corvantis_segment(const unsigned char* rgb, int width, int height,
+                                                int iterations, unsigned char* labels,
+                                                char* error, std::size_t errorCapacity) {
+    try {
+        if (width <= 0 || height <= 0) {
+            CopyMessage("nothing to separate", error, errorCapacity);
+            return -1;
+        }
+        // GrabCut models colours; the order of the channels does not matter to it.
+        const cv::Mat picture(height, width, CV_8UC3, const_cast<unsigned char*>(rgb));
+        cv::Mat mask(height, width, CV_8UC1, labels);
+        cv::Mat background, foreground;
+        cv::grabCut(picture, mask, cv::Rect(), background, foreground, iterations,
+                    cv::GC_INIT_WITH_MASK);
+        return 0;
+    } catch (const std::exception& e) {
+        CopyMessage(e.what(), error, errorCapacity);
+    } catch (...) {
+        CopyMessage("separation failed", error, errorCapacity);
+    }
+    return -1;
+}

@@ -161,4 +161,11 @@ std::string HintText(THint hint, const TFaceMeasures& face) {
     return "";
 }
 
+std::vector<THint> AllHints() {
+    return {THint::SeveralFaces, THint::WallColour,  THint::CrownNearTop, THint::HeadTooWide,
+            THint::HeadTooNarrow, THint::FrameNotCovered, THint::NearEdge, THint::Enlarged,
+            THint::Blurred,      THint::Tilted,      THint::TooDark,      THint::TooBright,
+            THint::UnevenLight};
+}
+
 }  // namespace corvantis

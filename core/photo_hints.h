@@ -84,4 +84,7 @@ std::vector<THint> HeadHints(const THead& headInResult);
 
 std::string HintText(THint hint, const TFaceMeasures& face);
 
+// Every hint there is.
+std::vector<THint> AllHints();
+
 }  // namespace corvantis

@@ -24,8 +24,8 @@
 #include <QWindow>
 
 #include "core/auto_framing.h"
-#include "core/crop_notice.h"
 #include "core/export.h"
+#include "core/status_words.h"
 #include "core/head_placement.h"
 #include "ui/widgets.h"
 
@@ -377,8 +377,20 @@ void TForm1::UpdateChecks() {
         words = Text(DescribeVerdict(verdict, workspace_.ResultSize()));
     }
     checkMarks_->SetMarks(std::move(marks));
-    statusMessage_->setText(notice_.isEmpty() ? words : notice_);
-    statusMessage_->setToolTip(statusMessage_->text());
+    SetStatusWords(notice_.isEmpty() ? words : notice_);
+}
+
+void TForm1::SetStatusWords(const QString& words) {
+    // What does not fit is cut at its end, never at its start; the tooltip holds it all.
+    const int room = statusMessage_->contentsRect().width() - statusMessage_->indent() -
+                     2 * statusMessage_->margin();
+    statusMessage_->setText(statusMessage_->fontMetrics().elidedText(words, Qt::ElideRight, room));
+    statusMessage_->setToolTip(words);
+}
+
+int TForm1::StatusRoom() const {
+    return statusMessage_->contentsRect().width() - statusMessage_->indent() -
+           2 * statusMessage_->margin();
 }
 
 void TForm1::ShowNotice(const QString& text) {
@@ -393,11 +405,6 @@ void TForm1::SetCheckMarksShown(bool shown) {
     UpdateChecks();
 }
 
-QString TForm1::FirstHint(const std::vector<THint>& hints) const {
-    if (hints.empty() || !face_) return {};
-    return Text(HintText(hints.front(), *face_));
-}
-
 void TForm1::AfterIntake(TIntakeResult result) {
     if (result != TIntakeResult::Accepted) {
         if (result == TIntakeResult::NoFace) face_.reset();
@@ -405,10 +412,9 @@ void TForm1::AfterIntake(TIntakeResult result) {
         return;
     }
     face_ = MeasurePhoto(*workspace_.WorkingPhoto(), accepted_.faces, accepted_.eyes);
-    // What the photo will give when framed: the zoom its head needs, and whether it fits.
-    const TFraming framing = PlanAutoFrame(workspace_, accepted_);
-    const QString hint = FirstHint(PhotoHints(*face_, framing.zoom, true, framing.placedExactly));
-    ShowNotice(hint.isEmpty() ? QString() : "提示：" + hint);
+    // What the photo will give when 自动对齐 frames it.
+    ShowNotice(Text(OpeningNotice(*face_, PlanAutoFrame(workspace_, accepted_),
+                                  workspace_.FrameSize())));
     autoFrame_->setEnabled(true);
 }
 
@@ -497,7 +503,10 @@ void TForm1::RzBmpButton3Click() {
         workspace_.Crop();
         if (!hasView || !workspace_.Result()) return;  // nothing to crop: the message was shown
         // What the checks say of this crop, and what else may get it refused.
-        ShowNotice(Text(CropNotice(workspace_, accepted_, face_)));
+        const QString text =
+            Text(CropNotice(JudgeWorkspaceResult(workspace_), workspace_.Result()->Size(), face_,
+                            workspace_.ZoomPosition(), HeadInCrop(workspace_, accepted_)));
+        ShowNotice(text);
     });
 }
 

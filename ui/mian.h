@@ -57,8 +57,13 @@ class TForm1 : public QWidget, public IUserInterface {
     QString OpenDialogFolder() const;
     // What the save dialog proposes: the opened photo's name with _报名照, in that folder.
     QString ProposedSavePath() const;
-    // The text of the status bar's message panel.
+    // The text of the status bar's message panel, as shown (cut at its end where it is too long).
     QString StatusText() const;
+    // Shows words in the message panel: cut at their end with "…" where they do not fit, whole in
+    // its tooltip.
+    void SetStatusWords(const QString& words);
+    // The width the message panel has for its text.
+    int StatusRoom() const;
 
     // IUserInterface, on the screen.
     void ShowMessageBox(const std::string& text, const std::string& caption,
@@ -93,7 +98,6 @@ class TForm1 : public QWidget, public IUserInterface {
     // A message for the status line that stays until the user next moves or zooms the photo.
     void ShowNotice(const QString& text);
     void AfterIntake(TIntakeResult result);
-    QString FirstHint(const std::vector<THint>& hints) const;
 
     // Runs an operation; an error it does not handle is shown as the default error report.
     void Guarded(const std::function<void()>& operation);

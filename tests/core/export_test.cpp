@@ -208,28 +208,6 @@ TEST_F(SaveTest, SaveReportsWhatItWrote) {
     const TSaveReport cancelled = SavePhoto(ui, workspace, AppendTrailerCode);
     EXPECT_EQ(cancelled.result, TSaveResult::Cancelled);
     EXPECT_EQ(cancelled.bytes, 0u);
-    EXPECT_EQ(SavedNotice(cancelled), "");
-}
-
-TEST(Export, SavedNoticeNamesTheSizeAndTheQuality) {
-    struct Case {
-        std::uintmax_t bytes;
-        int quality;
-        std::string text;
-    };
-    const Case cases[] = {
-        {30729, 94, "已保存：30.0 KB，JPEG 质量 94"},  // the largest a save writes
-        {29747, 96, "已保存：29.0 KB，JPEG 质量 96"},  // 29.05 KB rounds down
-        {29748, 96, "已保存：29.1 KB，JPEG 质量 96"},
-        {512, 100, "已保存：0.5 KB，JPEG 质量 100"},
-        {40000, 2, "已保存：39.1 KB，JPEG 质量 2"},  // nothing fitted: quality 2, over the limit
-    };
-    for (const Case& c : cases) {
-        TSaveReport report(TSaveResult::Saved);
-        report.bytes = c.bytes;
-        report.quality = c.quality;
-        EXPECT_EQ(SavedNotice(report), c.text) << c.bytes;
-    }
 }
 
 // The success message shows the path in the platform's own separators.

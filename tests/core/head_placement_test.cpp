@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/head_outline.h"
 #include "core/intake.h"
 #include "core/jpeg_codec.h"
 #include "core/workspace.h"
@@ -83,10 +84,10 @@ THead Observed(const TRgbRaster& photo, TFaceDetector& faces, TFaceDetector& eye
     EXPECT_TRUE(found && !found->empty());
     if (!found || found->empty()) return {};
     const TFaceBox face = *LargestFace(*found);
-    const THead estimate = EstimateHead(face, FindEyes(eyes, photo, face));
-    const auto outline = MeasureHead(photo, face, estimate);
-    if (measured) *measured = outline.has_value();
-    return outline.value_or(estimate);
+    const auto foundEyes = FindEyes(eyes, photo, face);
+    // Measured: the outline was found against a plain background, along rows and columns.
+    if (measured) *measured = MeasureHead(photo, face, EstimateHead(face, foundEyes)).has_value();
+    return LocateHead(photo, face, foundEyes, faces).head;
 }
 
 // On every labelled portrait, at every size: the head in the result is where the one-inch

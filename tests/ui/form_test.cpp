@@ -16,6 +16,7 @@
 #include "core/export.h"
 #include "core/file_io.h"
 #include "core/jpeg_codec.h"
+#include "core/status_words.h"
 #include "tests/support.h"
 #include "core/checks.h"
 #include "ui/mian.h"
@@ -74,6 +75,7 @@ class FormTest : public QObject {
     void checkMarksLeaveThePhotoAlone();
     void qtDialogsSpeakChinese();
     void dialogsStartInTheRightPlace();
+    void statusWordsFitOrAreCutAtTheirEnd();
     void secondPressOfADoubleClickDrags();
     void wheelDuringADragKeepsThePhotoUnderThePointer();
     void linkIsUnderlinedWithinItsLabel();
@@ -637,6 +639,29 @@ void FormTest::dialogsStartInTheRightPlace() {
     QCOMPARE(QFileInfo(form->ProposedSavePath()).fileName(), QString("报名照.jpg"));
     Open(StandardPortrait(folder));
     QCOMPARE(QFileInfo(form->ProposedSavePath()).fileName(), QString("standard_报名照.jpg"));
+}
+
+// Every text the status line can show fits the panel or is cut at its end: the words that matter
+// come first and are never lost; the tooltip holds the whole text.
+void FormTest::statusWordsFitOrAreCutAtTheirEnd() {
+    auto* panel = Control<QLabel>("StatusMessage");
+    const QFontMetrics metrics = panel->fontMetrics();
+    const int room = form->StatusRoom();
+    QVERIFY(room > 400);
+    int cut = 0;
+    for (const std::string& utf8 : EveryStatusText({200, 280})) {
+        const QString text = QString::fromStdString(utf8);
+        form->SetStatusWords(text);
+        const QString shown = form->StatusText();
+        QVERIFY2(metrics.horizontalAdvance(shown) <= room, qPrintable(text));
+        QCOMPARE(panel->toolTip(), text);
+        if (shown != text) {
+            ++cut;
+            QVERIFY2(shown.endsWith(QChar(0x2026)) && text.startsWith(shown.chopped(1)),
+                     qPrintable(text));
+        }
+    }
+    QVERIFY(cut > 0);  // some are longer than the panel: the rule was put to the test
 }
 
 
