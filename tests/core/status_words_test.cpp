@@ -80,8 +80,7 @@ TEST_F(CropWordsTest, HeadFollowsTheZoom) {
 TEST_F(CropWordsTest, WallOfAnotherColourSaysWhatToDo) {
     Crop({55, 140, 150}, {53, 173, 54, 254});
     const std::string words =
-        "背景不是蓝、红或白色单色，不能保存；请在蓝色、红色或白色的单色墙前拍照，或在头后挂一张"
-        "白纸";
+        "背景不是蓝、红或白色单色，不能保存；请在蓝、红或白色单色墙前拍照，或在头后挂白纸";
     EXPECT_EQ(Notice(), words);
     // The same words without a face to measure.
     face.reset();
