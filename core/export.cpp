@@ -1,5 +1,6 @@
 #include "export.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <random>
@@ -107,9 +108,25 @@ bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) 
     return !error && same;
 }
 
+bool IsOriginalPhoto(const std::filesystem::path& target,
+                     const std::vector<TPhotoSource>& originals) {
+    const std::optional<TFileIdentity> identity = IdentifyFile(target);
+    return std::any_of(originals.begin(), originals.end(), [&](const TPhotoSource& original) {
+        return (identity && original.identity == identity) || IsSameFile(target, original.path);
+    });
+}
+
+std::filesystem::path ProposedSaveName(const std::filesystem::path& source) {
+    static constexpr char8_t kSuffix[] = u8"_报名照.jpg";
+    if (source.empty()) return std::filesystem::path(kSuffix + 1);
+    std::filesystem::path name = source.stem();
+    name += kSuffix;
+    return source.parent_path() / name;
+}
+
 TSaveReport SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
                       const std::function<bool(const std::filesystem::path&)>& addToFile,
-                      const std::filesystem::path& openedPhoto) {
+                      const std::vector<TPhotoSource>& originals) {
     if (!workspace.Result()) {
         ui.ShowMessageBox(kNoResultMessage, kErrorCaption, TMessageKind::Error);
         return TSaveResult::NoResult;
@@ -130,7 +147,7 @@ TSaveReport SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
     if (!chosen) return TSaveResult::Cancelled;
     const std::filesystem::path path = NormaliseSaveName(*chosen);
     // Every other file is replaced without asking; the user's own original is not.
-    if (IsSameFile(path, openedPhoto) && !ui.AskYesNo(kReplaceOriginalMessage, kHintCaption))
+    if (IsOriginalPhoto(path, originals) && !ui.AskYesNo(kReplaceOriginalMessage, kHintCaption))
         return TSaveResult::Cancelled;
     const TEncodedPhoto encoded = EncodeUnderLimit(result);
     TFileReplacement file(path);

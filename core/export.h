@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "file_io.h"
 #include "raster.h"
 #include "user_interface.h"
 #include "workspace.h"
@@ -60,22 +62,40 @@ char DammCheckDigit(std::string_view digits);
 // The nine-digit trailer for a draw 1..99999999: the draw in decimal padded on the right with
 // '0' to eight digits, then its check digit.
 std::string FormatTrailerCode(std::uint32_t draw);
-// A trailer for a fresh draw from a generator seeded from the clock.
+// A trailer for a fresh draw from a generator started from the clock.
 std::string MakeTrailerCode();
 // Appends a fresh trailer to the existing file; false on any failure.
 bool AppendTrailerCode(const std::filesystem::path& path);
 
+// A photo the user opened: the name it was opened by, and which file that was.
+struct TPhotoSource {
+    std::filesystem::path path;
+    std::optional<TFileIdentity> identity;
+};
+
+// What the save dialog proposes for a result cut from the photo at source: the photo's name
+// with _报名照.jpg, in the photo's folder (C:\照片\me.jpg -> C:\照片\me_报名照.jpg); 报名照.jpg
+// when the source is not known (empty).
+std::filesystem::path ProposedSaveName(const std::filesystem::path& source);
+
 // The save command. The JPEG and its code are written beside the chosen file, which they replace
 // only when both are complete; addToFile appends the code there. When it answers false, the user
 // is told the file cannot be uploaded instead of that it was saved, and nothing is replaced.
-// Choosing the file the photo was opened from (openedPhoto) asks before replacing it. Throws
-// EJpegError or EFileError (with the platform's message) when the file cannot be made; an
-// existing file is then unchanged.
+// Where the folder takes no new file, the chosen file is written in place (see
+// TFileReplacement). Choosing one of the originals (the photo the result was cut from, the photo
+// opened last) asks before replacing it, by whatever name it is chosen. Throws EJpegError or
+// EFileError (with the platform's message) when the file cannot be made; an existing file is
+// then unchanged unless it was being written in place.
 TSaveReport SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
                       const std::function<bool(const std::filesystem::path&)>& addToFile,
-                      const std::filesystem::path& openedPhoto = {});
+                      const std::vector<TPhotoSource>& originals = {});
 
 // Whether two paths name the same existing file (through links and different spellings).
 bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Whether the file at target is one of the originals: the very file that was opened, whatever
+// it is called now, or the file that now has the name it was opened by.
+bool IsOriginalPhoto(const std::filesystem::path& target,
+                     const std::vector<TPhotoSource>& originals);
 
 }  // namespace corvantis

@@ -60,7 +60,9 @@ TIntakeResult OpenPhoto(const TIntake& intake) {
 TIntakeResult OpenPhotoFile(const TIntake& intake, const std::filesystem::path& path) {
     // Only a regular file that starts like a JPEG is read, and only up to a photo's size.
     static constexpr std::uint8_t kJpegStart[] = {0xFF, 0xD8};
-    const TReadResult read = ReadRegularFile(path, intake.buffer, kMaxPhotoFileBytes, kJpegStart);
+    TFileIdentity identity;
+    const TReadResult read =
+        ReadRegularFile(path, intake.buffer, kMaxPhotoFileBytes, kJpegStart, &identity);
     TIntakeResult result = TIntakeResult::Unreadable;
     if (read == TReadResult::Read) {
         result = OpenPhotoBytes(intake);
@@ -68,20 +70,25 @@ TIntakeResult OpenPhotoFile(const TIntake& intake, const std::filesystem::path& 
         ReleaseBuffer(intake.buffer);
         Refuse(intake, result);
     }
-    if (result == TIntakeResult::Accepted && intake.accepted) intake.accepted->path = path;
+    if (result == TIntakeResult::Accepted && intake.accepted) {
+        intake.accepted->path = path;
+        intake.accepted->identity = identity;
+    }
     return result;
 }
 
 TIntakeResult OpenPhotoBytes(const TIntake& intake) {
     // An empty file is too small, never "not a JPEG": it is not decoded at all.
     std::optional<TRgbRaster> candidate;
-    if (!intake.buffer.empty()) {
-        candidate = DecodeUpright(intake.buffer);
-        if (!candidate) return Refuse(intake, TIntakeResult::Unreadable);
-    }
+    if (!intake.buffer.empty()) candidate = DecodeUpright(intake.buffer);
     const std::size_t size = intake.buffer.size();
-    // The bytes are done with: the pixels are all that is used from here on.
+    // The bytes are done with, whatever the outcome: the pixels are all that is used from here
+    // on, and a refused file keeps no memory.
     ReleaseBuffer(intake.buffer);
+    if (size > 0 && !candidate) {
+        TrimHeap();
+        return Refuse(intake, TIntakeResult::Unreadable);
+    }
     if (size <= kMinPhotoBytes) return Refuse(intake, TIntakeResult::TooSmall);
     try {
         intake.workspace.PlacePhoto(std::move(*candidate));
@@ -114,7 +121,8 @@ TIntakeResult OpenPhotoBytes(const TIntake& intake) {
             std::optional<TEyes> eyes;
             if (intake.eyeDetector) eyes = FindEyes(*intake.eyeDetector, photo, face);
             const THeadFinding head = LocateHead(photo, face, eyes, intake.detector);
-            *intake.accepted = {{}, std::move(*faces), eyes, head.head, head.agreedEdges};
+            *intake.accepted = {{}, std::move(*faces), eyes, head.head, head.agreedEdges,
+                                std::nullopt};
         }
         return TIntakeResult::Accepted;
     }

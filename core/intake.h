@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "face_detector.h"
+#include "file_io.h"
 #include "head_placement.h"
 #include "user_interface.h"
 #include "workspace.h"
@@ -43,6 +44,7 @@ struct TAcceptedPhoto {
     THead head;                    // the whole head around the largest face
     int headEdgesFound = 0;        // of its left, right and crown, how many were found in the
                                    // pixels rather than estimated from the face
+    std::optional<TFileIdentity> identity;  // which file that was, whatever it is called later
 };
 
 // The eyes of a face, searched in its upper part with OpenCV's eye cascade; none when the

@@ -40,8 +40,9 @@ void InstallErrorManager(TErrorManager& errors) {
 
 // A progressive file may repeat scans without end, each one a pass over every coefficient: past
 // this many the file is refused instead of decoded for minutes. Encoders write about ten scans;
-// even one scan per coefficient band and component with refinements stays below this, and a
-// 64-megapixel picture of this many scans decodes in about ten seconds.
+// even one scan per coefficient band and component with refinements stays below this. The
+// costliest 64-megapixel files within this and the 1 GiB file limit took about 25 seconds (300
+// small scans) and 45 seconds (152 large refinement scans) on a loaded machine (README, Limits).
 constexpr int kMaxScans = 300;
 
 void LimitScans(j_common_ptr info) {

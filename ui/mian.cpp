@@ -352,7 +352,12 @@ void TForm1::OnWorkspaceChanged(unsigned changes) {
         RzTrackBar1->setValue(workspace_.ZoomPosition());
         RzTrackBar1->setEnabled(workspace_.ZoomEnabled());
     }
-    if (changes & kResultChanged) Image2->update();
+    if (changes & kResultChanged) {
+        // A result is always cut from the photo being worked on, which the intake accepted last.
+        resultSource_ =
+            workspace_.Result() ? TPhotoSource{accepted_.path, accepted_.identity} : TPhotoSource{};
+        Image2->update();
+    }
     if (changes & (kViewChanged | kBoxChanged | kZoomChanged)) {
         if (!keepNotice_) notice_.clear();  // the user moved on
         UpdateChecks();
@@ -486,8 +491,9 @@ void TForm1::RzBmpBtnSaveClick() {
     Guarded([this] {
         const TWaitCursor wait;
         const TSaveReport saved = SavePhoto(
-            *this, workspace_, [this](const std::filesystem::path& path) { return AddtoFile(path); },
-            accepted_.path);
+            *this, workspace_,
+            [this](const std::filesystem::path& path) { return AddtoFile(path); },
+            std::vector<TPhotoSource>{resultSource_, {accepted_.path, accepted_.identity}});
         // After a refusal the status line names what failed, and goes on naming it; after a
         // save, what was written.
         if (saved == TSaveResult::BadBackground || saved == TSaveResult::WhiteBorder)
@@ -576,6 +582,8 @@ QString TForm1::OpenDialogFolder() const {
 }
 
 QString TForm1::ProposedSavePath() const {
+    if (workspace_.Result() && !resultSource_.path.empty())
+        return QString::fromStdU16String(ProposedSaveName(resultSource_.path).u16string());
     const QString name = accepted_.path.empty()
                              ? QString("报名照.jpg")
                              : QString::fromStdU16String(accepted_.path.stem().u16string()) +

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/export.h"
 #include "core/face_detector.h"
 #include "core/frame_check.h"
 #include "core/intake.h"
@@ -55,7 +56,9 @@ class TForm1 : public QWidget, public IUserInterface {
     void SetCheckMarksShown(bool shown);
     // Where the open dialog starts: where the last dialog was answered, else the Pictures folder.
     QString OpenDialogFolder() const;
-    // What the save dialog proposes: the opened photo's name with _报名照, in that folder.
+    // What the save dialog proposes: the name of the photo the result was cut from with
+    // _报名照.jpg, beside that photo; before a crop, the opened photo's name in the folder where
+    // the last dialog was answered.
     QString ProposedSavePath() const;
     // The text of the status bar's message panel, as shown (cut at its end where it is too long).
     QString StatusText() const;
@@ -114,6 +117,7 @@ class TForm1 : public QWidget, public IUserInterface {
     TFaceDetector detector_;
     TFaceDetector eyeDetector_;
     TAcceptedPhoto accepted_;
+    TPhotoSource resultSource_;          // the photo the result was cut from (a new photo keeps it)
     std::optional<TFaceMeasures> face_;  // of the accepted photo's largest face
 
     QLabel* Image3 = nullptr;

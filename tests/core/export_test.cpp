@@ -12,9 +12,13 @@
 #include <system_error>
 
 #ifndef _WIN32
+#include <grp.h>
+#include <pwd.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "core/checks.h"
@@ -517,14 +521,316 @@ TEST_F(SaveTest, OpenedPhotoIsReplacedOnlyWhenTheUserSaysSo) {
         ui.questions.clear();
         ui.answerYes = c.yes;
         ui.answers.push_back(c.chosen);
-        const TSaveResult result = SavePhoto(
-            ui, workspace, [](const fs::path& p) { return AppendTrailerCode(p); }, original);
+        const TSaveResult result =
+            SavePhoto(ui, workspace, [](const fs::path& p) { return AppendTrailerCode(p); },
+                      {{original, IdentifyFile(original)}});
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(ui.questions, c.asked ? std::vector<std::string>{question}
                                         : std::vector<std::string>{});
         EXPECT_EQ(test::ReadFile(original) == photo, !c.replaced);
     }
 }
+
+// A photo the user renamed after opening it is still the original, whatever it is called now;
+// so is the photo the result was cut from when another one was opened since.
+TEST_F(SaveTest, RenamedOriginalIsAskedAboutByItsNewName) {
+    MakeResult(StandardLookingResult());
+    const std::vector<std::uint8_t> photo = test::ReadFile(test::FixturePath("portrait.jpg"));
+    const fs::path me = directory / "me.jpg";
+    const fs::path other = directory / "other.jpg";
+    test::WriteFile(me, photo);
+    test::WriteFile(other, photo);
+    std::vector<std::uint8_t> bytes;
+    TFileIdentity meIdentity, otherIdentity;
+    ASSERT_EQ(ReadRegularFile(me, bytes, UINT64_MAX, {}, &meIdentity), TReadResult::Read);
+    ASSERT_EQ(ReadRegularFile(other, bytes, UINT64_MAX, {}, &otherIdentity), TReadResult::Read);
+    // The result was cut from me.jpg; other.jpg was opened last.
+    const std::vector<TPhotoSource> originals = {{me, meIdentity}, {other, otherIdentity}};
+    const fs::path renamed = directory / PathFromUtf8("me-原图.jpg");
+    fs::rename(me, renamed);
+    const std::string question =
+        "提示 | "
+        "您选择的文件是正在处理的原始照片，保存后原始照片将被裁剪后的照片替换。确定要替换吗？";
+    const struct {
+        const char* name;
+        fs::path chosen;
+        bool asked;
+    } cases[] = {
+        {"the renamed original", renamed, true},
+        {"the photo opened last", other, true},
+        {"the original's old name, free now", me, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.questions.clear();
+        ui.answerYes = false;
+        ui.answers.push_back(c.chosen);
+        const TSaveResult result = SavePhoto(
+            ui, workspace, [](const fs::path& p) { return AppendTrailerCode(p); }, originals);
+        EXPECT_EQ(ui.questions,
+                  c.asked ? std::vector<std::string>{question} : std::vector<std::string>{});
+        EXPECT_EQ(result, c.asked ? TSaveResult::Cancelled : TSaveResult::Saved);
+    }
+    EXPECT_EQ(test::ReadFile(renamed), photo);
+    EXPECT_EQ(test::ReadFile(other), photo);
+}
+
+TEST(Export, ProposedSaveNameIsBesideTheSource) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/照片/me.jpg", "/照片/me_报名照.jpg"},
+        {"/a.b/me.JPG", "/a.b/me_报名照.jpg"},
+        {"/photos/me", "/photos/me_报名照.jpg"},
+        {"", "报名照.jpg"},
+    };
+    for (const auto& [source, proposed] : cases) {
+        SCOPED_TRACE(source);
+        EXPECT_EQ(ProposedSaveName(PathFromUtf8(source)), PathFromUtf8(proposed));
+    }
+}
+
+// Names up to the system's limit of 255 bytes are saved, the longest the save dialog proposes
+// among them (a 240-byte photo name with _报名照.jpg).
+TEST_F(SaveTest, LongestNamesAreSaved) {
+    MakeResult(StandardLookingResult());
+    std::vector<std::string> names;
+    for (const std::size_t length : {242u, 250u, 255u})
+        names.push_back(std::string(length - 4, 'x') + ".jpg");
+    names.push_back(std::string(240, 'y') + "_报名照.jpg");
+    ASSERT_EQ(names.back().size(), 254u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        ASSERT_EQ(Save(directory / PathFromUtf8(name)), TSaveResult::Saved);
+        EXPECT_GT(fs::file_size(directory / PathFromUtf8(name)), 1000u);
+        fs::remove(directory / PathFromUtf8(name));
+        EXPECT_TRUE(Listing().empty());
+    }
+}
+
+// What a save that was killed left behind is removed by the next save into that folder; nothing
+// that is not recognisably such a file is, nor one that may belong to a save still running.
+TEST_F(SaveTest, LeftoversOfAKilledSaveAreRemovedByTheNextSave) {
+    MakeResult(StandardLookingResult());
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+    // A save killed after writing: its new file stays where it was written.
+    fs::path leftover;
+    {
+        TFileReplacement killed(directory / "face.jpg");
+        killed.Write(EncodeUnderLimit(*workspace.Result()).bytes);
+        leftover = killed.Path();
+        fs::copy_file(leftover, directory / "copy");
+    }
+    fs::rename(directory / "copy", leftover);
+    fs::last_write_time(leftover, longAgo);
+    std::vector<std::string> kept = {".corvantis-0000000a.part.jpg", ".corvantis-0000000g.part",
+                                     ".corvantis-000000b.part", ".face.jpg.12345678.part",
+                                     "other.part"};
+    for (const std::string& name : kept) {
+        test::WriteFile(directory / name, {'x'});
+        fs::last_write_time(directory / name, longAgo);
+    }
+    fs::create_directory(directory / ".corvantis-000000cc.part");
+    kept.push_back(".corvantis-000000cc.part");
+    test::WriteFile(directory / ".corvantis-000000dd.part", {'x'});  // a save running now
+    kept.push_back(".corvantis-000000dd.part");
+#ifndef _WIN32
+    fs::create_symlink("other.part", directory / ".corvantis-000000ee.part");
+    kept.push_back(".corvantis-000000ee.part");
+    if (::geteuid() == 0) {  // another user's, in a shared folder
+        const fs::path theirs = directory / ".corvantis-000000ff.part";
+        test::WriteFile(theirs, {'x'});
+        fs::last_write_time(theirs, longAgo);
+        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+        kept.push_back(".corvantis-000000ff.part");
+    }
+#endif
+    ASSERT_TRUE(fs::exists(leftover));
+    ASSERT_EQ(Save(directory / "face.jpg"), TSaveResult::Saved);
+    kept.push_back("face.jpg");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Listing(), kept);
+}
+
+#ifndef _WIN32
+// A link that leads to no file yet is written through: the file is made where it leads.
+TEST_F(SaveTest, DanglingLinkIsWrittenWhereItLeads) {
+    MakeResult(StandardLookingResult());
+    fs::create_directory(directory / "sub");
+    const struct {
+        const char* name;
+        fs::path link;
+        std::vector<fs::path> steps;  // the link, then the links it leads through
+        fs::path made;
+    } cases[] = {
+        {"beside it", directory / "a.jpg", {"missing-a.jpg"}, directory / "missing-a.jpg"},
+        {"into a folder",
+         directory / "b.jpg",
+         {"sub/missing-b.jpg"},
+         directory / "sub" / "missing-b.jpg"},
+        {"by a full path",
+         directory / "c.jpg",
+         {directory / "sub" / "missing-c.jpg"},
+         directory / "sub" / "missing-c.jpg"},
+        {"through another link",
+         directory / "d.jpg",
+         {"sub/d2.jpg", "../missing-d.jpg"},
+         directory / "missing-d.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_symlink(c.steps[0], c.link);
+        if (c.steps.size() > 1) fs::create_symlink(c.steps[1], directory / "sub" / "d2.jpg");
+        ASSERT_EQ(Save(c.link), TSaveResult::Saved);
+        EXPECT_TRUE(fs::is_symlink(c.link));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.made)));
+        EXPECT_GT(fs::file_size(c.made), 1000u);
+    }
+    // A link into a missing folder, and links in a circle, are refused with the system's words.
+    fs::create_symlink("nowhere/x.jpg", directory / "e.jpg");
+    fs::create_symlink("f.jpg", directory / "f.jpg");
+    const std::pair<const char*, int> refused[] = {{"e.jpg", ENOENT}, {"f.jpg", ELOOP}};
+    for (const auto& [name, error] : refused) {
+        SCOPED_TRACE(name);
+        try {
+            Save(directory / name);
+            ADD_FAILURE() << "saved";
+        } catch (const EFileError& e) {
+            EXPECT_EQ(std::string(e.what()), std::generic_category().message(error));
+        }
+        EXPECT_TRUE(fs::is_symlink(directory / name));
+    }
+}
+
+struct TUser {
+    uid_t uid;
+    gid_t gid;
+};
+TUser Nobody() {
+    const passwd* entry = ::getpwnam("nobody");
+    return entry ? TUser{entry->pw_uid, entry->pw_gid} : TUser{65534, 65534};
+}
+
+// Runs body as the user nobody (with the supplementary groups given) in a child process, and
+// answers its exit code; 100 when the child could not become nobody.
+int AsNobody(const std::function<int()>& body, const std::vector<gid_t>& groups = {}) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const TUser nobody = Nobody();
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(nobody.gid) != 0 ||
+            ::setuid(nobody.uid) != 0)
+            ::_exit(100);
+        const int code = body();
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// A replaced file keeps its owner and group where the saver may give them: the superuser keeps
+// both; another user keeps the group when they belong to it.
+TEST_F(SaveTest, ReplacedFileKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to make files of other users";
+    MakeResult(StandardLookingResult());
+    const TUser nobody = Nobody();
+    constexpr gid_t kShared = 4242;  // a group nobody belongs to in the child
+    const fs::path theirs = directory / "theirs.jpg";
+    test::WriteFile(theirs, {'o', 'l', 'd'});
+    ASSERT_EQ(::chown(theirs.c_str(), nobody.uid, nobody.gid), 0);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0664), 0);
+    ASSERT_EQ(Save(theirs), TSaveResult::Saved);
+    struct stat status {};
+    ASSERT_EQ(::stat(theirs.c_str(), &status), 0);
+    EXPECT_GT(status.st_size, 1000);
+    EXPECT_EQ(status.st_uid, nobody.uid);
+    EXPECT_EQ(status.st_gid, nobody.gid);
+    EXPECT_EQ(status.st_mode & 07777, 0664u);
+
+    // In a folder the group shares, another user replaces the superuser's group-writable file.
+    const fs::path shared = directory / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chown(shared.c_str(), 0, kShared), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0775), 0);
+    ASSERT_EQ(::chmod(directory.c_str(), 0755), 0);
+    const fs::path group = shared / "group.jpg";
+    test::WriteFile(group, {'o', 'l', 'd'});
+    ASSERT_EQ(::chown(group.c_str(), 0, kShared), 0);
+    ASSERT_EQ(::chmod(group.c_str(), 0664), 0);
+    ASSERT_EQ(AsNobody([&] { return Save(group) == TSaveResult::Saved ? 0 : 1; }, {kShared}), 0);
+    ASSERT_EQ(::stat(group.c_str(), &status), 0);
+    EXPECT_GT(status.st_size, 1000);
+    EXPECT_EQ(status.st_gid, kShared);
+    EXPECT_EQ(status.st_uid, nobody.uid);  // not the superuser's any more: only they may give it
+    EXPECT_EQ(status.st_mode & 07777, 0664u);
+}
+
+// A file that may be written in a folder that takes no new file from this user is written in
+// place: a folder that is not theirs, and a shared folder with the sticky bit where the file is
+// another user's. Nothing is left beside it.
+TEST_F(SaveTest, WrittenInPlaceWhereTheFolderTakesNoNewFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to make files of other users";
+    MakeResult(StandardLookingResult());
+    const TUser nobody = Nobody();
+    ASSERT_EQ(::chmod(directory.c_str(), 0755), 0);
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        uid_t fileOwner;
+    };
+    const Case cases[] = {
+        {"a folder not theirs", 0755, nobody.uid},
+        {"another user's file in a shared folder", 01777, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = directory / c.name;
+        fs::create_directory(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        const fs::path target = folder / "face.jpg";
+        test::WriteFile(target, std::vector<std::uint8_t>(100000, 'x'));
+        ASSERT_EQ(::chown(target.c_str(), c.fileOwner, 0), 0);
+        ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(target.c_str(), &before), 0);
+        const int code = AsNobody([&] {
+            try {
+                return Save(target) == TSaveResult::Saved ? 0 : 1;
+            } catch (const EFileError& e) {
+                std::printf("as nobody: %s\n", e.what());
+                return 2;
+            }
+        });
+        ASSERT_EQ(code, 0) << "2: the save failed";
+        const std::vector<std::uint8_t> bytes = test::ReadFile(target);
+        const std::vector<std::uint8_t> jpeg = EncodeUnderLimit(*workspace.Result()).bytes;
+        ASSERT_EQ(bytes.size(), jpeg.size() + 9);
+        EXPECT_TRUE(std::equal(jpeg.begin(), jpeg.end(), bytes.begin()));
+        EXPECT_EQ(DammCheckDigit(std::string(bytes.end() - 9, bytes.end())), '0');
+        struct stat after {};
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, c.fileOwner);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(PathToUtf8(entry.path().filename()));
+        EXPECT_EQ(names, std::vector<std::string>{"face.jpg"});
+    }
+    // Only an existing file is written in place: a new one in a folder not theirs is refused.
+    const fs::path closed = directory / "a folder not theirs" / "new.jpg";
+    EXPECT_EQ(AsNobody([&] {
+                  try {
+                      Save(closed);
+                      return 1;
+                  } catch (const EFileError& e) {
+                      return std::string(e.what()) == std::generic_category().message(EACCES) ? 0
+                                                                                              : 2;
+                  }
+              }),
+              0);
+    EXPECT_FALSE(fs::exists(closed));
+}
+#endif
 
 TEST_F(SaveTest, TargetThatBecomesUnwritableAfterTheDialogIsNotSaved) {
     MakeResult(StandardLookingResult());

@@ -106,6 +106,9 @@ std::vector<THostileCase> HostileCases() {
         cases.push_back({"byte_" + std::to_string(at) + "_corrupted", corrupt});
     }
     cases.push_back({"declares_65500_x_65500", WithSofSize(portrait, 65500, 65500)});
+    // Refused as not a JPEG when its header is read, before its size is looked at.
+    cases.push_back({"declares_65500_x_65500_truncated_at_10000",
+                     WithSofSize(Bytes(portrait.begin(), portrait.begin() + 10000), 65500, 65500)});
     cases.push_back({"zero_width", WithSofSize(portrait, 0, 512)});
     cases.push_back({"zero_height", WithSofSize(portrait, 512, 0)});
     cases.push_back({"second_sof", WithSecondSof(portrait)});
@@ -184,6 +187,7 @@ TEST(HostileFiles, KnownOutcomes) {
         {"truncated_at_0", TIntakeResult::TooSmall},
         {"truncated_at_15360", TIntakeResult::TooSmall},
         {"declares_65500_x_65500", TIntakeResult::Unreadable},
+        {"declares_65500_x_65500_truncated_at_10000", TIntakeResult::Unreadable},
         {"zero_width", TIntakeResult::Unreadable},
         {"second_sof", TIntakeResult::Unreadable},
         {"endless_progressive_scans", TIntakeResult::Unreadable},

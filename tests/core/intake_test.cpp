@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <opencv2/imgcodecs.hpp>
@@ -11,12 +12,11 @@
 #include <opencv2/objdetect.hpp>
 #include <tuple>
 
+#include "core/file_io.h"
 #include "core/jpeg_codec.h"
 #include "core/orientation.h"
 #include "tests/core/exif_support.h"
 #include "tests/support.h"
-
-#include "core/file_io.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -97,6 +97,8 @@ TEST_F(IntakeTest, PortraitIsAccepted) {
     // The bytes are given back once decoded; what the intake learnt is kept.
     EXPECT_EQ(buffer.capacity(), 0u);
     EXPECT_EQ(accepted.path, test::FixturePath("portrait.jpg"));
+    EXPECT_EQ(accepted.identity, IdentifyFile(test::FixturePath("portrait.jpg")));
+    EXPECT_TRUE(accepted.identity);
     ASSERT_FALSE(accepted.faces.empty());
     const TFaceBox largest = *std::max_element(
         accepted.faces.begin(), accepted.faces.end(),
@@ -519,6 +521,26 @@ long VirtualBytes() {
         std::fclose(statm);
     }
     return pages * ::sysconf(_SC_PAGESIZE);
+}
+
+// A large file that starts like a JPEG but does not decode keeps no memory once refused.
+TEST(Intake, RefusedLargeFileKeepsNoMemory) {
+    const fs::path path = fs::path(testing::TempDir()) / "refused-large.jpg";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file.write("\xFF\xD8\xFF\xE0", 4);
+    }
+    fs::resize_file(path, std::uint64_t{256} << 20);  // a hole: zeros when read
+    TScriptedUi ui;
+    TPhotoWorkspace workspace{ui};
+    std::vector<std::uint8_t> buffer;
+    TFaceDetector detector{kCascadeDirectory};
+    const long before = ResidentMegabytes();
+    EXPECT_EQ(OpenPhotoFile({ui, workspace, buffer, detector}, path), TIntakeResult::Unreadable);
+    EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kUnreadable});
+    EXPECT_EQ(buffer.capacity(), 0u);
+    EXPECT_LT(ResidentMegabytes() - before, 40);
+    fs::remove(path);
 }
 
 // A picture without a face, so that every scale is searched; detail like a photo's.

@@ -75,6 +75,8 @@ class FormTest : public QObject {
     void checkMarksLeaveThePhotoAlone();
     void qtDialogsSpeakChinese();
     void dialogsStartInTheRightPlace();
+    void cropIsSavedBesideThePhotoItWasCutFrom();
+    void renamedOriginalsAreAskedAbout();
     void statusWordsFitOrAreCutAtTheirEnd();
     void secondPressOfADoubleClickDrags();
     void wheelDuringADragKeepsThePhotoUnderThePointer();
@@ -641,6 +643,66 @@ void FormTest::dialogsStartInTheRightPlace() {
     QCOMPARE(QFileInfo(form->ProposedSavePath()).fileName(), QString("standard_报名照.jpg"));
 }
 
+// After a crop of A and the opening of B, the save dialog proposes A's name beside A: taking the
+// proposal as it is (Enter) saves A_报名照.jpg there.
+void FormTest::cropIsSavedBesideThePhotoItWasCutFrom() {
+    fs::create_directories(folder / "a");
+    fs::create_directories(folder / "b");
+    const fs::path a = folder / "a" / "A.jpg";
+    const fs::path b = folder / "b" / "B.jpg";
+    fs::rename(StandardPortrait(folder / "a"), a);
+    fs::rename(StandardPortrait(folder / "b"), b);
+    Open(a);
+    Click("RzBmpButton3");
+    QVERIFY(form->Workspace().Result());
+    Open(b);
+    QVERIFY(ui.messages.empty());
+    const fs::path proposed = folder / "a" / PathFromUtf8("A_报名照.jpg");
+    QCOMPARE(form->ProposedSavePath(), QString::fromStdU16String(proposed.u16string()));
+    ui.answers.push_back(fs::path(form->ProposedSavePath().toStdU16String()));
+    Click("RzBmpBtnSave");
+    QCOMPARE(ui.messages.size(), std::size_t{1});
+    QCOMPARE(ui.messages[0].text,
+             "请注意：您生成的照片文件为：" + PathToUtf8(fs::path(proposed).make_preferred()));
+    QVERIFY(ui.questions.empty());
+    QCOMPARE(DecodeJpeg(test::ReadFile(proposed)).Size(), (TSize{200, 280}));
+    QVERIFY(!fs::exists(folder / "b" / PathFromUtf8("B_报名照.jpg")));
+}
+
+// The photo the crop was cut from and the photo opened last are asked about before they are
+// replaced, also under the names they were given after they were opened.
+void FormTest::renamedOriginalsAreAskedAbout() {
+    fs::create_directories(folder / "a");
+    const fs::path me = folder / "me.jpg";
+    const fs::path other = folder / "other.jpg";
+    fs::rename(StandardPortrait(folder), me);
+    fs::rename(StandardPortrait(folder / "a"), other);
+    const std::vector<std::uint8_t> photo = test::ReadFile(me);
+    Open(me);
+    Click("RzBmpButton3");
+    Open(other);
+    QVERIFY(ui.messages.empty());
+    const fs::path meRenamed = folder / PathFromUtf8("me-原图.jpg");
+    const fs::path otherRenamed = folder / PathFromUtf8("other-原图.jpg");
+    fs::rename(me, meRenamed);
+    fs::rename(other, otherRenamed);
+    for (const fs::path& chosen : {meRenamed, otherRenamed}) {
+        ui.questions.clear();
+        ui.answerYes = false;
+        ui.answers.push_back(chosen);
+        Click("RzBmpBtnSave");
+        QCOMPARE(ui.questions.size(), std::size_t{1});
+        QCOMPARE(ui.questions[0], std::string("提示 | ") + kReplaceOriginalMessage);
+        QCOMPARE(test::ReadFile(chosen), photo);
+        QVERIFY(ui.messages.empty());
+    }
+    ui.answerYes = true;
+    ui.answers.push_back(meRenamed);
+    Click("RzBmpBtnSave");
+    QCOMPARE(ui.messages.size(), std::size_t{1});
+    QVERIFY(test::ReadFile(meRenamed) != photo);
+}
+
 // Every text the status line can show fits the panel or is cut at its end: the words that matter
 // come first and are never lost; the tooltip holds the whole text.
 void FormTest::statusWordsFitOrAreCutAtTheirEnd() {
@@ -663,7 +725,6 @@ void FormTest::statusWordsFitOrAreCutAtTheirEnd() {
     }
     QVERIFY(cut > 0);  // some are longer than the panel: the rule was put to the test
 }
-
 
 // Qt sends the second press of a double-click as a double-click: it frames (自动对齐) and, like
 // every press, begins a drag, which goes on from where the framing put the photo.
