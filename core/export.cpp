@@ -124,7 +124,7 @@ std::filesystem::path ProposedSaveName(const std::filesystem::path& source) {
     return source.parent_path() / name;
 }
 
-TSaveResult SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
+TSaveReport SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
                       const std::function<bool(const std::filesystem::path&)>& addToFile,
                       const std::vector<TPhotoSource>& originals) {
     if (!workspace.Result()) {
@@ -162,7 +162,14 @@ TSaveResult SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
     std::filesystem::path shown = path;
     shown.make_preferred();
     ui.ShowMessageBox(kSavedMessage + PathToUtf8(shown), kSavedCaption, TMessageKind::Information);
-    return TSaveResult::Saved;
+    // The size the file has now, its code included; where it cannot be read, what was written.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    TSaveReport report(TSaveResult::Saved);
+    report.quality = encoded.quality;
+    report.bytes = error ? encoded.bytes.size() + 9 : size;
+    report.path = path;
+    return report;
 }
 
 }  // namespace corvantis

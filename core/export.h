@@ -33,6 +33,17 @@ inline constexpr const char* kReplaceOriginalMessage =
 
 enum class TSaveResult { NoResult, BadBackground, WhiteBorder, Cancelled, TrailerFailed, Saved };
 
+// What a save did: its outcome and, once the file is written, what was written. Reads as its
+// outcome wherever a TSaveResult is expected.
+struct TSaveReport {
+    TSaveReport(TSaveResult outcome) : result(outcome) {}  // NOLINT(google-explicit-constructor)
+    TSaveResult result;
+    int quality = 0;                                 // the JPEG quality the size limit allowed
+    std::uintmax_t bytes = 0;                        // the file's size: the JPEG and its code
+    std::filesystem::path path;                      // the file written
+    operator TSaveResult() const { return result; }  // NOLINT(google-explicit-constructor)
+};
+
 // Appends ".jpg" unless the name's extension (after its last '.' past the last separator) is
 // ".jpg" in any case: photo -> photo.jpg, photo.jpeg -> photo.jpeg.jpg, photo.JpG unchanged.
 std::filesystem::path NormaliseSaveName(const std::filesystem::path& name);
@@ -75,7 +86,7 @@ std::filesystem::path ProposedSaveName(const std::filesystem::path& source);
 // opened last) asks before replacing it, by whatever name it is chosen. Throws EJpegError or
 // EFileError (with the platform's message) when the file cannot be made; an existing file is
 // then unchanged unless it was being written in place.
-TSaveResult SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
+TSaveReport SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
                       const std::function<bool(const std::filesystem::path&)>& addToFile,
                       const std::vector<TPhotoSource>& originals = {});
 

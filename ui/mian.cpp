@@ -140,6 +140,10 @@ TForm1::TForm1(QWidget* parent)
             [this] { RzBmpBtnSaveClick(); });
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this,
             [this] { AutoFrame(); });
+    // Crop: Ctrl+Enter, on the main keyboard and on the keypad.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter})
+        connect(new QShortcut(QKeySequence(Qt::CTRL | key), this), &QShortcut::activated, this,
+                [this] { RzBmpButton3Click(); });
     FormCreate();
 }
 
@@ -193,6 +197,7 @@ void TForm1::BuildPhotoSide(QWidget* panel2) {
 
     auto* open = Named(new TPictureButton("button_open.png", "读取照片", panel7), "RzBmpButton1",
                        {10, 3, 110, 33});
+    open->setToolTip("读取照片（Ctrl+O，或把照片拖到窗口上）");
     connect(open, &QAbstractButton::clicked, this, [this] { RzBmpButton1Click(); });
     // In the room right of the open button.
     autoFrame_ = Named(new TPictureButton("button_autoframe.png", "自动对齐", panel7), "AutoFrame",
@@ -208,7 +213,7 @@ void TForm1::BuildPhotoSide(QWidget* panel2) {
     restore->setPalette(linkPalette);
     connect(restore, &TLinkLabel::clicked, this, [this] { Label3Click(); });
 
-    RzTrackBar1 = Named(new QSlider(Qt::Horizontal, panel7), "RzTrackBar1", {0, 56, 241, 38});
+    RzTrackBar1 = Named(new TSlider(Qt::Horizontal, panel7), "RzTrackBar1", {0, 56, 241, 38});
     RzTrackBar1->setRange(kMinZoom, kMaxZoom);
     RzTrackBar1->setValue(0);
     RzTrackBar1->setTickPosition(QSlider::NoTicks);
@@ -254,8 +259,7 @@ void TForm1::BuildPhotoSide(QWidget* panel2) {
 void TForm1::BuildResultSide(QWidget* panel2) {
     QWidget* panel4 = Panel("Panel4", panel2, {252, 0, 577, 419}, kWhiteColour);
     Named(new TPictureLabel("usage.jpg", panel4), "Image4", {-11, 181, 347, 169});
-    RzRichEdit2 = Named(new QPlainTextEdit(panel4), "RzRichEdit2", {16, 46, 297, 81});
-    RzRichEdit2->setReadOnly(true);
+    RzRichEdit2 = Named(new TReadOnlyText(panel4), "RzRichEdit2", {16, 46, 297, 81});
     RzRichEdit2->setFont(WindowFont(12));
     RzRichEdit2->setPlainText(
         "裁剪后合格的照片要求为：\n1、无白色边框\n2、背景色为蓝、红或白色单色\n"
@@ -276,6 +280,7 @@ void TForm1::BuildResultSide(QWidget* panel2) {
 
     auto* crop = Named(new TPictureButton("button_crop.png", "裁剪", panel4), "RzBmpButton3",
                        {112, 148, 85, 33});
+    crop->setToolTip("裁剪（Ctrl+Enter）");
     connect(crop, &QAbstractButton::clicked, this, [this] { RzBmpButton3Click(); });
     RzBmpButton5 = Named(new TPictureButton("button_fit.png", "压缩", panel4), "RzBmpButton5",
                          {168, 58, 85, 33});
@@ -296,6 +301,7 @@ void TForm1::BuildResultSide(QWidget* panel2) {
 
     auto* save = Named(new TPictureButton("button_save.png", "另存为", panel4), "RzBmpBtnSave",
                        {320, 349, 110, 33});
+    save->setToolTip("另存为（Ctrl+S）");
     connect(save, &QAbstractButton::clicked, this, [this] { RzBmpBtnSaveClick(); });
     auto* exit = Named(new TPictureButton("button_exit.png", "退出！", panel4), "RzBmpButton4",
                        {472, 341, 84, 50});
@@ -317,6 +323,8 @@ void TForm1::SetTabOrder() {
     setTabOrder(RzRichEdit2, Image1);
     setTabOrder(Image1, autoFrame_);
     RzBmpButton5->setFocusPolicy(Qt::NoFocus);
+    // Not a stop until there is a photo (Qt orders only widgets that take the focus).
+    Image1->setFocusPolicy(Qt::NoFocus);
 }
 
 void TForm1::FormCreate() {
@@ -355,6 +363,10 @@ void TForm1::OnWorkspaceChanged(unsigned changes) {
         UpdateChecks();
     }
     autoFrame_->setEnabled(workspace_.WorkingPhoto() && !accepted_.faces.empty());
+    // The photo is a Tab stop only while there is one to move and zoom.
+    const bool photoShown = workspace_.WorkingPhoto() != nullptr;
+    if (!photoShown && Image1->hasFocus()) findChild<QWidget*>("RzBmpButton1")->setFocus();
+    Image1->setFocusPolicy(photoShown ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void TForm1::UpdateChecks() {
@@ -404,7 +416,7 @@ void TForm1::AfterIntake(TIntakeResult result) {
         UpdateChecks();
         return;
     }
-    face_ = MeasureFace(*workspace_.WorkingPhoto(), *LargestFace(accepted_.faces), accepted_.eyes);
+    face_ = MeasurePhoto(*workspace_.WorkingPhoto(), accepted_.faces, accepted_.eyes);
     // What the photo will give when 自动对齐 frames it.
     ShowNotice(Text(OpeningNotice(*face_, PlanAutoFrame(workspace_, accepted_),
                                   workspace_.FrameSize())));
@@ -478,13 +490,15 @@ void TForm1::dropEvent(QDropEvent* event) {
 void TForm1::RzBmpBtnSaveClick() {
     Guarded([this] {
         const TWaitCursor wait;
-        const TSaveResult saved = SavePhoto(
+        const TSaveReport saved = SavePhoto(
             *this, workspace_,
             [this](const std::filesystem::path& path) { return AddtoFile(path); },
             std::vector<TPhotoSource>{resultSource_, {accepted_.path, accepted_.identity}});
-        // After a refusal the status line names what failed, and goes on naming it.
+        // After a refusal the status line names what failed, and goes on naming it; after a
+        // save, what was written.
         if (saved == TSaveResult::BadBackground || saved == TSaveResult::WhiteBorder)
             notice_.clear();
+        if (saved == TSaveResult::Saved) notice_ = Text(SavedNotice(saved));
         UpdateChecks();
     });
 }
@@ -497,7 +511,7 @@ void TForm1::RzBmpButton3Click() {
         // What the checks say of this crop, and what else may get it refused.
         const QString text =
             Text(CropNotice(JudgeWorkspaceResult(workspace_), workspace_.Result()->Size(), face_,
-                            workspace_.ZoomPosition()));
+                            workspace_.ZoomPosition(), HeadInCrop(workspace_, accepted_)));
         ShowNotice(text);
     });
 }
@@ -551,6 +565,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::ShowMessageBox(const std::string& text, const std::string& caption,
                             TMessageKind kind) {
+    // The box takes the mouse: a button held on the photo is released over it, not the photo.
+    workspace_.EndDrag();
     if (ui_) return ui_->ShowMessageBox(text, caption, kind);
     const TCursorPause pause;
     QMessageBox box(kind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,

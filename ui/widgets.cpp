@@ -2,14 +2,25 @@
 
 #include <QBitmap>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QStyleOptionFocusRect>
+#include <QWheelEvent>
+#include <algorithm>
 
 namespace corvantis {
+
+void DrawFocusLine(QPainter& painter, const QRect& rect) {
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawRect(rect);
+    painter.setPen(QPen(kFocusColour, 1, Qt::DotLine));
+    painter.drawRect(rect);
+    painter.restore();
+}
 
 QPixmap LoadPicture(const QString& fileName) {
     return QPixmap(QCoreApplication::applicationDirPath() + "/" + fileName);
@@ -90,10 +101,8 @@ void TPictureButton::paintEvent(QPaintEvent*) {
         painter.drawPixmap(offset, picture_.For(devicePixelRatioF()));
     }
     if (hasFocus()) {
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.rect = rect().adjusted(2, 2, -2, -2);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+        painter.setOpacity(1);
+        DrawFocusLine(painter, rect().adjusted(3, 3, -4, -4).translated(offset));
     }
 }
 
@@ -112,9 +121,47 @@ TLinkLabel::TLinkLabel(const QString& text, QWidget* parent) : QLabel(text, pare
     setCursor(Qt::PointingHandCursor);
 }
 
+void TLinkLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QFont plain = font();
+    plain.setUnderline(false);
+    painter.setFont(plain);
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect text = rect().adjusted(indent() > 0 ? indent() : 0, 0, 0, 0);
+    painter.drawText(text, static_cast<int>(alignment()), this->text());
+    const int width = std::min(QFontMetrics(plain).horizontalAdvance(this->text()), text.width());
+    painter.fillRect(QRect(text.left(), height() - 1, width, 1), palette().color(foregroundRole()));
+}
+
 void TLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
+}
+
+void TSlider::paintEvent(QPaintEvent* event) {
+    QSlider::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    DrawFocusLine(painter, rect().adjusted(0, 0, -1, -1));
+}
+
+TReadOnlyText::TReadOnlyText(QWidget* parent) : QPlainTextEdit(parent) { setReadOnly(true); }
+
+void TReadOnlyText::paintEvent(QPaintEvent* event) {
+    QPlainTextEdit::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(viewport());
+    DrawFocusLine(painter, viewport()->rect().adjusted(0, 0, -1, -1));
+}
+
+void TReadOnlyText::focusInEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusInEvent(event);
+    viewport()->update();
+}
+
+void TReadOnlyText::focusOutEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusOutEvent(event);
+    viewport()->update();
 }
 
 TPhotoBox::TPhotoBox(const TPhotoWorkspace& workspace, QWidget* viewport)
@@ -154,6 +201,9 @@ void TPhotoBox::mouseReleaseEvent(QMouseEvent*) {
 }
 
 void TPhotoBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    // Qt sends this instead of the second press: it begins a drag as every press does, and
+    // the drag goes on from wherever the framing puts the photo.
+    mousePressEvent(event);
     if (event->button() == Qt::LeftButton) emit doubleClicked();
 }
 
@@ -220,11 +270,7 @@ void TCheckMarks::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     for (const TMark& m : marks_)
         painter.fillRect(MarkRect(m.at), m.fails ? QColor(255, 0, 0) : QColor(0, 128, 0));
-    if (focusShown_) {
-        QPen pen(QColor(0, 90, 181), 1, Qt::DotLine);
-        painter.setPen(pen);
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
+    if (focusShown_) DrawFocusLine(painter, rect().adjusted(0, 0, -1, -1));
 }
 
 TResultView::TResultView(const TPhotoWorkspace& workspace, QWidget* parent)

@@ -3,7 +3,10 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QSlider>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -11,6 +14,11 @@
 #include "core/workspace.h"
 
 namespace corvantis {
+
+// The line that shows where the keyboard focus is: the link's blue in dots on white, plain on
+// the photo, on the coloured pictures and on white alike.
+inline const QColor kFocusColour(0, 90, 181);
+void DrawFocusLine(QPainter& painter, const QRect& rect);
 
 // The file beside the program; an empty pixmap when it is missing.
 QPixmap LoadPicture(const QString& fileName);
@@ -70,7 +78,8 @@ class TPictureLabel : public QLabel {
     TScaledPicture picture_;
 };
 
-// An underlined label that acts as a link.
+// An underlined label that acts as a link. Its font says underlined, but the line is drawn
+// under the text on the label's last row: the font puts it below a label as low as its text.
 class TLinkLabel : public QLabel {
     Q_OBJECT
   public:
@@ -80,7 +89,30 @@ class TLinkLabel : public QLabel {
     void clicked();
 
   protected:
+    void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A slider that shows when it has the keyboard focus: the focus line inside its edge.
+class TSlider : public QSlider {
+    Q_OBJECT
+  public:
+    TSlider(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent) {}
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// Read-only text that shows when it has the keyboard focus: the focus line inside its frame.
+class TReadOnlyText : public QPlainTextEdit {
+    Q_OBJECT
+  public:
+    explicit TReadOnlyText(QWidget* parent);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 };
 
 // Whole wheel notches from a wheel's eighths of a degree (120 a notch); a touchpad sends them a

@@ -104,6 +104,9 @@ void ScaleTest::init() {
     form = std::make_unique<TForm1>();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    // The pictures themselves are measured: no focus line over the button that has the focus.
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    QApplication::processEvents();
     scale = form->devicePixelRatioF();
 }
 
