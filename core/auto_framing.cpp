@@ -12,6 +12,14 @@ void ApplyFraming(TPhotoWorkspace& workspace, const TFraming& framing) {
     workspace.PlaceBox(framing.box);
 }
 
+std::optional<THead> HeadInCrop(const TPhotoWorkspace& workspace, const TAcceptedPhoto& accepted) {
+    const auto& view = workspace.View();
+    if (!workspace.WorkingPhoto() || !view || view->IsEmpty() || accepted.faces.empty())
+        return std::nullopt;
+    return HeadInResult(accepted.head, workspace.WorkingPhoto()->Size(), view->Size(),
+                        workspace.BoxPosition(), workspace.FrameOrigin());
+}
+
 TFraming AutoFrame(TPhotoWorkspace& workspace, const TAcceptedPhoto& accepted) {
     const TFraming framing = PlanAutoFrame(workspace, accepted);
     ApplyFraming(workspace, framing);

@@ -2,6 +2,7 @@
 // done: the one sequence the window and the batch both run.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "head_placement.h"
@@ -18,6 +19,10 @@ void ApplyFraming(TPhotoWorkspace& workspace, const TFraming& framing);
 
 // Plans and applies; the framing made.
 TFraming AutoFrame(TPhotoWorkspace& workspace, const TAcceptedPhoto& accepted);
+
+// Where the accepted photo's head lies in a crop made now (result coordinates); none without a
+// photo, a face or pixels to show.
+std::optional<THead> HeadInCrop(const TPhotoWorkspace& workspace, const TAcceptedPhoto& accepted);
 
 // What the status line says after the framing: what still needs the user first, then what was
 // done.

@@ -155,27 +155,26 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
     if (options.keepResult) outcome.result = *workspace.Result();
     std::vector<std::uint8_t> resultThumbnail = ThumbnailJpeg(*workspace.Result());
 
-    TSavedPhoto saved;
     std::string code;
-    TSaveResult result = TSaveResult::NoResult;
+    TSaveReport saved(TSaveResult::NoResult);
     try {
         // The photo itself is the original the window would ask about before replacing it.
         const TPhotoSource original{accepted.path, accepted.identity};
-        result = SavePhoto(
+        saved = SavePhoto(
             ui, workspace, [&](const fs::path& path) { return codes.AppendTo(path, &code); },
-            {original, original}, &saved);
+            {original, original});
     } catch (const std::exception& e) {
         outcome.status = TPhotoStatus::Failed;
         outcome.reason = kSaveFailedReason + std::string(e.what());
         outcome.thumbnail = std::move(resultThumbnail);
         return outcome;
     }
-    switch (result) {
+    switch (saved.result) {
         case TSaveResult::Saved:
             outcome.status = TPhotoStatus::Saved;
             outcome.output = saved.path;
             outcome.quality = saved.quality;
-            outcome.jpegBytes = saved.jpegBytes;
+            outcome.jpegBytes = static_cast<std::size_t>(saved.bytes - code.size());
             outcome.code = code;
             outcome.thumbnail = std::move(resultThumbnail);
             return outcome;

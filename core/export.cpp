@@ -159,9 +159,9 @@ std::filesystem::path ProposedSaveName(const std::filesystem::path& source) {
     return source.parent_path() / name;
 }
 
-TSaveResult SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
+TSaveReport SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
                       const std::function<bool(const std::filesystem::path&)>& addToFile,
-                      const std::vector<TPhotoSource>& originals, TSavedPhoto* saved) {
+                      const std::vector<TPhotoSource>& originals) {
     if (!workspace.Result()) {
         ui.ShowMessageBox(kNoResultMessage, kErrorCaption, TMessageKind::Error);
         return TSaveResult::NoResult;
@@ -193,12 +193,18 @@ TSaveResult SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
         return TSaveResult::TrailerFailed;
     }
     file.Commit();
-    if (saved) *saved = {path, encoded.quality, encoded.bytes.size()};
     // The path as the platform writes it: C:\照片\face.jpg on Windows, not C:/照片/face.jpg.
     std::filesystem::path shown = path;
     shown.make_preferred();
     ui.ShowMessageBox(kSavedMessage + PathToUtf8(shown), kSavedCaption, TMessageKind::Information);
-    return TSaveResult::Saved;
+    // The size the file has now, its code included; where it cannot be read, what was written.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    TSaveReport report(TSaveResult::Saved);
+    report.quality = encoded.quality;
+    report.bytes = error ? encoded.bytes.size() + 9 : size;
+    report.path = path;
+    return report;
 }
 
 }  // namespace corvantis

@@ -35,6 +35,17 @@ inline constexpr const char* kReplaceOriginalMessage =
 
 enum class TSaveResult { NoResult, BadBackground, WhiteBorder, Cancelled, TrailerFailed, Saved };
 
+// What a save did: its outcome and, once the file is written, what was written. Reads as its
+// outcome wherever a TSaveResult is expected.
+struct TSaveReport {
+    TSaveReport(TSaveResult outcome) : result(outcome) {}  // NOLINT(google-explicit-constructor)
+    TSaveResult result;
+    int quality = 0;                                 // the JPEG quality the size limit allowed
+    std::uintmax_t bytes = 0;                        // the file's size: the JPEG and its code
+    std::filesystem::path path;                      // the file written
+    operator TSaveResult() const { return result; }  // NOLINT(google-explicit-constructor)
+};
+
 // Appends ".jpg" unless the name's extension (after its last '.' past the last separator) is
 // ".jpg" in any case: photo -> photo.jpg, photo.jpeg -> photo.jpeg.jpg, photo.JpG unchanged.
 std::filesystem::path NormaliseSaveName(const std::filesystem::path& name);
@@ -77,12 +88,6 @@ class TTrailerCodes {
     std::set<std::string> used_;
 };
 
-// What a save wrote.
-struct TSavedPhoto {
-    std::filesystem::path path;  // as saved, with ".jpg" added where it was
-    int quality = 0;             // the JPEG quality chosen
-    std::size_t jpegBytes = 0;   // the JPEG data, without the code behind it
-};
 // A photo the user opened: the name it was opened by, and which file that was.
 struct TPhotoSource {
     std::filesystem::path path;
@@ -101,12 +106,10 @@ std::filesystem::path ProposedSaveName(const std::filesystem::path& source);
 // TFileReplacement). Choosing one of the originals (the photo the result was cut from, the photo
 // opened last) asks before replacing it, by whatever name it is chosen. Throws EJpegError or
 // EFileError (with the platform's message) when the file cannot be made; an existing file is
-// then unchanged unless it was being written in place. A save that is made is described in
-// saved, when given.
-TSaveResult SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
+// then unchanged unless it was being written in place.
+TSaveReport SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
                       const std::function<bool(const std::filesystem::path&)>& addToFile,
-                      const std::vector<TPhotoSource>& originals = {},
-                      TSavedPhoto* saved = nullptr);
+                      const std::vector<TPhotoSource>& originals = {});
 
 // Whether two paths name the same existing file (through links and different spellings).
 bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -25,6 +25,12 @@ class TModule {
     explicit TModule(const std::filesystem::path& path) {
 #ifdef _WIN32
         handle_ = LoadLibraryW(path.c_str());
+        // OpenCV's worker threads live in the module and outlast any one search: once loaded, it
+        // stays until the process ends, or a worker waking after FreeLibrary runs unmapped code.
+        HMODULE pinned = nullptr;
+        if (handle_)
+            GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                               reinterpret_cast<LPCWSTR>(handle_), &pinned);
 #else
         handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 #endif

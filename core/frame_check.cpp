@@ -1,6 +1,7 @@
 #include "frame_check.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace corvantis {
 namespace {
@@ -48,6 +49,15 @@ TFrameVerdict JudgeFrame(TSize size, const std::function<TRgb(TPoint)>& pixelAt)
     }
     verdict.borderFits = bestFits;
     verdict.backgroundUniform = bestFits == static_cast<int>(colours.size());
+    // A wall a little off a class's colour fits it at some points and not at others; that is
+    // still one wall of the wrong colour, not something else in front of it.
+    bool oneColour = true;
+    for (const TRgb& a : colours)
+        for (const TRgb& b : colours)
+            oneColour = oneColour && std::abs(a.r - b.r) <= kSameColourSpread &&
+                        std::abs(a.g - b.g) <= kSameColourSpread &&
+                        std::abs(a.b - b.b) <= kSameColourSpread;
+    verdict.otherColourWall = !verdict.backgroundUniform && (bestFits == 0 || oneColour);
     for (std::size_t i = 0; i < border.size(); ++i)
         verdict.points.push_back(
             {border[i], false, PixelMismatch(colours[i], verdict.borderClass) == 1});
@@ -88,7 +98,8 @@ std::string PlaceName(TPoint point, TSize size) {
 
 std::string DescribeVerdict(const TFrameVerdict& verdict, TSize size) {
     if (!verdict.backgroundUniform) {
-        if (verdict.borderFits == 0) return "背景不是蓝、红或白色单色，不能保存";
+        if (verdict.otherColourWall || verdict.borderFits == 0)
+            return "背景不是蓝、红或白色单色，不能保存";
         std::vector<std::string> names;
         for (const TSampleVerdict& p : verdict.points) {
             if (p.bottom || !p.fails) continue;

@@ -29,8 +29,13 @@ struct TFrameVerdict {
     bool backgroundUniform = false;  // exactly BackgroundIsUniform
     bool bottomWhite = false;        // exactly BottomRowAllWhite
     bool frameCovered = true;        // every pixel comes from the photo, none from around it
+    // The background fails as a whole: the nine border points are one colour (within
+    // kSameColourSpread in every channel) that no class takes, or none fits any class.
+    bool otherColourWall = false;
     bool Passes() const { return backgroundUniform && !bottomWhite && frameCovered; }
 };
+
+inline constexpr int kSameColourSpread = 40;
 
 // The verdict for a result of this size whose pixels pixelAt gives.
 TFrameVerdict JudgeFrame(TSize size, const std::function<TRgb(TPoint)>& pixelAt);
@@ -39,8 +44,9 @@ TFrameVerdict JudgeResult(const TRgbRaster& result);
 TFrameVerdict JudgeFrameNow(const TPhotoWorkspace& workspace);
 TFrameVerdict JudgeWorkspaceResult(const TPhotoWorkspace& workspace);
 
-// The status line for a verdict: the class the background fits and that it can be saved, the
-// places whose colour differs, or that the bottom is white.
+// The status line for a verdict: the class the background fits and that it can be saved, that
+// the wall is not blue, red or white, the places whose colour differs, or that the bottom is
+// white.
 std::string DescribeVerdict(const TFrameVerdict& verdict, TSize size);
 
 // Where a border point lies, in words: 左上角, 上边中间, 右侧上部, ...

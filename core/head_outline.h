@@ -15,7 +15,7 @@
 
 namespace corvantis {
 
-// Seed and answer labels of a separation, one byte per pixel of the reduced copy.
+// Labels of a separation, given and answered, one byte per pixel of the reduced copy.
 enum TSeedLabel : std::uint8_t {
     kBackground = 0,
     kForeground = 1,

@@ -94,7 +94,7 @@ std::optional<TEyes> PickEyes(TFaceBox face, const std::vector<TFaceBox>& candid
     const double w = face.width, h = face.height;
     const TPointF expected[2] = {{face.x + 0.3 * w, face.y + 0.38 * h},
                                  {face.x + 0.7 * w, face.y + 0.38 * h}};
-    std::optional<TPointF> best[2];
+    std::optional<TFaceBox> best[2];
     double bestDistance[2] = {0, 0};
     for (const TFaceBox& c : candidates) {
         const TPointF centre = Centre(c);
@@ -105,12 +105,13 @@ std::optional<TEyes> PickEyes(TFaceBox face, const std::vector<TFaceBox>& candid
         const double d = Distance(centre, expected[side]);
         if (d > 0.25 * w) continue;
         if (!best[side] || d < bestDistance[side]) {
-            best[side] = centre;
+            best[side] = c;
             bestDistance[side] = d;
         }
     }
     if (!best[0] || !best[1]) return std::nullopt;
-    return TEyes{*best[0], *best[1]};
+    return TEyes{Centre(*best[0]), Centre(*best[1]), static_cast<double>(best[0]->width),
+                 static_cast<double>(best[1]->width)};
 }
 
 THead EstimateHead(TFaceBox face, const std::optional<TEyes>& eyes) {
@@ -170,6 +171,14 @@ std::optional<THead> MeasureHead(const TRgbRaster& photo, TFaceBox face, const T
                            head.CentreX() > face.x && head.CentreX() < face.x + w;
     if (!plausible) return std::nullopt;
     return head;
+}
+
+THead HeadInResult(const THead& head, TSize photo, TSize viewSize, TPoint box, TPoint frameOrigin) {
+    // A photo without pixels shows no head; its scale is taken as 1 rather than divided by 0.
+    const double sx = photo.width > 0 ? static_cast<double>(viewSize.width) / photo.width : 1;
+    const double sy = photo.height > 0 ? static_cast<double>(viewSize.height) / photo.height : 1;
+    const double dx = box.x - frameOrigin.x, dy = box.y - frameOrigin.y;
+    return {head.left * sx + dx, head.right * sx + dx, head.top * sy + dy, head.bottom * sy + dy};
 }
 
 bool HeadOutOfPlace(const TFraming& f, TSize frame) {

@@ -22,9 +22,11 @@ struct TPointF {
     double y = 0;
 };
 
-// Centres of the two eyes as seen in the photo: left is the one with the smaller x.
+// Centres of the two eyes as seen in the photo: left is the one with the smaller x; and the
+// widths of the boxes they were found in.
 struct TEyes {
     TPointF left, right;
+    double leftWidth = 0, rightWidth = 0;
 };
 
 // The whole head in photo coordinates: its left and right edges, crown and chin.
@@ -48,6 +50,10 @@ THead EstimateHead(TFaceBox face, const std::optional<TEyes>& eyes);
 // The head's outline found in the pixels where the background beside and above the face is
 // plain; no value where it is not (a busy background) or the outline found is implausible.
 std::optional<THead> MeasureHead(const TRgbRaster& photo, TFaceBox face, const THead& estimate);
+
+// The head in the result's pixels, for a crop of the photo shown as a view of viewSize at box
+// (viewport coordinates) under a frame at frameOrigin.
+THead HeadInResult(const THead& head, TSize photo, TSize viewSize, TPoint box, TPoint frameOrigin);
 
 // What the automatic framing chose.
 struct TFraming {

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+
+#include "eye_line.h"
 
 namespace corvantis {
 namespace {
@@ -54,8 +55,15 @@ TFaceMeasures MeasureFace(const TRgbRaster& photo, TFaceBox face,
                           const std::optional<TEyes>& eyes) {
     TFaceMeasures m;
     if (eyes) {
-        m.tiltDegrees = std::atan2(eyes->right.y - eyes->left.y, eyes->right.x - eyes->left.x) *
-                        180.0 / std::numbers::pi;
+        const TEyeLine line = MeasureEyeLine(photo, *eyes);
+        const bool agree =
+            line.boxesAlike && std::abs(line.fromBoxes - line.fromPupils) <= kMaxTiltDisagreement;
+        // Boxes unlike in size still tell a tilted head when both measures say it is one.
+        const bool bothTilted =
+            std::min(std::abs(line.fromBoxes), std::abs(line.fromPupils)) > kMaxTiltDegrees &&
+            line.fromBoxes * line.fromPupils > 0 &&
+            std::abs(line.fromBoxes - line.fromPupils) <= 2 * kMaxTiltDisagreement;
+        if (agree || bothTilted) m.tiltDegrees = (line.fromBoxes + line.fromPupils) / 2;
     }
     const std::vector<double> grid = LumaGrid(photo, FaceMiddle(photo, face));
     double left = 0, right = 0;
@@ -81,9 +89,35 @@ TFaceMeasures MeasureFace(const TRgbRaster& photo, TFaceBox face,
     return m;
 }
 
+TFaceMeasures MeasurePhoto(const TRgbRaster& photo, const std::vector<TFaceBox>& faces,
+                           const std::optional<TEyes>& eyes) {
+    const auto largest = LargestFace(faces);
+    if (!largest) return {};
+    TFaceMeasures m = MeasureFace(photo, *largest, eyes);
+    m.severalPeople = SeveralPeople(faces);
+    return m;
+}
+
+bool SeveralPeople(const std::vector<TFaceBox>& faces) {
+    const auto largest = LargestFace(faces);
+    if (!largest) return false;
+    const double w = largest->width;
+    const double cx = largest->x + w / 2.0, cy = largest->y + largest->height / 2.0;
+    for (const TFaceBox& f : faces) {
+        if (f == *largest || f.width < kComparableFaceWidth * w) continue;
+        // The other face's centre, in the largest face's widths from its centre.
+        const double dx = (f.x + f.width / 2.0 - cx) / w, dy = (f.y + f.height / 2.0 - cy) / w;
+        const bool inside = std::abs(dx) < 0.5 && std::abs(dy) < 0.5;
+        const bool onBody = dy > kBodyTop && std::abs(dx) < kBodyHalfWidth;
+        if (!inside && !onBody) return true;
+    }
+    return false;
+}
+
 std::vector<THint> PhotoHints(const TFaceMeasures& face, int zoom, bool frameCovered,
                               bool placedExactly) {
     std::vector<THint> hints;
+    if (face.severalPeople) hints.push_back(THint::SeveralFaces);
     if (!frameCovered) hints.push_back(THint::FrameNotCovered);
     if (!placedExactly) hints.push_back(THint::NearEdge);
     if (zoom > 0) hints.push_back(THint::Enlarged);
@@ -96,8 +130,21 @@ std::vector<THint> PhotoHints(const TFaceMeasures& face, int zoom, bool frameCov
     return hints;
 }
 
+std::vector<THint> HeadHints(const THead& head) {
+    std::vector<THint> hints;
+    if (head.top < kMinCrownGap) hints.push_back(THint::CrownNearTop);
+    if (head.Width() > kMaxHeadWidth) hints.push_back(THint::HeadTooWide);
+    if (head.Width() < kMinHeadWidth) hints.push_back(THint::HeadTooNarrow);
+    return hints;
+}
+
 std::string HintText(THint hint, const TFaceMeasures& face) {
     switch (hint) {
+        case THint::SeveralFaces: return "照片中有多个人脸，报名照只能有本人一人";
+        case THint::WallColour: return "请在蓝、红或白色单色墙前拍照，或在头后挂白纸";
+        case THint::CrownNearTop: return "头顶离照片上边太近，请把照片往下移一些";
+        case THint::HeadTooWide: return "头像太大，请把照片缩小一些";
+        case THint::HeadTooNarrow: return "头像太小，请把照片放大一些";
         case THint::Enlarged: return "头像需要放大，生成的照片可能模糊，最好换一张更清晰的照片";
         case THint::FrameNotCovered: return "照片没有盖满裁剪框，白色部分会被裁入照片";
         case THint::NearEdge: return "头像太靠近照片边缘，无法完全按要求放置";
@@ -114,8 +161,10 @@ std::string HintText(THint hint, const TFaceMeasures& face) {
 }
 
 std::vector<THint> AllHints() {
-    return {THint::FrameNotCovered, THint::NearEdge,  THint::Enlarged, THint::Blurred,
-            THint::Tilted,          THint::TooDark,   THint::TooBright, THint::UnevenLight};
+    return {THint::SeveralFaces, THint::WallColour,  THint::CrownNearTop, THint::HeadTooWide,
+            THint::HeadTooNarrow, THint::FrameNotCovered, THint::NearEdge, THint::Enlarged,
+            THint::Blurred,      THint::Tilted,      THint::TooDark,      THint::TooBright,
+            THint::UnevenLight};
 }
 
 }  // namespace corvantis

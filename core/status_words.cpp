@@ -1,5 +1,8 @@
 #include "status_words.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "auto_framing.h"
 #include "checks.h"
 
@@ -15,14 +18,39 @@ std::string OpeningNotice(const TFaceMeasures& face, const TFraming& planned, TS
     return hints.empty() ? std::string() : "提示：" + HintText(hints.front(), face);
 }
 
-std::string CropNotice(const TFrameVerdict& verdict, TSize size,
-                       const std::optional<TFaceMeasures>& face, int zoom) {
-    std::string text = DescribeVerdict(verdict, size);
-    if (face) {
-        const std::vector<THint> hints = PhotoHints(*face, zoom, verdict.frameCovered, true);
-        if (!hints.empty()) text += "；" + HintText(hints.front(), *face);
+std::vector<THint> CropHints(const TFrameVerdict& verdict, const std::optional<TFaceMeasures>& face,
+                             int zoom, const std::optional<THead>& headInResult) {
+    std::vector<THint> hints;
+    if (verdict.otherColourWall) hints.push_back(THint::WallColour);
+    if (!face) return hints;
+    std::vector<THint> photo = PhotoHints(*face, zoom, verdict.frameCovered, true);
+    // Another person matters more than where the head sits.
+    if (const auto several = std::find(photo.begin(), photo.end(), THint::SeveralFaces);
+        several != photo.end()) {
+        hints.push_back(THint::SeveralFaces);
+        photo.erase(several);
     }
+    if (headInResult)
+        for (const THint h : HeadHints(*headInResult)) hints.push_back(h);
+    hints.insert(hints.end(), photo.begin(), photo.end());
+    return hints;
+}
+
+std::string CropNotice(const TFrameVerdict& verdict, TSize size,
+                       const std::optional<TFaceMeasures>& face, int zoom,
+                       const std::optional<THead>& headInResult) {
+    std::string text = DescribeVerdict(verdict, size);
+    const std::vector<THint> hints = CropHints(verdict, face, zoom, headInResult);
+    if (!hints.empty()) text += "；" + HintText(hints.front(), face.value_or(TFaceMeasures{}));
     return text;
+}
+
+std::string SavedNotice(const TSaveReport& report) {
+    if (report.result != TSaveResult::Saved) return {};
+    // Tenths of a kilobyte of 1024 bytes, rounded: the service's limit of 30720 bytes is 30 KB.
+    const std::uintmax_t tenths = (report.bytes * 10 + 512) / 1024;
+    return "已保存：" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+           " KB，JPEG 质量 " + std::to_string(report.quality);
 }
 
 std::vector<std::string> EveryStatusText(TSize size) {
@@ -66,6 +94,13 @@ std::vector<std::string> EveryStatusText(TSize size) {
         for (const std::string& h : hints) texts.push_back(v + "；" + h);
     }
     for (const std::string& h : hints) texts.push_back("提示：" + h);
+    // After a save: the largest file a save writes, and one over the limit at quality 2.
+    for (const auto& [bytes, quality] : {std::pair<std::uintmax_t, int>{30729, 100}, {204800, 2}}) {
+        TSaveReport saved(TSaveResult::Saved);
+        saved.bytes = bytes;
+        saved.quality = quality;
+        texts.push_back(SavedNotice(saved));
+    }
     // Every notice of 自动对齐.
     for (int covers = 0; covers < 2; ++covers)
         for (int placed = 0; placed < 2; ++placed)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "export.h"
 #include "frame_check.h"
 #include "head_placement.h"
 #include "photo_hints.h"
@@ -19,9 +20,20 @@ std::vector<THint> HintsForFraming(const TFaceMeasures& face, const TFraming& fr
 // nothing.
 std::string OpeningNotice(const TFaceMeasures& face, const TFraming& planned, TSize frame);
 
+// The hints after a crop, the most important first: what to do about a wall of another colour,
+// another person, the head's place in the result (headInResult, result coordinates, where the
+// head is known), then the face's other hints.
+std::vector<THint> CropHints(const TFrameVerdict& verdict, const std::optional<TFaceMeasures>& face,
+                             int zoom, const std::optional<THead>& headInResult = std::nullopt);
+
 // After a crop: what the checks say of it, then its most important hint.
 std::string CropNotice(const TFrameVerdict& verdict, TSize size,
-                       const std::optional<TFaceMeasures>& face, int zoom);
+                       const std::optional<TFaceMeasures>& face, int zoom,
+                       const std::optional<THead>& headInResult = std::nullopt);
+
+// After a save: the file's size in KB and the JPEG quality found, "已保存：29.6 KB，JPEG 质量 94";
+// nothing unless the photo was saved.
+std::string SavedNotice(const TSaveReport& report);
 
 // Every text the status line can show, for checking that each fits or is cut at its end.
 std::vector<std::string> EveryStatusText(TSize size);

@@ -1,10 +1,25 @@
 #include "user_interface.h"
 
+#include <string_view>
+
 namespace corvantis {
+
+namespace {
+
+// The stops a sentence may end with in the system's texts, Chinese ones included.
+bool EndsWithFinalStop(std::string_view text) {
+    for (const std::string_view stop : {".", "。", "！", "？"})
+        if (text.ends_with(stop)) return true;
+    return false;
+}
+
+}  // namespace
 
 std::string DefaultErrorText(const std::string& message) {
     // Any byte of a multi-byte UTF-8 character is above '.', as is the character itself.
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.' &&
+        !EndsWithFinalStop(message))
+        return message + ".";
     return message;
 }
 

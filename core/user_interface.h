@@ -42,7 +42,7 @@ class TSilentUi : public IUserInterface {
 // Caption of the report shown for an error no operation handled itself.
 inline constexpr const char* kApplicationTitle = "Corvantis";
 // Text of that report: the error's own message, with a full stop appended when its last
-// character's code is above that of ".".
+// character's code is above that of "." and it does not already end with a stop ("。", "！", "？").
 std::string DefaultErrorText(const std::string& message);
 
 // UTF-8 text of a path on every platform.

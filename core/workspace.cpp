@@ -51,7 +51,12 @@ void TPhotoWorkspace::ApplyZoom(int position) {
     zoomPosition_ = position;
     SetView(TZoomedView(photo_, ZoomedSize(photo_->Size(), position)));
     CentreBox();
+    FollowPointer();
     Notify(kViewChanged | kBoxChanged);
+}
+
+void TPhotoWorkspace::FollowPointer() {
+    if (dragging_) grab_ = {pointer_.x - boxPosition_.x, pointer_.y - boxPosition_.y};
 }
 
 bool TPhotoWorkspace::RequireView() {
@@ -69,6 +74,7 @@ void TPhotoWorkspace::RestoreSize() {
 void TPhotoWorkspace::BeginDrag(std::int32_t x, std::int32_t y) {
     dragging_ = true;
     grab_ = {x, y};
+    pointer_ = {boxPosition_.x + x, boxPosition_.y + y};
 }
 
 void TPhotoWorkspace::EndDrag() { dragging_ = false; }
@@ -76,6 +82,7 @@ void TPhotoWorkspace::EndDrag() { dragging_ = false; }
 void TPhotoWorkspace::DragTo(std::int32_t x, std::int32_t y) {
     const TDragLimits limits = DragLimits(FrameOrigin(), frameSize_, boxSize_);
     if (!dragging_) return;
+    pointer_ = {boxPosition_.x + x, boxPosition_.y + y};
     boxPosition_.x = DragAxis(boxPosition_.x, x - grab_.x, limits.minLeft, limits.maxLeft);
     boxPosition_.y = DragAxis(boxPosition_.y, y - grab_.y, limits.minTop, limits.maxTop);
     Notify(kBoxChanged);
@@ -111,6 +118,7 @@ void TPhotoWorkspace::PlaceBox(TPoint position) {
     const TPoint placed = ClampToDragLimits(position, FrameOrigin(), frameSize_, boxSize_);
     if (placed == boxPosition_) return;
     boxPosition_ = placed;
+    FollowPointer();
     Notify(kBoxChanged);
 }
 
@@ -121,9 +129,10 @@ void TPhotoWorkspace::ZoomAroundFrameCentre(int position) {
     const TSize before = boxSize_;
     const bool hadView = view_ && !view_->IsEmpty();
     const TPoint origin = FrameOrigin();
-    const double centreX = origin.x + frameSize_.width / 2.0;
-    const double centreY = origin.y + frameSize_.height / 2.0;
-    // Where the frame's centre falls in the photo, as a fraction of the view.
+    // The point that stays: the frame's centre, or the pointer that holds the photo.
+    const double centreX = dragging_ ? pointer_.x : origin.x + frameSize_.width / 2.0;
+    const double centreY = dragging_ ? pointer_.y : origin.y + frameSize_.height / 2.0;
+    // Where that point falls in the photo, as a fraction of the view.
     const double u = (centreX - boxPosition_.x) / before.width;
     const double v = (centreY - boxPosition_.y) / before.height;
     MoveZoomSlider(position);

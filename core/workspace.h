@@ -54,7 +54,7 @@ class TPhotoWorkspace {
     // than the frame, within the frame). For the automatic framing, the keys and the wheel.
     void PlaceBox(TPoint position);
     // Zooms to position keeping the point of the photo under the frame's centre where it is, as
-    // far as the drag limits allow.
+    // far as the drag limits allow; during a drag, the point under the pointer instead.
     void ZoomAroundFrameCentre(int position);
     // The pixel a crop made now would hold at p (frame coordinates): the view's pixel there, or
     // white where the photo does not reach.
@@ -82,6 +82,9 @@ class TPhotoWorkspace {
 
   private:
     bool RequireView();
+    // During a drag, after the box moved or changed size by anything but the drag itself: the
+    // grab point becomes the pointer's place in the box, so the next move goes on from there.
+    void FollowPointer();
     void SetView(std::optional<TZoomedView> view);
     void CentreBox();
     void Notify(unsigned changes) const;
@@ -99,6 +102,7 @@ class TPhotoWorkspace {
     bool zoomEnabled_ = false;
     bool dragging_ = false;
     TPoint grab_;
+    TPoint pointer_;  // viewport coordinates of the pointer at the last press or move of a drag
     std::optional<TRgbRaster> result_;
     bool resultCovered_ = false;
 };

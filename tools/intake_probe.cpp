@@ -1,17 +1,33 @@
 // Opens each file named on the command line as the window would (silently) and prints, per file,
 // the outcome, the wall time, the process's peak resident size so far and its resident size
-// afterwards. For checking what hostile or huge files cost; Linux only.
+// afterwards. For checking what hostile or huge files cost, on Linux and on Windows (where the
+// sizes are the working set's).
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include "core/intake.h"
 
 namespace {
 
+#ifdef _WIN32
+PROCESS_MEMORY_COUNTERS Counters() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters;
+}
+long ResidentKilobytes() { return static_cast<long>(Counters().WorkingSetSize / 1024); }
+long PeakKilobytes() { return static_cast<long>(Counters().PeakWorkingSetSize / 1024); }
+#else
 long ResidentKilobytes() {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -25,6 +41,7 @@ long PeakKilobytes() {
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
+#endif
 
 const char* Name(corvantis::TIntakeResult result) {
     switch (result) {

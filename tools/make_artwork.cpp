@@ -1,6 +1,9 @@
 // Draws the program's pictures (banner, picture buttons, usage picture, icon) into a folder:
 //   make_artwork data
-// The output depends only on this file and the WenQuanYi Zen Hei font (fonts-wqy-zenhei).
+// The output depends only on this file and the WenQuanYi Zen Hei font (fonts-wqy-zenhei). Each
+// picture the window shows is drawn for the screen scales Windows offers: as it looks at 100 %
+// (name.png) and at 125, 150, 175 and 200 % (name@1.25x.png ... name@2x.png), each with the
+// screen's own pixels, so that nothing is stretched.
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -27,6 +30,18 @@ QImage Transparent(int width, int height) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
+}
+
+// An image of a picture of size (width, height) drawn `scale` times as large (rounded to whole
+// pixels), and its painter drawing in the picture's own coordinates. At scale 1 the painter is
+// left as it is, so that the 100 % pictures stay exactly what they have always been.
+QImage Scaled(QImage::Format format, int width, int height, double scale) {
+    QImage image(qRound(width * scale), qRound(height * scale), format);
+    if (format == QImage::Format_ARGB32_Premultiplied) image.fill(Qt::transparent);
+    return image;
+}
+void Begin(QPainter& p, double scale) {
+    if (scale != 1) p.scale(scale, scale);
 }
 
 // Flattens onto white, where the window shows the buttons, and marks the outside olive.
@@ -58,9 +73,10 @@ void Arrow(QPainter& p, QPointF centre, double size, bool right, QColor colour) 
 }
 
 QImage RoundedButton(QSize size, QColor top, QColor bottom, const QString& label, bool arrowRight,
-                     bool circle) {
-    QImage image = Transparent(size.width(), size.height());
+                     bool circle, double scale) {
+    QImage image = Scaled(QImage::Format_ARGB32_Premultiplied, size.width(), size.height(), scale);
     QPainter p(&image);
+    Begin(p, scale);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF body(1, 1, size.width() - 2, size.height() - 2);
     QLinearGradient fill(body.topLeft(), body.bottomLeft());
@@ -94,9 +110,10 @@ QImage RoundedButton(QSize size, QColor top, QColor bottom, const QString& label
     return OnOlive(image);
 }
 
-QImage ExitTag(QSize size) {
-    QImage image = Transparent(size.width(), size.height());
+QImage ExitTag(QSize size, double scale) {
+    QImage image = Scaled(QImage::Format_ARGB32_Premultiplied, size.width(), size.height(), scale);
     QPainter p(&image);
+    Begin(p, scale);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath tag;
     const double w = size.width() - 3, h = size.height() - 3, top = 8;
@@ -140,14 +157,15 @@ void Silhouette(QPainter& p, QPointF head, double bottom, double halfWidth) {
     p.drawPath(shoulders);
 }
 
-QImage Banner() {
-    QImage image(829, 73, QImage::Format_RGB32);
+QImage Banner(double scale) {
+    QImage image = Scaled(QImage::Format_RGB32, 829, 73, scale);
     QPainter p(&image);
+    Begin(p, scale);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient fill(0, 0, 829, 73);
     fill.setColorAt(0, QColor(18, 104, 52));
     fill.setColorAt(1, QColor(92, 170, 74));
-    p.fillRect(image.rect(), fill);
+    p.fillRect(QRect(0, 0, 829, 73), fill);
     // Faint stacked photo frames on the right.
     p.setPen(QPen(QColor(255, 255, 255, 60), 2));
     for (int i = 0; i < 5; ++i) p.drawRect(QRectF(640 + i * 34, 10 + (i % 2) * 6, 26, 36));
@@ -171,10 +189,11 @@ struct TRun {
     bool red = false;
 };
 
-QImage Usage() {
-    QImage image(347, 169, QImage::Format_RGB32);
+QImage Usage(double scale) {
+    QImage image = Scaled(QImage::Format_RGB32, 347, 169, scale);
     image.fill(Qt::white);
     QPainter p(&image);
+    Begin(p, scale);
     p.setRenderHint(QPainter::TextAntialiasing);
     // The window shows this picture 11 pixels left of its panel: keep the text clear of that.
     const int left = 16;
@@ -242,21 +261,29 @@ int main(int argc, char* argv[]) {
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     const QColor blueTop(86, 156, 238), blueBottom(22, 92, 196);
     const QColor greenTop(96, 192, 96), greenBottom(24, 132, 48);
-    bool ok = Save(Banner(), folder, "banner.jpg");
-    ok &= Save(RoundedButton({110, 33}, blueTop, blueBottom, "读取照片", true, true), folder,
-               "button_open.png");
-    ok &= Save(RoundedButton({110, 33}, blueTop, blueBottom, "另存为", false, true), folder,
-               "button_save.png");
-    ok &= Save(RoundedButton({85, 33}, greenTop, greenBottom, "裁剪", true, false), folder,
-               "button_crop.png");
-    ok &= Save(RoundedButton({85, 33}, greenTop, greenBottom, "压缩", true, false), folder,
-               "button_fit.png");
-    ok &= Save(RoundedButton({104, 33}, greenTop, greenBottom, "自动对齐", true, false), folder,
-               "button_autoframe.png");
-    ok &= Save(RoundedButton({110, 33}, blueTop, blueBottom, "批量处理", true, true), folder,
-               "button_batch.png");
-    ok &= Save(ExitTag({84, 50}), folder, "button_exit.png");
-    ok &= Save(Usage(), folder, "usage.jpg");
+    bool ok = true;
+    for (const double scale : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+        // name.png at 100 %, name@1.25x.png at 125 % ...
+        const auto name = [scale](const char* base, const char* extension) {
+            return QString(base) + (scale == 1 ? QString() : QString("@%1x").arg(scale)) +
+                   extension;
+        };
+        ok &= Save(Banner(scale), folder, name("banner", ".jpg"));
+        ok &= Save(RoundedButton({110, 33}, blueTop, blueBottom, "读取照片", true, true, scale),
+                   folder, name("button_open", ".png"));
+        ok &= Save(RoundedButton({110, 33}, blueTop, blueBottom, "另存为", false, true, scale),
+                   folder, name("button_save", ".png"));
+        ok &= Save(RoundedButton({85, 33}, greenTop, greenBottom, "裁剪", true, false, scale),
+                   folder, name("button_crop", ".png"));
+        ok &= Save(RoundedButton({85, 33}, greenTop, greenBottom, "压缩", true, false, scale),
+                   folder, name("button_fit", ".png"));
+        ok &= Save(RoundedButton({104, 33}, greenTop, greenBottom, "自动对齐", true, false, scale),
+                   folder, name("button_autoframe", ".png"));
+        ok &= Save(RoundedButton({110, 33}, blueTop, blueBottom, "批量处理", true, true, scale),
+                   folder, name("button_batch", ".png"));
+        ok &= Save(ExitTag({84, 50}, scale), folder, name("button_exit", ".png"));
+        ok &= Save(Usage(scale), folder, name("usage", ".jpg"));
+    }
     ok &= Save(Icon(), folder, "corvantis.png");
     return ok ? 0 : 1;
 }

@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$(pwd)
 mode=${1:-all}
-jobs=$(nproc)
+jobs=${CORVANTIS_JOBS:-$(nproc)}
 cache=${CORVANTIS_WINDOWS_CACHE:-/var/cache/corvantis/windows}
 prefix=$cache/prefix
 host=x86_64-w64-mingw32
@@ -23,8 +23,8 @@ say() { printf '[windows %4ds] %s\n' $((SECONDS - started)) "$*"; }
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 nasm dpkg-dev cmake
           ninja-build opencv-data googletest)
 if [[ $mode == all ]]; then
-  packages+=(qt6-base-dev qt6-translations-l10n zip xvfb xauth xdotool
-             imagemagick fonts-wqy-zenhei)
+  packages+=(qt6-base-dev qt6-translations-l10n unzip xvfb xauth xdotool
+             imagemagick fonts-wqy-zenhei nsis locales)
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -100,12 +100,17 @@ if ! built zlib "$zlib_version"; then
   stamp zlib "$zlib_version"
 fi
 
+# The recipe's revision is part of OpenCV's stamp, so that a cache built by an older recipe is
+# built again: r2 runs the face search on every core (OpenCV's pthreads pool, from the posix
+# toolchain's winpthreads; OpenCV looks for pthread.h only on Unix, so it is told it is there).
 opencv_version=$(version_of opencv)
-if ! built opencv "$opencv_version"; then
+opencv_recipe=r2
+if ! built opencv "$opencv_version-$opencv_recipe"; then
   # imgcodecs (JPEG only) is for the tests, which hold the program's decoding against OpenCV's.
   say "building OpenCV $opencv_version (core, imgproc, objdetect; imgcodecs for the tests)"
   dir=$(unpack opencv)
   cmake -S "$dir" -B "$cache/build/opencv" "${cross[@]}" \
+    -DWITH_PTHREADS_PF=ON -DHAVE_PTHREAD=1 -DWITH_OPENMP=OFF \
     -DBUILD_LIST=core,imgproc,objdetect,imgcodecs -DBUILD_JPEG=OFF \
     -DJPEG_LIBRARY="$prefix/lib/libjpeg.a" -DJPEG_INCLUDE_DIR="$prefix/include" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF \
     -DBUILD_PERF_TESTS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_opencv_apps=OFF -DBUILD_DOCS=OFF \
@@ -122,8 +127,12 @@ if ! built opencv "$opencv_version"; then
     -DENABLE_PRECOMPILED_HEADERS=OFF -DOPENCV_FORCE_3RDPARTY_BUILD=OFF >/dev/null
   cmake --build "$cache/build/opencv" -j "$jobs" >/dev/null
   cmake --install "$cache/build/opencv" >/dev/null
-  stamp opencv "$opencv_version"
+  stamp opencv "$opencv_version-$opencv_recipe"
 fi
+# OpenCV's own word on how it runs in parallel (its build information, written by its build).
+parallel=$(sed -n 's/^" *Parallel framework: *\([^\\]*\).*/\1/p' "$cache/build/opencv/modules/core/version_string.inc")
+[[ -n $parallel && $parallel != none ]] || { echo "OpenCV was built without a parallel framework" >&2; exit 1; }
+say "OpenCV's parallel framework: $parallel"
 
 if [[ $mode == all ]] && ! built qt "$qt_version"; then
   say "building Qt base $qt_version (Core, Gui, Widgets; windows and offscreen platforms)"
@@ -155,7 +164,7 @@ fi
 # One Wine server, with its services, for the whole run: without it, a test that starts just as
 # the server of the one before shuts down finds its connection reset. They are started here, away
 # from the tests' output, which ctest waits on until every process holding it has ended.
-wineserver -p
+wineserver -p 2>/dev/null || true  # or the one already running for this prefix
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
@@ -174,11 +183,27 @@ cmake --build --preset windows-cross -j "$jobs"
 say "core and window tests under Wine"
 ctest --preset windows-cross -j "$jobs"
 version=$(sed -n 's/^project(Corvantis VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-rm -rf "$build/zip" && cmake --install "$build" --prefix "$build/zip/corvantis-$version" >/dev/null
+folder=$build/zip/corvantis-$version
+rm -rf "$build/zip" && cmake --install "$build" --prefix "$folder" >/dev/null
 # Debugging symbols stay out of what users download.
 find "$build/zip" -name '*.dll' -o -name '*.exe' | xargs $host-strip --strip-unneeded
-(cd "$build/zip" && rm -f "../corvantis-$version-win64.zip" && zip -qr "../corvantis-$version-win64.zip" "corvantis-$version")
-say "wrote $build/corvantis-$version-win64.zip"
-bash tools/windows-road-test.sh "$build/corvantis-$version-win64.zip"
-bash tools/windows-batch-test.sh "$build/corvantis-$version-win64.zip"
+# What to start and what was tested, as Notepad reads it (UTF-8 with its mark, Windows line ends),
+# and the icon of the shortcuts and the installer.
+{ printf '\xef\xbb\xbf'; sed "s/@VERSION@/$version/g; s/$/\r/" tools/windows/使用说明.txt; } \
+  > "$folder/使用说明.txt"
+convert data/corvantis.png -define icon:auto-resize=64,48,32,16 "$folder/corvantis.ico"
+zip=$build/corvantis-$version-win64.zip
+python3 tools/windows/package_files.py zip "$folder" "$zip"
+say "wrote $zip"
+# The installer installs exactly the ZIP's files, and its uninstaller removes exactly those.
+lists=$build/installer && rm -rf "$lists" && mkdir -p "$lists"
+python3 tools/windows/package_files.py lists "$folder" "$lists"
+setup=$build/corvantis-$version-setup.exe
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSOURCE="$folder" -DLISTS="$lists" \
+  -DOUTFILE="$setup" -DSIZE_KB="$(du -sk "$folder" | cut -f1)" tools/windows/installer.nsi
+say "wrote $setup ($(du -k "$setup" | cut -f1) KB; installed: $(du -sk "$folder" | cut -f1) KB)"
+bash tools/windows-road-test.sh zip "$zip"
+bash tools/windows-road-test.sh installer "$setup"
+bash tools/windows-road-test.sh installer "$setup" --chinese
+bash tools/windows-batch-test.sh "$zip"
 say "done"

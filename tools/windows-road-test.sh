@@ -1,29 +1,86 @@
 #!/usr/bin/env bash
-# The Windows program from its ZIP as a user meets it, under Wine on a virtual screen: unpacked
-# into a folder with a Chinese name, started, a photo opened by a path typed into the open
-# dialog (from a Chinese folder), framed, cropped and saved; every step checked on screenshots
-# and the saved file checked byte by byte. Run by tools/package-windows.sh.
+# The Windows program as a user meets it, under Wine on a virtual screen, every step checked on
+# screenshots and the saved file checked byte by byte. Run by tools/package-windows.sh.
 #
-#   bash tools/windows-road-test.sh build/windows-cross/corvantis-VERSION-win64.zip
+#   bash tools/windows-road-test.sh zip build/windows-cross/corvantis-VERSION-win64.zip
+#       unpacked into a folder with a Chinese name and started from there (the packaging
+#       script's own Wine prefix)
+#   bash tools/windows-road-test.sh installer build/windows-cross/corvantis-VERSION-setup.exe [--chinese]
+#       installed silently into a new Wine prefix of its own, started from its Start-menu entry,
+#       then uninstalled silently: nothing of the program may be left. --chinese makes that
+#       prefix a Simplified Chinese Windows (LANG=zh_CN.UTF-8 and the prefix's locale), and
+#       also tries a save that the system refuses, to show its Chinese message.
+#
+# Then, either way: a photo opened by a path typed into the open dialog (from a Chinese folder),
+# framed, cropped and saved. CORVANTIS_ROAD_DISPLAY picks the virtual screen (default :97).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-zip=$(realpath "$1")
+mode=${1:?zip or installer}
+package=$(realpath "${2:?the ZIP or the installer}")
+chinese=
+[[ ${3:-} == --chinese ]] && chinese=1
 cache=${CORVANTIS_WINDOWS_CACHE:-/var/cache/corvantis/windows}
-export WINEPREFIX=$cache/wine WINEDEBUG=-all
-shots=build/windows-cross/road
+display=${CORVANTIS_ROAD_DISPLAY:-:97}
+# No menu entries or desktop files on the Linux side, no Mono or Gecko to install.
+export WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
+name=$mode${chinese:+-chinese}
+shots=build/windows-cross/road/$name
 rm -rf "$shots" && mkdir -p "$shots"
-display=${CORVANTIS_DISPLAY:-:97}  # another virtual screen where several builds run at once
-Xvfb $display -screen 0 1280x800x24 >/dev/null 2>&1 &
+fail() { echo "road test ($name): $*" >&2; exit 1; }
+say() { echo "road test ($name): $*"; }
+
+if [[ $mode == zip ]]; then
+  export WINEPREFIX=$cache/wine
+else
+  # A new prefix, the script's own, for every run: the installer meets a fresh Windows.
+  export WINEPREFIX=$cache/road/$name
+  rm -rf "$WINEPREFIX" && mkdir -p "$(dirname "$WINEPREFIX")"
+  if [[ -n $chinese ]]; then
+    if ! locale -a | grep -qix 'zh_CN.utf8'; then
+      [[ $(id -u) -eq 0 ]] || fail "the zh_CN.UTF-8 locale is missing (localedef as root)"
+      localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+    fi
+    export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+  fi
+  DISPLAY= wineboot --init >/dev/null 2>&1 || true
+  wineserver -w
+  # Wine links the user's Desktop, Documents and picture folders to the Linux home folder:
+  # here they are folders of the prefix, so that nothing lands outside it.
+  for link in "$WINEPREFIX"/drive_c/users/*/{Desktop,Documents,Downloads,Music,Pictures,Videos}; do
+    if [[ -L $link ]]; then rm "$link" && mkdir "$link"; fi
+  done
+  if [[ -n $chinese ]]; then
+    # The CJK font Debian has, for the names Windows gives its Chinese dialog fonts.
+    cat >"$shots/fonts.reg" <<'EOF'
+REGEDIT4
+
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
+"SimSun"="WenQuanYi Zen Hei"
+"NSimSun"="WenQuanYi Zen Hei"
+"宋体"="WenQuanYi Zen Hei"
+"新宋体"="WenQuanYi Zen Hei"
+"Microsoft YaHei"="WenQuanYi Zen Hei"
+"微软雅黑"="WenQuanYi Zen Hei"
+"MS Shell Dlg"="WenQuanYi Zen Hei"
+"MS Shell Dlg 2"="WenQuanYi Zen Hei"
+"Tahoma"="WenQuanYi Zen Hei"
+EOF
+    wine regedit "$(winepath -w "$shots/fonts.reg")" >/dev/null 2>&1
+    wineserver -w
+  fi
+fi
+
+[[ ! -e /tmp/.X11-unix/X${display#:} ]] || fail "the display $display is in use (CORVANTIS_ROAD_DISPLAY)"
+Xvfb "$display" -screen 0 1280x800x24 >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=$display
 cleanup() {
-  pkill -f 'corvantis.exe' 2>/dev/null || true
+  wineserver -k 2>/dev/null || true  # this prefix's processes, and only those
   kill $xvfb 2>/dev/null || true
 }
 trap cleanup EXIT
 sleep 1
 
-fail() { echo "road test: $*" >&2; exit 1; }
 shot() { import -window root "$shots/$1.png"; }
 # The colour of a pixel of a screenshot, as r,g,b.
 pixel() {
@@ -36,14 +93,49 @@ near() {
   read -r er eg eb <<<"$2"
   (( ${r#-} - er < 40 && er - r < 40 && g - eg < 40 && eg - g < 40 && b - eb < 40 && eb - b < 40 ))
 }
+# A folder of Windows's, as a Linux path: winfolder %LOCALAPPDATA%
+winfolder() { winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')" 2>/dev/null; }
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Corvantis'
+# A value of the program's entry in the list of installed programs (as exported: UTF-16, so the
+# Chinese survives whatever the console's code page); fails when there is no entry.
+entry() {
+  rm -f "$shots/entry.reg"
+  wine reg export "$uninstall_key" "$(winepath -w "$shots/entry.reg")" /y >/dev/null 2>&1 || return 1
+  iconv -f UTF-16LE -t UTF-8 "$shots/entry.reg" | tr -d '\r' |
+    sed -n 's/^"'"$1"'"="\(.*\)"$/\1/p' | sed 's/\\\\/\\/g; s/\\"/"/g'
+}
+shortcut_name=报名照片制作工具.lnk
 
 root="$WINEPREFIX/drive_c/测试"
-rm -rf "$root" && mkdir -p "$root/程序" "$root/照片"
-unzip -q "$zip" -d "$root/程序"
-program=$(dirname "$(find "$root/程序" -name corvantis.exe | head -1)")
+rm -rf "$root" && mkdir -p "$root/照片"
 cp tests/fixtures/hopper-blue.jpg "$root/照片/"
 
-(cd "$program" && wine corvantis.exe >/dev/null 2>&1 &)
+if [[ $mode == zip ]]; then
+  mkdir -p "$root/程序"
+  unzip -q "$package" -d "$root/程序"
+  program=$(dirname "$(find "$root/程序" -name corvantis.exe | head -1)")
+  [[ -f $program/使用说明.txt ]] || fail "no 使用说明.txt beside the program"
+  (cd "$program" && wine corvantis.exe >/dev/null 2>&1 &)
+else
+  # Everything the prefix holds before the installer runs, to compare with after the uninstaller.
+  before=$shots/files-before.txt after=$shots/files-after.txt
+  (cd "$WINEPREFIX/drive_c" && find . -path ./测试 -prune -o -print | sort) >"$before"
+  started=$SECONDS
+  wine "$(winepath -w "$package")" /S >/dev/null 2>&1
+  wineserver -w
+  say "installed silently in $((SECONDS - started)) s"
+  program=$(winfolder '%LOCALAPPDATA%')/Programs/Corvantis
+  [[ -f $program/corvantis.exe ]] || fail "not installed in %LOCALAPPDATA%\\Programs\\Corvantis"
+  say "installed size: $(du -sk "$program" | cut -f1) KB in $(find "$program" -type f | wc -l) files"
+  menu=$(winfolder '%APPDATA%')/Microsoft/Windows/Start\ Menu/Programs
+  desktop=$(winfolder '%USERPROFILE%')/Desktop
+  [[ -f $menu/$shortcut_name ]] || fail "no Start-menu entry $shortcut_name"
+  [[ -f $desktop/$shortcut_name ]] || fail "no desktop shortcut $shortcut_name"
+  [[ $(entry DisplayName) == 报名照片制作工具 ]] || fail "not in the list of installed programs"
+  # Started as a user starts it: from its Start-menu entry.
+  wine start /unix "$menu/$shortcut_name" >/dev/null 2>&1 &
+fi
+
 window=$(timeout 60 xdotool search --sync --name '^Corvantis$' | head -1) || fail "no window"
 sleep 3
 eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -76,7 +168,8 @@ sleep 2
 shot 5-cropped
 near "$(pixel 5-cropped $((X + 1 + 252 + 351 + 10)) $((Y + 1 + 74 + 46 + 10)))" "20,90,200" ||
   fail "no preview"
-xdotool mousemove $((X + 1 + 252 + 320 + 60)) $((Y + 1 + 74 + 349 + 16)) click 1
+save_x=$((X + 1 + 252 + 320 + 60)) save_y=$((Y + 1 + 74 + 349 + 16))
+xdotool mousemove $save_x $save_y click 1
 sleep 3
 shot 6-save-dialog
 # The name proposed is the opened photo's, in its folder: taken as it is.
@@ -88,7 +181,7 @@ sleep 1
 
 saved="$root/照片/hopper-blue_报名照.jpg"
 [[ -f $saved ]] || fail "nothing saved"
-python3 - "$saved" <<'EOF'
+python3 - "$saved" "$name" <<'EOF'
 import sys
 data = open(sys.argv[1], 'rb').read()
 code, jpeg = data[-9:], data[:-9]
@@ -99,6 +192,55 @@ assert len(jpeg) <= 30720, "larger than 30720 bytes"
 sof = jpeg.index(b'\xff\xc0')
 height, width = int.from_bytes(jpeg[sof + 5:sof + 7], 'big'), int.from_bytes(jpeg[sof + 7:sof + 9], 'big')
 assert (width, height) == (200, 280), (width, height)
-print(f"road test: saved {len(jpeg)} + 9 bytes, 200 x 280 baseline, code {code.decode()}")
+print(f"road test ({sys.argv[2]}): saved {len(jpeg)} + 9 bytes, 200 x 280 baseline, code {code.decode()}")
 EOF
-echo "road test: passed; screenshots in $shots"
+
+if [[ -n $chinese ]]; then
+  # A save the system refuses (the file is read-only): its own words, and no second full stop.
+  locked="$root/照片/只读.jpg"
+  printf 'locked' >"$locked" && chmod a-w "$locked"
+  xdotool mousemove $save_x $save_y click 1
+  sleep 3
+  xdotool key End && xdotool key --repeat 60 --delay 10 BackSpace
+  xdotool type --delay 30 'C:\测试\照片\只读.jpg'
+  xdotool key Return
+  sleep 3
+  shot 8-refused
+  [[ $(xdotool search --name '^Corvantis$' | wc -l) -ge 2 ]] || fail "no message for the refused save"
+  [[ $(cat "$locked") == locked ]] || fail "the read-only file was changed"
+  xdotool key Return
+  sleep 1
+fi
+
+if [[ $mode == installer ]]; then
+  # Closed with its exit tag, then uninstalled as the list of installed programs says.
+  xdotool mousemove $((X + 1 + 252 + 472 + 50)) $((Y + 1 + 74 + 341 + 25)) click 1
+  for _ in $(seq 20); do xdotool search --onlyvisible --name '^Corvantis$' >/dev/null 2>&1 || break; sleep 0.5; done
+  shot 9-closed
+  ! xdotool search --onlyvisible --name '^Corvantis$' >/dev/null 2>&1 ||
+    fail "the exit tag left the window open"
+  quiet=$(entry QuietUninstallString)
+  [[ $quiet == *'uninstall.exe" /S' ]] || fail "no silent uninstall in the list: $quiet"
+  uninstaller=${quiet%\" /S}
+  uninstaller=${uninstaller#\"}
+  started=$SECONDS
+  wine "$uninstaller" /S >/dev/null 2>&1
+  # The uninstaller goes on from a copy of itself, which removes the original.
+  for _ in $(seq 60); do [[ -d $program ]] || break; sleep 1; done
+  wineserver -w
+  say "uninstalled silently in $((SECONDS - started)) s"
+  [[ ! -e $program ]] || fail "left behind: $(find "$program" | head -5 | tr '\n' ' ')"
+  [[ ! -e $menu/$shortcut_name ]] || fail "the Start-menu entry is left"
+  [[ ! -e $desktop/$shortcut_name ]] || fail "the desktop shortcut is left"
+  ! entry DisplayName >/dev/null || fail "still in the list of installed programs"
+  # Nothing else of the program's either: the prefix holds what it held before, but for the
+  # empty folder in %TEMP% the uninstaller ran from (Windows removes it with the rest of %TEMP%).
+  (cd "$WINEPREFIX/drive_c" && find . -path ./测试 -prune -o -print | sort) >"$after"
+  left=$(comm -13 "$before" "$after" | grep -v '^\./users/[^/]*/Temp/~nsu[0-9]*\.tmp$' || true)
+  for folder in "$WINEPREFIX"/drive_c/users/*/Temp/~nsu*.tmp; do
+    [[ ! -e $folder ]] || [[ -z $(ls -A "$folder") ]] || left+=" $folder is not empty"
+  done
+  [[ -z $left ]] || fail "left in the prefix: $(echo "$left" | head -5 | tr '\n' ' ')"
+  say "uninstalled: no file, shortcut or registry entry of the program is left"
+fi
+say "passed; screenshots in $shots"

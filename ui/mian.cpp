@@ -142,6 +142,10 @@ TForm1::TForm1(QWidget* parent)
             [this] { RzBmpBtnSaveClick(); });
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this,
             [this] { AutoFrame(); });
+    // Crop: Ctrl+Enter, on the main keyboard and on the keypad.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter})
+        connect(new QShortcut(QKeySequence(Qt::CTRL | key), this), &QShortcut::activated, this,
+                [this] { RzBmpButton3Click(); });
     FormCreate();
 }
 
@@ -154,8 +158,7 @@ void TForm1::BuildControls() {
     const QColor buttonFace = palette().color(QPalette::Button);
     QWidget* panel6 = Panel("Panel6", this, {0, 0, 831, 518}, buttonFace);
 
-    Image3 = Named(new QLabel(panel6), "Image3", {1, 1, 829, 73});
-    Image3->setPixmap(LoadPicture("banner.jpg"));
+    Image3 = Named(new TPictureLabel("banner.jpg", panel6), "Image3", {1, 1, 829, 73});
     Image3->installEventFilter(this);  // the banner moves the captionless window
 
     QWidget* statusBar = Panel("StatusBar1", panel6, {1, 493, 829, 24}, buttonFace);
@@ -196,6 +199,7 @@ void TForm1::BuildPhotoSide(QWidget* panel2) {
 
     auto* open = Named(new TPictureButton("button_open.png", "读取照片", panel7), "RzBmpButton1",
                        {10, 3, 110, 33});
+    open->setToolTip("读取照片（Ctrl+O，或把照片拖到窗口上）");
     connect(open, &QAbstractButton::clicked, this, [this] { RzBmpButton1Click(); });
     // In the room right of the open button.
     autoFrame_ = Named(new TPictureButton("button_autoframe.png", "自动对齐", panel7), "AutoFrame",
@@ -211,7 +215,7 @@ void TForm1::BuildPhotoSide(QWidget* panel2) {
     restore->setPalette(linkPalette);
     connect(restore, &TLinkLabel::clicked, this, [this] { Label3Click(); });
 
-    RzTrackBar1 = Named(new QSlider(Qt::Horizontal, panel7), "RzTrackBar1", {0, 56, 241, 38});
+    RzTrackBar1 = Named(new TSlider(Qt::Horizontal, panel7), "RzTrackBar1", {0, 56, 241, 38});
     RzTrackBar1->setRange(kMinZoom, kMaxZoom);
     RzTrackBar1->setValue(0);
     RzTrackBar1->setTickPosition(QSlider::NoTicks);
@@ -238,10 +242,12 @@ void TForm1::BuildPhotoSide(QWidget* panel2) {
         const char* name;
         QPoint from, to;
     } marks[] = {
-        {"RzLine1", {19, 15}, {219, 15}},
-        {"RzLine2", {19, 295}, {219, 295}},
-        {"RzLine3", {20, 14}, {20, 295}},
-        {"RzLine4", {221, 14}, {221, 295}},
+        // Each line reaches across the ends of the two it meets: the corners stay closed at every
+        // screen scale, where each line's edges are rounded to the screen's pixels on their own.
+        {"RzLine1", {19, 15}, {222, 15}},
+        {"RzLine2", {19, 295}, {222, 295}},
+        {"RzLine3", {20, 14}, {20, 296}},
+        {"RzLine4", {221, 14}, {221, 296}},
     };
     for (const auto& m : marks)
         (new TLine(m.from, m.to, kGreen, ScrollBox1))->setObjectName(m.name);
@@ -254,10 +260,8 @@ void TForm1::BuildPhotoSide(QWidget* panel2) {
 
 void TForm1::BuildResultSide(QWidget* panel2) {
     QWidget* panel4 = Panel("Panel4", panel2, {252, 0, 577, 419}, kWhiteColour);
-    auto* usage = Named(new QLabel(panel4), "Image4", {-11, 181, 347, 169});
-    usage->setPixmap(LoadPicture("usage.jpg"));
-    RzRichEdit2 = Named(new QPlainTextEdit(panel4), "RzRichEdit2", {16, 46, 297, 81});
-    RzRichEdit2->setReadOnly(true);
+    Named(new TPictureLabel("usage.jpg", panel4), "Image4", {-11, 181, 347, 169});
+    RzRichEdit2 = Named(new TReadOnlyText(panel4), "RzRichEdit2", {16, 46, 297, 81});
     RzRichEdit2->setFont(WindowFont(12));
     RzRichEdit2->setPlainText(
         "裁剪后合格的照片要求为：\n1、无白色边框\n2、背景色为蓝、红或白色单色\n"
@@ -278,6 +282,7 @@ void TForm1::BuildResultSide(QWidget* panel2) {
 
     auto* crop = Named(new TPictureButton("button_crop.png", "裁剪", panel4), "RzBmpButton3",
                        {112, 148, 85, 33});
+    crop->setToolTip("裁剪（Ctrl+Enter）");
     connect(crop, &QAbstractButton::clicked, this, [this] { RzBmpButton3Click(); });
     RzBmpButton5 = Named(new TPictureButton("button_fit.png", "压缩", panel4), "RzBmpButton5",
                          {168, 58, 85, 33});
@@ -298,6 +303,7 @@ void TForm1::BuildResultSide(QWidget* panel2) {
 
     auto* save = Named(new TPictureButton("button_save.png", "另存为", panel4), "RzBmpBtnSave",
                        {320, 349, 110, 33});
+    save->setToolTip("另存为（Ctrl+S）");
     connect(save, &QAbstractButton::clicked, this, [this] { RzBmpBtnSaveClick(); });
     auto* exit = Named(new TPictureButton("button_exit.png", "退出！", panel4), "RzBmpButton4",
                        {472, 341, 84, 50});
@@ -319,6 +325,8 @@ void TForm1::SetTabOrder() {
     setTabOrder(RzRichEdit2, Image1);
     setTabOrder(Image1, autoFrame_);
     RzBmpButton5->setFocusPolicy(Qt::NoFocus);
+    // Not a stop until there is a photo (Qt orders only widgets that take the focus).
+    Image1->setFocusPolicy(Qt::NoFocus);
 }
 
 void TForm1::FormCreate() {
@@ -357,6 +365,10 @@ void TForm1::OnWorkspaceChanged(unsigned changes) {
         UpdateChecks();
     }
     autoFrame_->setEnabled(workspace_.WorkingPhoto() && !accepted_.faces.empty());
+    // The photo is a Tab stop only while there is one to move and zoom.
+    const bool photoShown = workspace_.WorkingPhoto() != nullptr;
+    if (!photoShown && Image1->hasFocus()) findChild<QWidget*>("RzBmpButton1")->setFocus();
+    Image1->setFocusPolicy(photoShown ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void TForm1::UpdateChecks() {
@@ -406,7 +418,7 @@ void TForm1::AfterIntake(TIntakeResult result) {
         UpdateChecks();
         return;
     }
-    face_ = MeasureFace(*workspace_.WorkingPhoto(), *LargestFace(accepted_.faces), accepted_.eyes);
+    face_ = MeasurePhoto(*workspace_.WorkingPhoto(), accepted_.faces, accepted_.eyes);
     // What the photo will give when 自动对齐 frames it.
     ShowNotice(Text(OpeningNotice(*face_, PlanAutoFrame(workspace_, accepted_),
                                   workspace_.FrameSize())));
@@ -489,13 +501,15 @@ void TForm1::dropEvent(QDropEvent* event) {
 void TForm1::RzBmpBtnSaveClick() {
     Guarded([this] {
         const TWaitCursor wait;
-        const TSaveResult saved = SavePhoto(
+        const TSaveReport saved = SavePhoto(
             *this, workspace_,
             [this](const std::filesystem::path& path) { return AddtoFile(path); },
             std::vector<TPhotoSource>{resultSource_, {accepted_.path, accepted_.identity}});
-        // After a refusal the status line names what failed, and goes on naming it.
+        // After a refusal the status line names what failed, and goes on naming it; after a
+        // save, what was written.
         if (saved == TSaveResult::BadBackground || saved == TSaveResult::WhiteBorder)
             notice_.clear();
+        if (saved == TSaveResult::Saved) notice_ = Text(SavedNotice(saved));
         UpdateChecks();
     });
 }
@@ -508,7 +522,7 @@ void TForm1::RzBmpButton3Click() {
         // What the checks say of this crop, and what else may get it refused.
         const QString text =
             Text(CropNotice(JudgeWorkspaceResult(workspace_), workspace_.Result()->Size(), face_,
-                            workspace_.ZoomPosition()));
+                            workspace_.ZoomPosition(), HeadInCrop(workspace_, accepted_)));
         ShowNotice(text);
     });
 }
@@ -562,6 +576,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::ShowMessageBox(const std::string& text, const std::string& caption,
                             TMessageKind kind) {
+    // The box takes the mouse: a button held on the photo is released over it, not the photo.
+    workspace_.EndDrag();
     if (ui_) return ui_->ShowMessageBox(text, caption, kind);
     const TCursorPause pause;
     QMessageBox box(kind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,

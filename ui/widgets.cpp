@@ -2,14 +2,25 @@
 
 #include <QBitmap>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QStyleOptionFocusRect>
+#include <QWheelEvent>
+#include <algorithm>
 
 namespace corvantis {
+
+void DrawFocusLine(QPainter& painter, const QRect& rect) {
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawRect(rect);
+    painter.setPen(QPen(kFocusColour, 1, Qt::DotLine));
+    painter.drawRect(rect);
+    painter.restore();
+}
 
 QPixmap LoadPicture(const QString& fileName) {
     return QPixmap(QCoreApplication::applicationDirPath() + "/" + fileName);
@@ -21,11 +32,52 @@ QImage ImageView(const TRgbRaster& raster) {
                   static_cast<qsizetype>(raster.RowBytes()), QImage::Format_RGB888);
 }
 
+TScaledPicture::TScaledPicture(const QString& fileName, bool oliveIsTransparent)
+    : fileName_(fileName), olive_(oliveIsTransparent), base_(LoadPicture(fileName)) {
+    if (!base_.isNull() && olive_)
+        base_.setMask(base_.createMaskFromColor(QColor(128, 128, 0), Qt::MaskInColor));
+}
+
+QImage TScaledPicture::Load(qreal scale) const {
+    // name@1.5x.png for name.png at 150 %.
+    const qsizetype dot = fileName_.lastIndexOf('.');
+    const QString name = fileName_.left(dot) + "@" + QString::number(scale) + "x" +
+                         (dot < 0 ? QString() : fileName_.mid(dot));
+    QImage image(QCoreApplication::applicationDirPath() + "/" + name);
+    // Another picture's file, or one of another size, is not this picture at that scale.
+    if (image.size() != QSize(qRound(base_.width() * scale), qRound(base_.height() * scale)))
+        return {};
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    if (!olive_) return image;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (row[x] == qRgb(128, 128, 0)) row[x] = 0;
+    }
+    return image;
+}
+
+const QPixmap& TScaledPicture::For(qreal ratio) {
+    if (ratio == 1 || base_.isNull()) return base_;
+    if (ratio != ratio_) {
+        ratio_ = ratio;
+        QImage image = Load(ratio);
+        if (image.isNull()) {
+            // A scale drawn for none: the 200 % picture averaged down (or smoothly enlarged).
+            const QImage large = Load(2);
+            if (large.isNull()) return scaled_ = base_;  // stretched, as a last resort
+            image = large.scaled(qRound(base_.width() * ratio), qRound(base_.height() * ratio),
+                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        scaled_ = QPixmap::fromImage(image);
+        scaled_.setDevicePixelRatio(ratio);
+    }
+    return scaled_;
+}
+
 TPictureButton::TPictureButton(const QString& pictureFile, const QString& accessibleText,
                                QWidget* parent)
-    : QAbstractButton(parent), picture_(LoadPicture(pictureFile)) {
-    if (!picture_.isNull())
-        picture_.setMask(picture_.createMaskFromColor(QColor(128, 128, 0), Qt::MaskInColor));
+    : QAbstractButton(parent), picture_(pictureFile, true) {
     setAccessibleName(accessibleText);
     setToolTip(accessibleText);
     setText(accessibleText);
@@ -34,26 +86,32 @@ TPictureButton::TPictureButton(const QString& pictureFile, const QString& access
 }
 
 QSize TPictureButton::sizeHint() const {
-    return picture_.isNull() ? QSize(80, 30) : picture_.size();
+    return picture_.IsNull() ? QSize(80, 30) : picture_.Size();
 }
 
 void TPictureButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QPoint offset = isDown() ? QPoint(1, 1) : QPoint(0, 0);
-    if (picture_.isNull()) {
+    if (picture_.IsNull()) {
         // Without its picture the button still says what it does.
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
         painter.drawText(rect().translated(offset), Qt::AlignCenter, text());
     } else {
         if (!isEnabled()) painter.setOpacity(0.5);
-        painter.drawPixmap(offset, picture_);
+        painter.drawPixmap(offset, picture_.For(devicePixelRatioF()));
     }
     if (hasFocus()) {
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.rect = rect().adjusted(2, 2, -2, -2);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+        painter.setOpacity(1);
+        DrawFocusLine(painter, rect().adjusted(3, 3, -4, -4).translated(offset));
     }
+}
+
+TPictureLabel::TPictureLabel(const QString& pictureFile, QWidget* parent)
+    : QLabel(parent), picture_(pictureFile, false) {}
+
+void TPictureLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawPixmap(QPoint(0, 0), picture_.For(devicePixelRatioF()));
 }
 
 TLinkLabel::TLinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
@@ -63,9 +121,47 @@ TLinkLabel::TLinkLabel(const QString& text, QWidget* parent) : QLabel(text, pare
     setCursor(Qt::PointingHandCursor);
 }
 
+void TLinkLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QFont plain = font();
+    plain.setUnderline(false);
+    painter.setFont(plain);
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect text = rect().adjusted(indent() > 0 ? indent() : 0, 0, 0, 0);
+    painter.drawText(text, static_cast<int>(alignment()), this->text());
+    const int width = std::min(QFontMetrics(plain).horizontalAdvance(this->text()), text.width());
+    painter.fillRect(QRect(text.left(), height() - 1, width, 1), palette().color(foregroundRole()));
+}
+
 void TLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
+}
+
+void TSlider::paintEvent(QPaintEvent* event) {
+    QSlider::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    DrawFocusLine(painter, rect().adjusted(0, 0, -1, -1));
+}
+
+TReadOnlyText::TReadOnlyText(QWidget* parent) : QPlainTextEdit(parent) { setReadOnly(true); }
+
+void TReadOnlyText::paintEvent(QPaintEvent* event) {
+    QPlainTextEdit::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(viewport());
+    DrawFocusLine(painter, viewport()->rect().adjusted(0, 0, -1, -1));
+}
+
+void TReadOnlyText::focusInEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusInEvent(event);
+    viewport()->update();
+}
+
+void TReadOnlyText::focusOutEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusOutEvent(event);
+    viewport()->update();
 }
 
 TPhotoBox::TPhotoBox(const TPhotoWorkspace& workspace, QWidget* viewport)
@@ -105,6 +201,9 @@ void TPhotoBox::mouseReleaseEvent(QMouseEvent*) {
 }
 
 void TPhotoBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    // Qt sends this instead of the second press: it begins a drag as every press does, and
+    // the drag goes on from wherever the framing puts the photo.
+    mousePressEvent(event);
     if (event->button() == Qt::LeftButton) emit doubleClicked();
 }
 
@@ -171,11 +270,7 @@ void TCheckMarks::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     for (const TMark& m : marks_)
         painter.fillRect(MarkRect(m.at), m.fails ? QColor(255, 0, 0) : QColor(0, 128, 0));
-    if (focusShown_) {
-        QPen pen(QColor(0, 90, 181), 1, Qt::DotLine);
-        painter.setPen(pen);
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
+    if (focusShown_) DrawFocusLine(painter, rect().adjusted(0, 0, -1, -1));
 }
 
 TResultView::TResultView(const TPhotoWorkspace& workspace, QWidget* parent)

@@ -3,7 +3,10 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QSlider>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -12,10 +15,41 @@
 
 namespace corvantis {
 
+// The line that shows where the keyboard focus is: the link's blue in dots on white, plain on
+// the photo, on the coloured pictures and on white alike.
+inline const QColor kFocusColour(0, 90, 181);
+void DrawFocusLine(QPainter& painter, const QRect& rect);
+
 // The file beside the program; an empty pixmap when it is missing.
 QPixmap LoadPicture(const QString& fileName);
 // A Qt image showing the raster's pixels (no copy: valid while the raster lives unchanged).
 QImage ImageView(const TRgbRaster& raster);
+
+// A picture beside the program, sharp at every screen scale: at 100 % its file as it is; on a
+// screen scaled 125, 150, 175 or 200 % the file drawn for that scale (name@1.25x.png ...
+// name@2x.png beside name.png), at other scales the 200 % one brought to the screen's pixels,
+// so that nothing is stretched. Where olive RGB (128, 128, 0) marks the outside, the outside is
+// transparent.
+class TScaledPicture {
+  public:
+    TScaledPicture(const QString& fileName, bool oliveIsTransparent);
+    bool IsNull() const { return base_.isNull(); }
+    // The size in the window's coordinates: the 100 % picture's.
+    QSize Size() const { return base_.size(); }
+    // What to draw at a point for a device pixel ratio: its size in the window's coordinates is
+    // Size(), and it has a pixel for every pixel of the screen.
+    const QPixmap& For(qreal ratio);
+
+  private:
+    // The picture drawn for a scale, premultiplied, or a null image when there is none.
+    QImage Load(qreal scale) const;
+
+    QString fileName_;
+    bool olive_;
+    QPixmap base_;
+    qreal ratio_ = 0;
+    QPixmap scaled_;
+};
 
 // A button drawn entirely from its picture, in which olive RGB (128, 128, 0) is transparent.
 class TPictureButton : public QAbstractButton {
@@ -28,10 +62,24 @@ class TPictureButton : public QAbstractButton {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    QPixmap picture_;
+    TScaledPicture picture_;
 };
 
-// An underlined label that acts as a link.
+// A label showing a picture from its top-left corner, sharp at every screen scale.
+class TPictureLabel : public QLabel {
+    Q_OBJECT
+  public:
+    TPictureLabel(const QString& pictureFile, QWidget* parent);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    TScaledPicture picture_;
+};
+
+// An underlined label that acts as a link. Its font says underlined, but the line is drawn
+// under the text on the label's last row: the font puts it below a label as low as its text.
 class TLinkLabel : public QLabel {
     Q_OBJECT
   public:
@@ -41,7 +89,30 @@ class TLinkLabel : public QLabel {
     void clicked();
 
   protected:
+    void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A slider that shows when it has the keyboard focus: the focus line inside its edge.
+class TSlider : public QSlider {
+    Q_OBJECT
+  public:
+    TSlider(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent) {}
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// Read-only text that shows when it has the keyboard focus: the focus line inside its frame.
+class TReadOnlyText : public QPlainTextEdit {
+    Q_OBJECT
+  public:
+    explicit TReadOnlyText(QWidget* parent);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 };
 
 // Whole wheel notches from a wheel's eighths of a degree (120 a notch); a touchpad sends them a

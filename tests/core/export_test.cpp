@@ -195,6 +195,25 @@ TEST_F(SaveTest, SavedFileIsTheJpegAndANineDigitCode) {
     EXPECT_TRUE(fs::exists(directory / "again.JPG"));
 }
 
+// What the save wrote comes back to the window for its status line: the quality the limit
+// allowed and the file's size, code included.
+TEST_F(SaveTest, SaveReportsWhatItWrote) {
+    MakeResult(StandardLookingResult());
+    ui.answers.push_back(directory / "face");
+    const TSaveReport report = SavePhoto(ui, workspace, AppendTrailerCode);
+    ASSERT_EQ(report.result, TSaveResult::Saved);
+    const fs::path saved = directory / "face.jpg";
+    EXPECT_EQ(report.path, saved);
+    EXPECT_EQ(report.quality, EncodeUnderLimit(*workspace.Result()).quality);
+    EXPECT_LT(report.quality, 100);  // the noise does not fit at 100: the search went down
+    EXPECT_EQ(report.bytes, fs::file_size(saved));
+    EXPECT_EQ(report.bytes, EncodeUnderLimit(*workspace.Result()).bytes.size() + 9);
+    ui.answers.push_back(std::nullopt);
+    const TSaveReport cancelled = SavePhoto(ui, workspace, AppendTrailerCode);
+    EXPECT_EQ(cancelled.result, TSaveResult::Cancelled);
+    EXPECT_EQ(cancelled.bytes, 0u);
+}
+
 // The success message shows the path in the platform's own separators.
 TEST_F(SaveTest, SavedPathIsShownWithThePlatformsSeparators) {
     MakeResult(StandardLookingResult());

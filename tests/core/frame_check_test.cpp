@@ -12,6 +12,9 @@ namespace {
 
 constexpr TSize kResult{200, 280};
 constexpr TRgb kBlue{30, 60, 200}, kRed{200, 30, 30}, kGrey{128, 128, 128}, kHair{40, 30, 20};
+// Just outside blue (R + G = 195) and just inside (180); just below white and just above.
+constexpr TRgb kTeal{55, 140, 150}, kBluishTeal{45, 135, 150};
+constexpr TRgb kLightGrey{198, 198, 198}, kWhitish{205, 205, 205};
 
 // A blue result with these pixels changed.
 TRgbRaster Result(TRgb background, const std::vector<std::pair<TPoint, TRgb>>& changes) {
@@ -59,6 +62,16 @@ TEST(FrameCheck, MarksAndWords) {
         {"no colour fits anywhere", Result(kGrey, {}),
          {{1, 3}, {41, 3}, {81, 3}, {121, 3}, {161, 3}, {3, 1}, {3, 71}, {197, 1}, {197, 71}},
          "背景不是蓝、红或白色单色，不能保存"},
+        // One wall all round, a little off blue or white: some points fit, the rest only just
+        // do not. That is the wall's colour, not something in front of it.
+        {"a teal wall, bluer at some points",
+         Result(kTeal, {{{1, 3}, kBluishTeal}, {{41, 3}, kBluishTeal}, {{81, 3}, kBluishTeal},
+                        {{3, 1}, kBluishTeal}}),
+         {{121, 3}, {161, 3}, {3, 71}, {197, 1}, {197, 71}}, "背景不是蓝、红或白色单色，不能保存"},
+        {"a light grey wall, whiter at some points",
+         Result(kLightGrey, {{{1, 3}, kWhitish}, {{41, 3}, kWhitish}, {{81, 3}, kWhitish}}),
+         {{121, 3}, {161, 3}, {3, 1}, {3, 71}, {197, 1}, {197, 71}},
+         "背景不是蓝、红或白色单色，不能保存"},
         {"white bottom: all five", Result(kBlue, whiteBottom),
          {{1, 277}, {41, 277}, {81, 277}, {121, 277}, {161, 277}},
          "框的底部是白色：照片太小或没有盖满框的下部"},
@@ -75,6 +88,7 @@ TEST(FrameCheck, MarksAndWords) {
         const TFrameVerdict v = JudgeResult(c.result);
         EXPECT_EQ(Failing(v), c.failing);
         EXPECT_EQ(DescribeVerdict(v, kResult), c.text);
+        EXPECT_EQ(v.otherColourWall, c.text == "背景不是蓝、红或白色单色，不能保存");
     }
 }
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <thread>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
@@ -448,6 +450,19 @@ TEST(FaceDetector, BandsFindWhatOneSearchFinds) {
         ASSERT_TRUE(ours);
         EXPECT_EQ(Sorted(*ours), Sorted(expected));
         EXPECT_FALSE(expected.empty());
+    }
+}
+
+// The face search of a large photo runs on every core: the OpenCV built for the program has a
+// parallel framework (the Windows build once had none and took a minute where Linux took seconds).
+TEST(FaceDetector, OpenCvSearchesOnEveryCore) {
+    const std::string info = cv::getBuildInformation();
+    const std::size_t at = info.find("Parallel framework:");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = info.substr(at, info.find('\n', at) - at);
+    EXPECT_EQ(line.find("none"), std::string::npos) << line;
+    if (std::thread::hardware_concurrency() > 1) {
+        EXPECT_GT(cv::getNumThreads(), 1) << line;
     }
 }
 

@@ -168,6 +168,36 @@ TEST_F(WorkspaceTest, DragOvershootsOnceThenSettlesOnTheLimit) {
     EXPECT_EQ(workspace.BoxPosition(), (TPoint{21, -1}));
 }
 
+// A zoom while the button is held (the wheel) keeps the photo's point under the pointer there,
+// and the drag goes on from it; so does any other change of the box during the drag.
+TEST_F(WorkspaceTest, ZoomDuringADragKeepsThePhotoUnderThePointer) {
+    workspace.PlacePhoto(PositionRaster(1200, 900));  // box at (8, 0)
+    workspace.BeginDrag(100, 120);                    // the pointer at (108, 120)
+    workspace.ZoomAroundFrameCentre(6);               // 1560 x 1170
+    // Photo pixel (100, 120) is view pixel (130, 156): under the pointer still.
+    const TPoint box = workspace.BoxPosition();
+    EXPECT_EQ(box, (TPoint{108 - 130, 120 - 156}));
+    // The pointer moves one pixel right: one pixel, not the box's jump.
+    workspace.DragTo(108 + 1 - box.x, 120 - box.y);
+    EXPECT_EQ(workspace.BoxPosition(), (TPoint{box.x + 1, box.y}));
+    // The slider's own zoom grows the photo from its corner; the next move is still one pixel.
+    workspace.MoveZoomSlider(4);
+    const TPoint grown = workspace.BoxPosition();
+    workspace.DragTo(109 - grown.x, 120 + 1 - grown.y);
+    EXPECT_EQ(workspace.BoxPosition(), (TPoint{grown.x, grown.y + 1}));
+    // Placed elsewhere (the keys, the automatic framing): the same.
+    workspace.PlaceBox({-300, -200});
+    workspace.DragTo(109 + 2 - (-300), 121 - (-200));
+    EXPECT_EQ(workspace.BoxPosition(), (TPoint{-298, -200}));
+    workspace.EndDrag();
+    // Without a drag the wheel zooms about the frame's centre, as before.
+    workspace.PlaceBox({-100, -100});
+    workspace.ZoomAroundFrameCentre(0);  // 1200 x 900; frame centre (121, 154)
+    EXPECT_EQ(workspace.BoxPosition(),
+              (TPoint{round_half_even(121 - (121 + 100) * 1200.0 / 1440),
+                      round_half_even(154 - (154 + 100) * 900.0 / 1080)}));
+}
+
 TEST_F(WorkspaceTest, DragWithoutAPhotoStillMovesTheEmptyBox) {
     workspace.BeginDrag(0, 0);
     workspace.DragTo(5, 0);

@@ -89,6 +89,16 @@ class FormTest : public QObject {
     void cropIsSavedBesideThePhotoItWasCutFrom();
     void renamedOriginalsAreAskedAbout();
     void statusWordsFitOrAreCutAtTheirEnd();
+    void secondPressOfADoubleClickDrags();
+    void wheelDuringADragKeepsThePhotoUnderThePointer();
+    void linkIsUnderlinedWithinItsLabel();
+    void tabStopsOnlyWhatCanAct();
+    void everyStopShowsTheFocus_data();
+    void everyStopShowsTheFocus();
+    void cropHasAKeyAndTooltipsNameTheKeys();
+    void statusNamesWhatWasSaved();
+    void statusSaysWhatToDoAfterTheCrop();
+    void groupPhotoGetsTheSeveralFacesHint();
 
   private:
     template <typename T = QWidget>
@@ -103,6 +113,10 @@ class FormTest : public QObject {
         Click("RzBmpButton1");
     }
     void Drag(QPoint from, QPoint to);
+    // A mouse event on the photo box at a point given in global coordinates, as the platform
+    // sends it: in the box's coordinates where the box is now.
+    void SendToPhoto(QEvent::Type type, QPoint global, Qt::MouseButton button,
+                     Qt::MouseButtons held);
     void Wheel(QWidget* target, int delta);
     void Drop(const QList<QUrl>& urls);
     // Scripts the batch's folder dialog and records the report it opens.
@@ -139,6 +153,13 @@ void FormTest::Drag(QPoint from, QPoint to) {
     send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
     send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+void FormTest::SendToPhoto(QEvent::Type type, QPoint global, Qt::MouseButton button,
+                           Qt::MouseButtons held) {
+    QWidget* box = Control("Image1");
+    QMouseEvent event(type, box->mapFromGlobal(global), global, button, held, Qt::NoModifier);
+    QApplication::sendEvent(box, &event);
 }
 
 void FormTest::Wheel(QWidget* target, int delta) {
@@ -875,6 +896,198 @@ void FormTest::statusWordsFitOrAreCutAtTheirEnd() {
         }
     }
     QVERIFY(cut > 0);  // some are longer than the panel: the rule was put to the test
+}
+
+// Qt sends the second press of a double-click as a double-click: it frames (自动对齐) and, like
+// every press, begins a drag, which goes on from where the framing put the photo.
+void FormTest::secondPressOfADoubleClickDrags() {
+    QWidget* box = Control("Image1");
+    const QPoint pointer = box->mapToGlobal(QPoint(60, 80));
+    // Nothing to frame yet: the message takes the mouse, and the drag ends with it.
+    SendToPhoto(QEvent::MouseButtonDblClick, pointer, Qt::LeftButton, Qt::LeftButton);
+    QCOMPARE(ui.messages.size(), std::size_t{1});
+    QVERIFY(!form->Workspace().Dragging());
+    ui.messages.clear();
+    Open(test::FixturePath("astronaut-blue.jpg"));
+    SendToPhoto(QEvent::MouseButtonPress, pointer, Qt::LeftButton, Qt::LeftButton);
+    SendToPhoto(QEvent::MouseButtonRelease, pointer, Qt::LeftButton, Qt::NoButton);
+    SendToPhoto(QEvent::MouseButtonDblClick, pointer, Qt::LeftButton, Qt::LeftButton);
+    QVERIFY(form->Workspace().ZoomPosition() != 0);  // framed
+    const QPoint framed = box->pos();
+    SendToPhoto(QEvent::MouseMove, pointer + QPoint(-3, 2), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(box->pos(), framed + QPoint(-3, 2));
+    SendToPhoto(QEvent::MouseButtonRelease, pointer + QPoint(-3, 2), Qt::LeftButton,
+                Qt::NoButton);
+    SendToPhoto(QEvent::MouseMove, pointer, Qt::NoButton, Qt::NoButton);
+    QCOMPARE(box->pos(), framed + QPoint(-3, 2));
+}
+
+// Hold the button, turn the wheel six notches, move one pixel: the photo stays under the
+// pointer through the zoom and then moves that one pixel.
+void FormTest::wheelDuringADragKeepsThePhotoUnderThePointer() {
+    Open(test::FixturePath("portrait.jpg"));  // 512 x 512 at (8, 0)
+    QWidget* box = Control("Image1");
+    const QPoint pointer = box->mapToGlobal(QPoint(100, 120));
+    SendToPhoto(QEvent::MouseButtonPress, pointer, Qt::LeftButton, Qt::LeftButton);
+    for (int notch = 0; notch < 6; ++notch) {
+        const QPoint at = box->mapFromGlobal(pointer);
+        QWheelEvent wheel(at, pointer, QPoint(), QPoint(0, 120), Qt::LeftButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+    }
+    QCOMPARE(form->Workspace().ZoomPosition(), 6);
+    // Photo pixel (100, 120) is still under the pointer (scaled by 1.3, to within a pixel).
+    const QPoint under = box->mapFromGlobal(pointer);
+    QVERIFY2(std::abs(under.x() - 130) <= 1 && std::abs(under.y() - 156) <= 1,
+             qPrintable(QString("%1,%2").arg(under.x()).arg(under.y())));
+    const QPoint zoomed = box->pos();
+    SendToPhoto(QEvent::MouseMove, pointer + QPoint(1, 0), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(box->pos(), zoomed + QPoint(1, 0));
+    SendToPhoto(QEvent::MouseButtonRelease, pointer + QPoint(1, 0), Qt::LeftButton,
+                Qt::NoButton);
+}
+
+// 还原照片尺寸 is underlined where it can be seen: on the label's last row, under the text.
+void FormTest::linkIsUnderlinedWithinItsLabel() {
+    auto* link = Control<QLabel>("Label3");
+    QCOMPARE(link->geometry(), QRect(152, 44, 72, 12));
+    const QImage image = link->grab().toImage();
+    const int textWidth = std::min(72, QFontMetrics(link->font()).horizontalAdvance(link->text()));
+    int underlined = 0;
+    for (int x = 0; x < 72; ++x) underlined += image.pixelColor(x, 11) == QColor(0, 90, 181);
+    QVERIFY2(underlined >= textWidth - 2, qPrintable(QString::number(underlined)));
+    // The text itself is still there above it.
+    int text = 0;
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 72; ++x) text += image.pixelColor(x, y) != image.pixelColor(71, 0);
+    QVERIFY(text > 100);
+}
+
+// The photo and 自动对齐 are stops only while they can act: with nothing open, Tab goes from the
+// requirement text round to the open button.
+void FormTest::tabStopsOnlyWhatCanAct() {
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    auto next = [] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    // The batch needs no photo: its button is always a stop, the last one.
+    Control("RzRichEdit2")->setFocus();
+    QCOMPARE(next(), QString("BatchButton"));
+    QCOMPARE(next(), QString("RzBmpButton1"));
+    Open(test::FixturePath("hopper-blue.jpg"));
+    Control("RzRichEdit2")->setFocus();
+    QCOMPARE(next(), QString("Image1"));
+    QCOMPARE(next(), QString("AutoFrame"));
+    QCOMPARE(next(), QString("BatchButton"));
+    QCOMPARE(next(), QString("RzTrackBar1"));
+    QCOMPARE(next(), QString("RzBmpButton1"));
+    // A photo without a face takes the photo's stop away, and the focus with it.
+    Control("Image1")->setFocus();
+    Open(test::FixturePath("no-face.jpg"));
+    QVERIFY(!Control("Image1")->hasFocus());
+    Control("RzRichEdit2")->setFocus();
+    QCOMPARE(next(), QString("BatchButton"));
+    QCOMPARE(next(), QString("RzBmpButton1"));
+}
+
+void FormTest::everyStopShowsTheFocus_data() {
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<QString>("drawnIn");  // where the focus is drawn
+    for (const char* name : {"RzTrackBar1", "RzBmpButton1", "RzBmpBtnSave", "RzBmpButton3",
+                             "RzBmpButton4", "RzRichEdit2", "AutoFrame", "BatchButton"})
+        QTest::newRow(name) << name << name;
+    QTest::newRow("Image1") << "Image1" << "ScrollBox1";
+}
+
+// Each stop with the focus differs from itself without it by a line of strong contrast: at least
+// 60 pixels that change by 100 or more in a channel.
+void FormTest::everyStopShowsTheFocus() {
+    QFETCH(QString, stop);
+    QFETCH(QString, drawnIn);
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    Open(test::FixturePath("hopper-blue.jpg"));  // everything can act
+    QWidget* widget = Control(qPrintable(stop));
+    QWidget* drawn = Control(qPrintable(drawnIn));
+    QWidget* elsewhere = Control(stop == "RzBmpButton4" ? "RzBmpButton3" : "RzBmpButton4");
+    elsewhere->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(elsewhere->hasFocus(), 2000);
+    const QImage without = drawn->grab().toImage();
+    widget->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY_WITH_TIMEOUT(widget->hasFocus(), 2000);
+    const QImage with = drawn->grab().toImage();
+    QCOMPARE(with.size(), without.size());
+    int changed = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x) {
+            const QColor a = with.pixelColor(x, y), b = without.pixelColor(x, y);
+            changed += std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                 std::abs(a.blue() - b.blue())}) >= 100;
+        }
+    QVERIFY2(changed >= 60, qPrintable(QString("%1 pixels").arg(changed)));
+}
+
+void FormTest::cropHasAKeyAndTooltipsNameTheKeys() {
+    QCOMPARE(Control("RzBmpButton1")->toolTip().contains("Ctrl+O"), true);
+    QCOMPARE(Control("RzBmpBtnSave")->toolTip().contains("Ctrl+S"), true);
+    QCOMPARE(Control("RzBmpButton3")->toolTip().contains("Ctrl+Enter"), true);
+    QCOMPARE(Control("AutoFrame")->toolTip().contains("Ctrl+F"), true);
+    Open(StandardPortrait(folder));
+    QTest::keyClick(form.get(), Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(form->Workspace().Result());
+    // The keypad's Enter too, on a fresh photo (opening keeps the old result: drop it).
+    ui.answers.push_back(test::FixturePath("no-face.jpg"));
+    Click("RzBmpButton1");
+    Open(StandardPortrait(folder));
+    ui.messages.clear();
+    const TRgbRaster before = *form->Workspace().Result();
+    Drag({100, 100}, {90, 95});
+    QTest::keyClick(form.get(), Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    QVERIFY(!(*form->Workspace().Result() == before));
+    QVERIFY(ui.messages.empty());
+}
+
+// After a save the status line says what was written: its size and the quality found.
+void FormTest::statusNamesWhatWasSaved() {
+    Open(StandardPortrait(folder));
+    Click("RzBmpButton3");
+    ui.answers.push_back(folder / "face.jpg");
+    Click("RzBmpBtnSave");
+    QCOMPARE(ui.messages.size(), std::size_t{1});
+    QCOMPARE(ui.messages[0].text,
+             "请注意：您生成的照片文件为：" + PathToUtf8((folder / "face.jpg").make_preferred()));
+    const auto bytes = fs::file_size(folder / "face.jpg");
+    const int quality = EncodeUnderLimit(*form->Workspace().Result()).quality;
+    QCOMPARE(form->StatusText(), QString("已保存：%1 KB，JPEG 质量 %2")
+                                     .arg(QString::number(bytes / 1024.0, 'f', 1))
+                                     .arg(quality));
+    // Moving on shows the live words again.
+    Drag({100, 100}, {100, 100});
+    QVERIFY(!form->StatusText().startsWith("已保存"));
+}
+
+// After a crop the status line adds what to do about the head: zoomed in, it is too wide.
+void FormTest::statusSaysWhatToDoAfterTheCrop() {
+    Open(test::FixturePath("astronaut-blue.jpg"));
+    QTest::mouseDClick(Control("Image1"), Qt::LeftButton, {}, QPoint(50, 50));
+    Click("RzBmpButton3");
+    QCOMPARE(form->StatusText(), QString("背景：蓝色，可以裁剪保存"));
+    for (int i = 0; i < 6; ++i) QTest::keyClick(Control("Image1"), Qt::Key_Plus);
+    Click("RzBmpButton3");
+    QCOMPARE(form->StatusText(), QString("背景：蓝色，可以裁剪保存；头像太大，请把照片缩小一些"));
+}
+
+// Two people (the fixture's face pasted twice) are named when the photo is opened.
+void FormTest::groupPhotoGetsTheSeveralFacesHint() {
+    const TRgbRaster portrait = DecodeJpeg(test::ReadFile(test::FixturePath("portrait.jpg")));
+    TRgbRaster group = test::SolidRaster(640, 400, {30, 60, 200});
+    CopyRegion(group, {40, 60, 260, 310}, portrait, {120, 0, 340, 250});
+    CopyRegion(group, {330, 70, 550, 320}, portrait, {120, 0, 340, 250});
+    test::WriteFile(folder / "group.jpg", EncodeJpeg(group, 92));
+    Open(folder / "group.jpg");
+    QCOMPARE(form->StatusText(), QString("提示：照片中有多个人脸，报名照只能有本人一人"));
+    Open(test::FixturePath("portrait.jpg"));  // one person and a false face on the suit
+    QVERIFY(!form->StatusText().contains("多个人脸"));
 }
 
 }  // namespace corvantis
