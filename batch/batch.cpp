@@ -83,7 +83,12 @@ TBatchSummary RunBatch(const TBatchRequest& request, const std::atomic<bool>& st
     std::unique_ptr<TFileReplacement> reserve;
     try {
         reserve = std::make_unique<TFileReplacement>(out / PathFromUtf8(kReportHtmlName));
-        reserve->Write(std::vector<std::uint8_t>(ReportReserveBytes(jobs), 0));
+        // A folder that takes no new file gets its reports written in place at the end: an
+        // earlier report there is not to be filled with the reserve meanwhile.
+        if (reserve->InPlace())
+            reserve.reset();
+        else
+            reserve->Write(std::vector<std::uint8_t>(ReportReserveBytes(jobs), 0));
     } catch (const EFileError& e) {
         summary.message = "输出文件夹不能写入：" + Shown(out) + "（" + e.what() + "）";
         return summary;
@@ -99,7 +104,16 @@ TBatchSummary RunBatch(const TBatchRequest& request, const std::atomic<bool>& st
     summary.report.outFolder = out;
     summary.report.startedAt = LocalTimeNow();
     const auto start = std::chrono::steady_clock::now();
-    TRunResult run = RunPhotoJobs(jobs, settings, stop, callbacks.progress);
+    // A replacement file untouched for a minute counts as left by a killed save and is removed
+    // by the next save in the folder: the reserve is touched after every photo.
+    auto progress = [&](const TBatchProgress& p, const TPhotoOutcome& o) {
+        if (reserve) {
+            std::error_code ignored;
+            fs::last_write_time(reserve->Path(), fs::file_time_type::clock::now(), ignored);
+        }
+        if (callbacks.progress) callbacks.progress(p, o);
+    };
+    TRunResult run = RunPhotoJobs(jobs, settings, stop, progress);
     summary.report.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     summary.report.outcomes = std::move(run.outcomes);

@@ -692,6 +692,35 @@ TEST_F(BatchFolder, StoppedBatchFinishesWhatIsInProgressAndReportsIt) {
     EXPECT_TRUE(NoPartFiles(folder / "out"));
 }
 
+// The room kept for the report is a replacement file that saves in the folder would take for
+// one left by a killed save once it is a minute old: every photo touches it.
+TEST_F(BatchFolder, RoomForTheReportIsKeptAsLongAsTheBatchRuns) {
+    for (int i = 0; i < 3; ++i) Copy(kGoodFixture, Numbered(i));
+    const fs::path out = folder / "out";
+    auto reserve = [&]() -> std::optional<fs::path> {
+        for (const auto& entry : fs::directory_iterator(out))
+            if (IsReplacementFileName(entry.path().filename())) return entry.path();
+        return std::nullopt;
+    };
+    std::vector<double> ages;  // seconds, as each photo's progress is reported
+    TBatchCallbacks callbacks;
+    callbacks.progress = [&](const TBatchProgress& p, const TPhotoOutcome&) {
+        const auto path = reserve();
+        ASSERT_TRUE(path);
+        const auto age = fs::file_time_type::clock::now() - fs::last_write_time(*path);
+        ages.push_back(std::chrono::duration<double>(age).count());
+        // Made to look 50 seconds old: still no one's leftover, but not for long.
+        if (p.done == 1)
+            fs::last_write_time(*path, fs::file_time_type::clock::now() - std::chrono::seconds(50));
+    };
+    std::atomic<bool> stop{false};
+    const TBatchSummary summary = RunBatch(Request({folder}, out, 1), stop, callbacks);
+    EXPECT_EQ(summary.exitStatus, kBatchAllSaved);
+    ASSERT_EQ(ages.size(), 3u);
+    for (const double age : ages) EXPECT_LT(age, 10.0);
+    EXPECT_FALSE(reserve());  // and gone when the report was written
+}
+
 TEST_F(BatchFolder, NothingToDoLeavesNothingBehind) {
     Copy(kGoodFixture, "a.jpg");
     std::atomic<bool> stop{false};
