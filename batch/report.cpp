@@ -146,6 +146,9 @@ td.thumb { width: 104px; text-align: center; }
 td.thumb img { display: block; margin: 0 auto; border: 1px solid #999; }
 td.num, td.result { text-align: right; white-space: nowrap; }
 td.result { text-align: left; }
+td.photo { min-width: 11em; max-width: 16em; overflow-wrap: anywhere; }
+td.photo .folder { color: #777; font-size: 12px; }
+td.words { min-width: 14em; }
 tr.bad td.result { color: #b00000; font-weight: bold; }
 tr.bad { background: #fff0f0; }
 tr.skip { background: #f4f4f4; }
@@ -259,9 +262,14 @@ std::string ReportHtml(const TBatchReport& report, bool withThumbnails) {
         else
             html += "<span class=\"none\">无</span>";
         html += "</td>";
-        html += "<td>" + Escape(c.photo) + "</td>";
+        // The file's name first; its folder, often long, beneath in small print.
+        html += "<td class=\"photo\">" + Escape(PathToUtf8(o->input.filename()));
+        if (o->input.has_parent_path())
+            html += "<br><span class=\"folder\">" + Escape(PathToUtf8(o->input.parent_path())) +
+                    "</span>";
+        html += "</td>";
         html += "<td class=\"result\">" + Escape(c.result) + "</td>";
-        html += "<td>" + Escape(c.reason) + "</td><td>";
+        html += "<td class=\"words\">" + Escape(c.reason) + "</td><td class=\"words\">";
         if (!o->hints.empty()) {
             html += "<ul>";
             for (const std::string& hint : o->hints) html += "<li>" + Escape(hint) + "</li>";
