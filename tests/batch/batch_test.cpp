@@ -433,7 +433,9 @@ TEST(BatchReport, NeedsAttentionFirst) {
 TEST(BatchReport, HtmlIsOneSelfContainedPageWithoutScript) {
     const std::string html = ReportHtml(SampleReport());
     EXPECT_EQ(html.find("<script"), std::string::npos);
-    EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;.jpg"), std::string::npos);
+    // The name "script>.jpg" in the folder "<script>alert(1)<", both shown as text.
+    EXPECT_NE(html.find("script&gt;.jpg<br><span class=\"folder\">&lt;script&gt;alert(1)&lt;<"),
+              std::string::npos);
     EXPECT_EQ(html.find("http"), std::string::npos);  // nothing fetched from anywhere
     // Every finished photo a row with its thumbnail inside the page; the one never started none.
     std::size_t rows = 0, images = 0;
