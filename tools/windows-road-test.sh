@@ -40,7 +40,8 @@ else
       [[ $(id -u) -eq 0 ]] || fail "the zh_CN.UTF-8 locale is missing (localedef as root)"
       localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
     fi
-    export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+    # This shell may not see a locale made just now (the programs it starts do): no warning.
+    export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 2>/dev/null
   fi
   DISPLAY= wineboot --init >/dev/null 2>&1 || true
   wineserver -w
