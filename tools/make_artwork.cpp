@@ -4,7 +4,9 @@
 // picture the window shows is drawn for the screen scales Windows offers: as it looks at 100 %
 // (name.png) and at 125, 150, 175 and 200 % (name@1.25x.png ... name@2x.png), each with the
 // screen's own pixels, so that nothing is stretched.
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -13,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -222,10 +225,12 @@ QImage Usage(double scale) {
     return image;
 }
 
-QImage Icon() {
-    QImage image = Transparent(64, 64);
+// The program's icon, size x size pixels, drawn on a grid of 64 (64 gives corvantis.png).
+QImage Icon(int size) {
+    QImage image = Transparent(size, size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    if (size != 64) p.scale(size / 64.0, size / 64.0);
     QLinearGradient fill(0, 0, 0, 64);
     fill.setColorAt(0, QColor(40, 120, 220));
     fill.setColorAt(1, QColor(20, 70, 170));
@@ -237,6 +242,45 @@ QImage Icon() {
     p.drawRect(QRectF(17, 10, 30, 42));
     Silhouette(p, QPointF(32, 26), 51, 13);
     return image;
+}
+
+// A Windows icon file holding the icon drawn at each size, every one stored as a PNG.
+QByteArray IcoFile(const std::vector<int>& sizes) {
+    std::vector<QByteArray> pngs;
+    for (const int size : sizes) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        Icon(size).save(&buffer, "PNG");
+        pngs.push_back(buffer.data());
+    }
+    QByteArray file;
+    const auto put16 = [&file](unsigned v) { file.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto put32 = [&](std::size_t v) {
+        put16(unsigned(v & 0xFFFF));
+        put16(unsigned(v >> 16));
+    };
+    put16(0);  // reserved
+    put16(1);  // an icon, not a cursor
+    put16(unsigned(sizes.size()));
+    std::size_t offset = 6 + 16 * sizes.size();
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const char side = char(sizes[i] >= 256 ? 0 : sizes[i]);  // 0 stands for 256
+        file.append(side).append(side).append('\0').append('\0');  // no palette
+        put16(1);   // planes
+        put16(32);  // bits a pixel
+        put32(std::size_t(pngs[i].size()));
+        put32(offset);
+        offset += std::size_t(pngs[i].size());
+    }
+    for (const QByteArray& png : pngs) file.append(png);
+    return file;
+}
+
+bool SaveFile(const QByteArray& bytes, const QDir& folder, const QString& name) {
+    QFile file(folder.filePath(name));
+    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(folder.filePath(name)));
+    return ok;
 }
 
 bool Save(const QImage& image, const QDir& folder, const QString& name) {
@@ -284,6 +328,8 @@ int main(int argc, char* argv[]) {
         ok &= Save(ExitTag({84, 50}, scale), folder, name("button_exit", ".png"));
         ok &= Save(Usage(scale), folder, name("usage", ".jpg"));
     }
-    ok &= Save(Icon(), folder, "corvantis.png");
+    ok &= Save(Icon(64), folder, "corvantis.png");
+    // For Windows: the programs' own icon, and that of their shortcuts and of the installer.
+    ok &= SaveFile(IcoFile({16, 20, 24, 32, 40, 48, 64, 256}), folder, "corvantis.ico");
     return ok ? 0 : 1;
 }

@@ -180,6 +180,16 @@ fi
 
 cmake --preset windows-cross -DCORVANTIS_WINDOWS_PREFIX="$prefix" -DCORVANTIS_BUILD_APP=ON >/dev/null
 cmake --build --preset windows-cross -j "$jobs"
+# Both programs carry the icon and their Chinese description (what Explorer and Task Manager show).
+for program in corvantis:报名照片制作工具 corvantis-batch:报名照批量处理; do
+  exe=$build/bin/${program%%:*}.exe
+  resources=$($host-windres -i "$exe" -O rc)
+  # windres writes the description's characters as \xNNNN.
+  description=$(python3 -c 'import sys; print("".join("\\x%x" % ord(c) for c in sys.argv[1]))' \
+                "${program#*:}")
+  grep -q 'RT_GROUP_ICON' <<<"$resources" && grep -qF "\"FileDescription\", L\"$description\"" <<<"$resources" \
+    || { echo "$exe: no icon or description" >&2; exit 1; }
+done
 say "core and window tests under Wine"
 ctest --preset windows-cross -j "$jobs"
 version=$(sed -n 's/^project(Corvantis VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -191,7 +201,7 @@ find "$build/zip" -name '*.dll' -o -name '*.exe' | xargs $host-strip --strip-unn
 # and the icon of the shortcuts and the installer.
 { printf '\xef\xbb\xbf'; sed "s/@VERSION@/$version/g; s/$/\r/" tools/windows/使用说明.txt; } \
   > "$folder/使用说明.txt"
-convert data/corvantis.png -define icon:auto-resize=64,48,32,16 "$folder/corvantis.ico"
+cp data/corvantis.ico "$folder/corvantis.ico"
 zip=$build/corvantis-$version-win64.zip
 python3 tools/windows/package_files.py zip "$folder" "$zip"
 say "wrote $zip"
