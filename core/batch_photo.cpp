@@ -9,6 +9,7 @@
 #include "jpeg_codec.h"
 #include "jpeg_header.h"
 #include "photo_hints.h"
+#include "status_words.h"
 #include "thumbnail.h"
 #include "user_interface.h"
 #include "workspace.h"
@@ -146,12 +147,13 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
     const TFaceMeasures face = MeasureFace(photo, *LargestFace(accepted.faces), accepted.eyes);
     const TFraming framing = AutoFrame(workspace, accepted);
     workspace.Crop();
+    const TFrameVerdict verdict = JudgeWorkspaceResult(workspace);
+    // What the window's status line says after 自动对齐 and after the crop.
     for (const std::string& s : Sentences(AutoFrameWarnings(framing, workspace.FrameSize())))
         AddOnce(outcome.hints, s);
-    for (const THint hint : PhotoHints(face, workspace.ZoomPosition(), workspace.FrameCovered(),
-                                       framing.placedExactly))
+    for (const THint hint : CropHints(verdict, face, workspace.ZoomPosition(),
+                                      HeadInCrop(workspace, accepted)))
         AddOnce(outcome.hints, HintText(hint, face));
-    const TFrameVerdict verdict = JudgeWorkspaceResult(workspace);
     if (options.keepResult) outcome.result = *workspace.Result();
     std::vector<std::uint8_t> resultThumbnail = ThumbnailJpeg(*workspace.Result());
 

@@ -695,20 +695,33 @@ void FormTest::batchButtonSitsInFreeRoom() {
 
 void FormTest::batchResultIsTheWindowsSave_data() {
     QTest::addColumn<QString>("fixture");
-    QTest::newRow("blue background, head framed smaller") << "astronaut-blue.jpg";
-    QTest::newRow("blue background, head framed larger") << "hopper-blue.jpg";
+    QTest::addColumn<int>("cutTop");  // rows cut off the photo's top
+    QTest::newRow("blue background, head framed smaller") << "astronaut-blue.jpg" << 0;
+    QTest::newRow("blue background, head framed larger") << "hopper-blue.jpg" << 0;
+    // The crown 20 rows below the photo's top: it stays near the result's top, and says so.
+    QTest::newRow("crown near the photo's top") << "hopper-blue.jpg" << 263;
 }
 
 // The window's crop after 自动对齐 and the batch's are the same pixels, and the saved files the
 // same JPEG data; only the codes behind differ.
 void FormTest::batchResultIsTheWindowsSave() {
     QFETCH(QString, fixture);
-    const fs::path photo = test::FixturePath(fixture.toStdString());
+    QFETCH(int, cutTop);
+    fs::path photo = test::FixturePath(fixture.toStdString());
+    if (cutTop > 0) {
+        const TRgbRaster whole = DecodeJpeg(test::ReadFile(photo));
+        TRgbRaster cut = TRgbRaster::MakeWhite(whole.Width(), whole.Height() - cutTop);
+        CopyRegion(cut, {0, 0, cut.Width(), cut.Height()}, whole,
+                   {0, cutTop, whole.Width(), whole.Height()});
+        photo = folder / "cut.jpg";
+        test::WriteFile(photo, EncodeJpeg(cut, 95));
+    }
     Open(photo);
     Click("AutoFrame");
     Click("RzBmpButton3");
     QVERIFY(form->Workspace().Result());
     const TRgbRaster windowResult = *form->Workspace().Result();
+    const QString windowStatus = form->StatusText();
     ui.answers.push_back(folder / "window.jpg");
     Click("RzBmpBtnSave");
     QCOMPARE(ui.messages.size(), std::size_t{1});
@@ -723,6 +736,14 @@ void FormTest::batchResultIsTheWindowsSave() {
     const TPhotoOutcome outcome = worker.Process({photo, folder / "worker.jpg"}, codes, keep);
     QCOMPARE(int(outcome.status), int(TPhotoStatus::Saved));
     QVERIFY(outcome.result && *outcome.result == windowResult);
+    // The hint the window's status line gives after the crop is among the batch's hints.
+    if (const qsizetype hintAt = windowStatus.indexOf("；"); hintAt >= 0) {
+        const std::string hint = windowStatus.mid(hintAt + 1).toStdString();
+        QVERIFY2(std::find(outcome.hints.begin(), outcome.hints.end(), hint) != outcome.hints.end(),
+                 hint.c_str());
+    } else {
+        QVERIFY(cutTop == 0);  // the cut photo is there for its hint
+    }
 
     // And the whole batch, dropped on the window with another photo.
     ScriptBatch(folder / "out");
