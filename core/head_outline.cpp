@@ -1,8 +1,8 @@
 #include "head_outline.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <future>
 
 namespace corvantis {
@@ -265,8 +265,8 @@ THeadFinding FindHead(const TRgbRaster& photo, TFaceBox face, const std::optiona
                 const auto labels = separator.separate(part, HeadSeeds(size, inPart, shape));
                 if (!labels) return std::nullopt;
                 auto m = MeasureOutline(*labels, size, inPart);
-                if (m) MarkEdgesWithoutContrast(part, inPart, *m);
                 if (m) {
+                    MarkEdgesWithoutContrast(part, inPart, *m);
                     m->left += left;
                     m->right += left;
                 }
@@ -296,10 +296,6 @@ THeadFinding FindHead(const TRgbRaster& photo, TFaceBox face, const std::optiona
     finding.head.right += shift;
     return finding;
 }
-
-}  // namespace corvantis
-
-namespace corvantis {
 
 THeadFinding LocateHead(const TRgbRaster& photo, TFaceBox face,
                         const std::optional<TEyes>& eyes, TFaceDetector& detector) {
