@@ -137,7 +137,14 @@ else
   wine start /unix "$menu/$shortcut_name" >/dev/null 2>&1 &
 fi
 
-window=$(timeout 60 xdotool search --sync --name '^Corvantis$' | head -1) || fail "no window"
+# A search that meets a window closing meanwhile (Wine's start-up windows) stops with an X error:
+# it is tried again, for a minute at the most.
+window=
+for _ in $(seq 120); do
+  window=$(xdotool search --name '^Corvantis$' 2>/dev/null | head -1) && [[ -n $window ]] && break
+  sleep 0.5
+done
+[[ -n $window ]] || fail "no window"
 sleep 3
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [[ $WIDTH == 831 && $HEIGHT == 518 ]] || fail "window is ${WIDTH}x$HEIGHT, not 831x518"
