@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "core/user_interface.h"
+#include "core/session/user_interface.h"
 
 namespace corvantis {
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "batch/job_list.h"
-#include "core/file_io.h"
-#include "core/user_interface.h"
+#include "core/files/file_io.h"
+#include "core/session/user_interface.h"
 
 namespace corvantis {
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "batch/report.h"
-#include "core/batch_runner.h"
+#include "batch/batch_runner.h"
 
 namespace corvantis {
 

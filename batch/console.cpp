@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/user_interface.h"
+#include "core/session/user_interface.h"
 
 // The one place that knows how each platform hands over its command line, tells a terminal,
 // writes to it and reports Ctrl+C.

@@ -4,7 +4,7 @@
 #include <set>
 #include <string_view>
 
-#include "core/user_interface.h"
+#include "core/session/user_interface.h"
 
 namespace corvantis {
 namespace fs = std::filesystem;

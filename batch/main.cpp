@@ -7,7 +7,7 @@
 #include "batch/batch.h"
 #include "batch/console.h"
 #include "batch/progress.h"
-#include "core/user_interface.h"
+#include "core/session/user_interface.h"
 
 using namespace corvantis;
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "batch/report.h"
-#include "core/user_interface.h"
+#include "core/session/user_interface.h"
 
 namespace corvantis {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/batch_runner.h"
+#include "batch/batch_runner.h"
 
 namespace corvantis {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/file_io.h"
-#include "core/user_interface.h"
+#include "core/files/file_io.h"
+#include "core/session/user_interface.h"
 
 namespace corvantis {
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/batch_photo.h"
+#include "batch/batch_photo.h"
 
 namespace corvantis {
 

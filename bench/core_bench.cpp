@@ -12,15 +12,15 @@
 #include <opencv2/objdetect.hpp>
 #include <string>
 
-#include "core/face_detector.h"
-#include "core/file_io.h"
-#include "core/head_placement.h"
-#include "core/auto_framing.h"
-#include "core/head_outline.h"
-#include "core/intake.h"
-#include "core/jpeg_codec.h"
-#include "core/photo_hints.h"
-#include "core/workspace.h"
+#include "core/faces/face_detector.h"
+#include "core/files/file_io.h"
+#include "core/faces/head_placement.h"
+#include "core/framing/auto_framing.h"
+#include "core/faces/head_outline.h"
+#include "core/session/intake.h"
+#include "core/picture/jpeg_codec.h"
+#include "core/checks/photo_hints.h"
+#include "core/framing/workspace.h"
 
 namespace corvantis {
 namespace {

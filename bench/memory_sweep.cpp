@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "core/workspace.h"
+#include "core/framing/workspace.h"
 
 namespace {
 

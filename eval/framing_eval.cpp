@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/jpeg_codec.h"
-#include "core/file_io.h"
+#include "core/picture/jpeg_codec.h"
+#include "core/files/file_io.h"
 #include "eval/framing_score.h"
 
 int main(int argc, char** argv) {

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/auto_framing.h"
-#include "core/intake.h"
+#include "core/framing/auto_framing.h"
+#include "core/session/intake.h"
 
 namespace corvantis::eval {
 namespace fs = std::filesystem;

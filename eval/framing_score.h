@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/face_detector.h"
-#include "core/head_placement.h"
+#include "core/faces/face_detector.h"
+#include "core/faces/head_placement.h"
 
 namespace corvantis::eval {
 

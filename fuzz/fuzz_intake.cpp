@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "core/intake.h"
+#include "core/session/intake.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 // jpeglib.h needs <cstdio> before it.
 #include <jpeglib.h>
 
-#include "core/jpeg_codec.h"
+#include "core/picture/jpeg_codec.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/raster.h"
-#include "core/user_interface.h"
+#include "core/picture/raster.h"
+#include "core/session/user_interface.h"
 
 namespace corvantis::test {
 

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <string>
 
-#include "core/eye_line.h"
-#include "core/file_io.h"
-#include "core/intake.h"
-#include "core/jpeg_codec.h"
-#include "core/orientation.h"
-#include "core/photo_hints.h"
+#include "core/faces/eye_line.h"
+#include "core/files/file_io.h"
+#include "core/session/intake.h"
+#include "core/picture/jpeg_codec.h"
+#include "core/picture/orientation.h"
+#include "core/checks/photo_hints.h"
 
 int main(int argc, char** argv) {
     using namespace corvantis;

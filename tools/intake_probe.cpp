@@ -15,7 +15,7 @@
 #include <sys/resource.h>
 #endif
 
-#include "core/intake.h"
+#include "core/session/intake.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "batch/job_list.h"
 #include "batch/progress.h"
-#include "core/workspace.h"
+#include "core/framing/workspace.h"
 #include "ui/widgets.h"
 
 namespace corvantis {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "batch/batch.h"
-#include "core/user_interface.h"
+#include "core/session/user_interface.h"
 
 class QMimeData;
 class QProgressDialog;

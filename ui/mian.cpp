@@ -23,10 +23,10 @@
 #include <QWheelEvent>
 #include <QWindow>
 
-#include "core/auto_framing.h"
-#include "core/export.h"
-#include "core/status_words.h"
-#include "core/head_placement.h"
+#include "core/framing/auto_framing.h"
+#include "core/session/export.h"
+#include "core/checks/status_words.h"
+#include "core/faces/head_placement.h"
 #include "ui/batch_launcher.h"
 #include "ui/widgets.h"
 

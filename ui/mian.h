@@ -8,13 +8,13 @@
 #include <functional>
 #include <vector>
 
-#include "core/export.h"
-#include "core/face_detector.h"
-#include "core/frame_check.h"
-#include "core/intake.h"
-#include "core/photo_hints.h"
-#include "core/user_interface.h"
-#include "core/workspace.h"
+#include "core/session/export.h"
+#include "core/faces/face_detector.h"
+#include "core/checks/frame_check.h"
+#include "core/session/intake.h"
+#include "core/checks/photo_hints.h"
+#include "core/session/user_interface.h"
+#include "core/framing/workspace.h"
 #include "ui/widgets.h"
 
 class QLabel;

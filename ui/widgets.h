@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/workspace.h"
+#include "core/framing/workspace.h"
 
 namespace corvantis {
 

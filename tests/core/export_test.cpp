@@ -1,4 +1,4 @@
-#include "core/export.h"
+#include "core/session/export.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,9 @@
 #include <unistd.h>
 #endif
 
-#include "core/checks.h"
-#include "core/file_io.h"
-#include "core/jpeg_codec.h"
+#include "core/checks/checks.h"
+#include "core/files/file_io.h"
+#include "core/picture/jpeg_codec.h"
 #include "tests/support.h"
 
 namespace corvantis {

@@ -1,10 +1,10 @@
-#include "core/frame_check.h"
+#include "core/checks/frame_check.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "core/workspace.h"
+#include "core/framing/workspace.h"
 #include "tests/support.h"
 
 namespace corvantis {

@@ -1,4 +1,4 @@
-#include "core/head_outline.h"
+#include "core/faces/head_outline.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/jpeg_codec.h"
+#include "core/picture/jpeg_codec.h"
 #include "eval/framing_score.h"
 #include "tests/support.h"
 

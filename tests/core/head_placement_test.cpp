@@ -1,4 +1,4 @@
-#include "core/head_placement.h"
+#include "core/faces/head_placement.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/head_outline.h"
-#include "core/intake.h"
-#include "core/jpeg_codec.h"
-#include "core/workspace.h"
+#include "core/faces/head_outline.h"
+#include "core/session/intake.h"
+#include "core/picture/jpeg_codec.h"
+#include "core/framing/workspace.h"
 #include "tests/support.h"
 
 namespace corvantis {

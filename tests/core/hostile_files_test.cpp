@@ -6,8 +6,8 @@
 #include <chrono>
 #include <opencv2/imgcodecs.hpp>
 
-#include "core/intake.h"
-#include "core/jpeg_codec.h"
+#include "core/session/intake.h"
+#include "core/picture/jpeg_codec.h"
 #include "tests/core/exif_support.h"
 #include "tests/support.h"
 

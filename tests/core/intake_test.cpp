@@ -1,4 +1,4 @@
-#include "core/intake.h"
+#include "core/session/intake.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include <opencv2/objdetect.hpp>
 #include <tuple>
 
-#include "core/file_io.h"
-#include "core/jpeg_codec.h"
-#include "core/orientation.h"
+#include "core/files/file_io.h"
+#include "core/picture/jpeg_codec.h"
+#include "core/picture/orientation.h"
 #include "tests/core/exif_support.h"
 #include "tests/support.h"
 

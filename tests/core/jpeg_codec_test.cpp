@@ -1,4 +1,4 @@
-#include "core/jpeg_codec.h"
+#include "core/picture/jpeg_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "core/orientation.h"
+#include "core/picture/orientation.h"
 
 #include <gtest/gtest.h>
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "core/jpeg_codec.h"
+#include "core/picture/jpeg_codec.h"
 #include "tests/core/exif_support.h"
 #include "tests/support.h"
 

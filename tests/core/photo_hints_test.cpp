@@ -1,4 +1,4 @@
-#include "core/photo_hints.h"
+#include "core/checks/photo_hints.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <opencv2/imgproc.hpp>
 
-#include "core/eye_line.h"
-#include "core/intake.h"
-#include "core/jpeg_codec.h"
+#include "core/faces/eye_line.h"
+#include "core/session/intake.h"
+#include "core/picture/jpeg_codec.h"
 #include "tests/support.h"
 
 namespace corvantis {

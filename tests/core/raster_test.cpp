@@ -1,4 +1,4 @@
-#include "core/raster.h"
+#include "core/picture/raster.h"
 
 #include <gtest/gtest.h>
 

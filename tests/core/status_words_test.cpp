@@ -1,8 +1,8 @@
-#include "core/status_words.h"
+#include "core/checks/status_words.h"
 
 #include <gtest/gtest.h>
 
-#include "core/auto_framing.h"
+#include "core/framing/auto_framing.h"
 #include "tests/support.h"
 
 namespace corvantis {

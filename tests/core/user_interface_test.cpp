@@ -1,4 +1,4 @@
-#include "core/user_interface.h"
+#include "core/session/user_interface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/workspace.h"
+#include "core/framing/workspace.h"
 
 #include <gtest/gtest.h>
 

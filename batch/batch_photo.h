@@ -1,0 +1,78 @@
+// One photo of a batch, from its file to the saved registration photo: the very intake, automatic
+// framing, crop and save the window runs for one photo, with no person at the screen. What the
+// window would have said in message boxes becomes the photo's line in a report.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/session/export.h"
+#include "core/faces/face_detector.h"
+#include "core/picture/raster.h"
+
+namespace corvantis {
+
+enum class TPhotoStatus {
+    Saved,         // a coded registration photo was written
+    Refused,       // the photo cannot give one: it needs a new photo
+    Failed,        // the photo is good but could not be saved (a full disk, no permission)
+    Skipped,       // left alone: its output exists already
+    NotProcessed,  // the batch was stopped before it
+};
+
+inline constexpr const char* kOutputExistsReason = "输出文件已存在，未覆盖";
+inline constexpr const char* kOutputIsInputReason = "输出文件就是这张照片本身，未覆盖";
+inline constexpr const char* kSaveFailedReason = "保存失败：";
+inline constexpr const char* kNotProcessedReason = "批量处理已中断，未处理";
+
+struct TPhotoJob {
+    std::filesystem::path input;
+    std::filesystem::path output;  // the registration photo to write
+};
+
+struct TPhotoOptions {
+    bool overwrite = false;   // an existing output is replaced, else the photo is skipped
+    bool keepResult = false;  // the cropped result stays in the outcome (for comparisons)
+};
+
+struct TPhotoOutcome {
+    std::filesystem::path input;
+    std::filesystem::path output;  // where the photo was (or would have been) saved
+    TPhotoStatus status = TPhotoStatus::NotProcessed;
+    std::string reason;                   // what kept it from being saved, in the program's words
+    std::vector<std::string> hints;       // what may still get it refused by a person
+    int quality = 0;                      // of a saved photo
+    std::size_t jpegBytes = 0;            // its JPEG data, without the code
+    std::string code;                     // its nine-digit code
+    std::vector<std::uint8_t> thumbnail;  // JPEG: the result when saved, else the input
+    std::optional<TRgbRaster> result;     // the crop, when asked to keep it
+};
+
+// Why a file the intake could not read was not read, when more can be said than the intake's
+// message: gone, not a regular file, too large, a picture beyond the size limit; else empty.
+std::string UnreadableDetail(const std::filesystem::path& path);
+
+// Processes photos one after the other with detectors of its own (one per thread).
+class TBatchWorker {
+  public:
+    // The cascades and the detector module are looked for in programDirectory.
+    explicit TBatchWorker(const std::filesystem::path& programDirectory);
+
+    // Whether the detectors can be loaded; otherwise the message a photo would get.
+    std::optional<std::string> DetectorProblem();
+
+    // Each photo starts in a workspace of its own, as in a window just opened.
+    TPhotoOutcome Process(const TPhotoJob& job, TTrailerCodes& codes,
+                          const TPhotoOptions& options = {});
+
+  private:
+    std::vector<std::uint8_t> buffer_;
+    TFaceDetector detector_;
+    TFaceDetector eyeDetector_;
+};
+
+}  // namespace corvantis

@@ -1,0 +1,170 @@
+#include "core/checks/photo_hints.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/faces/eye_line.h"
+
+namespace corvantis {
+namespace {
+
+// The face's middle: its width's inner 70 %, from the brows to the mouth.
+struct TArea {
+    int left, top, right, bottom;
+};
+
+TArea FaceMiddle(const TRgbRaster& photo, TFaceBox face) {
+    const int left = std::max(0, face.x + face.width * 15 / 100);
+    const int right = std::min(photo.Width(), face.x + face.width * 85 / 100);
+    const int top = std::max(0, face.y + face.height * 20 / 100);
+    const int bottom = std::min(photo.Height(), face.y + face.height * 90 / 100);
+    return {left, top, std::max(left, right), std::max(top, bottom)};
+}
+
+double Luma(const std::uint8_t* p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]; }
+
+// The area averaged down to size x size luma values (box filter): the same measure for every
+// size of face.
+constexpr int kGrid = 96;
+
+std::vector<double> LumaGrid(const TRgbRaster& photo, TArea a) {
+    std::vector<double> grid(kGrid * kGrid, 0.0);
+    const int w = a.right - a.left, h = a.bottom - a.top;
+    if (w <= 0 || h <= 0) return grid;
+    for (int gy = 0; gy < kGrid; ++gy) {
+        const int y0 = a.top + gy * h / kGrid, y1 = std::max(y0 + 1, a.top + (gy + 1) * h / kGrid);
+        for (int gx = 0; gx < kGrid; ++gx) {
+            const int x0 = a.left + gx * w / kGrid;
+            const int x1 = std::max(x0 + 1, a.left + (gx + 1) * w / kGrid);
+            // At most 4 x 4 samples a cell: enough for a mean, cheap on a large face.
+            const int sx = std::max(1, (x1 - x0) / 4), sy = std::max(1, (y1 - y0) / 4);
+            double sum = 0;
+            int n = 0;
+            for (int y = y0; y < std::min(y1, photo.Height()); y += sy)
+                for (int x = x0; x < std::min(x1, photo.Width()); x += sx, ++n)
+                    sum += Luma(photo.Row(y) + 3 * x);
+            grid[gy * kGrid + gx] = n ? sum / n : 0;
+        }
+    }
+    return grid;
+}
+
+}  // namespace
+
+TFaceMeasures MeasureFace(const TRgbRaster& photo, TFaceBox face,
+                          const std::optional<TEyes>& eyes) {
+    TFaceMeasures m;
+    if (eyes) {
+        const TEyeLine line = MeasureEyeLine(photo, *eyes);
+        const bool agree =
+            line.boxesAlike && std::abs(line.fromBoxes - line.fromPupils) <= kMaxTiltDisagreement;
+        // Boxes unlike in size still tell a tilted head when both measures say it is one.
+        const bool bothTilted =
+            std::min(std::abs(line.fromBoxes), std::abs(line.fromPupils)) > kMaxTiltDegrees &&
+            line.fromBoxes * line.fromPupils > 0 &&
+            std::abs(line.fromBoxes - line.fromPupils) <= 2 * kMaxTiltDisagreement;
+        if (agree || bothTilted) m.tiltDegrees = (line.fromBoxes + line.fromPupils) / 2;
+    }
+    const std::vector<double> grid = LumaGrid(photo, FaceMiddle(photo, face));
+    double left = 0, right = 0;
+    for (int y = 0; y < kGrid; ++y)
+        for (int x = 0; x < kGrid; ++x) (x < kGrid / 2 ? left : right) += grid[y * kGrid + x];
+    const double half = kGrid * kGrid / 2.0;
+    left /= half;
+    right /= half;
+    m.brightness = (left + right) / 2;
+    m.sideBalance = std::max(left, right) > 0 ? std::min(left, right) / std::max(left, right) : 1;
+    // Variance of the 4-neighbour Laplacian.
+    double sum = 0, squares = 0;
+    int n = 0;
+    for (int y = 1; y + 1 < kGrid; ++y)
+        for (int x = 1; x + 1 < kGrid; ++x, ++n) {
+            const double l = grid[(y - 1) * kGrid + x] + grid[(y + 1) * kGrid + x] +
+                             grid[y * kGrid + x - 1] + grid[y * kGrid + x + 1] -
+                             4 * grid[y * kGrid + x];
+            sum += l;
+            squares += l * l;
+        }
+    m.sharpness = squares / n - (sum / n) * (sum / n);
+    return m;
+}
+
+TFaceMeasures MeasurePhoto(const TRgbRaster& photo, const std::vector<TFaceBox>& faces,
+                           const std::optional<TEyes>& eyes) {
+    const auto largest = LargestFace(faces);
+    if (!largest) return {};
+    TFaceMeasures m = MeasureFace(photo, *largest, eyes);
+    m.severalPeople = SeveralPeople(faces);
+    return m;
+}
+
+bool SeveralPeople(const std::vector<TFaceBox>& faces) {
+    const auto largest = LargestFace(faces);
+    if (!largest) return false;
+    const double w = largest->width;
+    const double cx = largest->x + w / 2.0, cy = largest->y + largest->height / 2.0;
+    for (const TFaceBox& f : faces) {
+        if (f == *largest || f.width < kComparableFaceWidth * w) continue;
+        // The other face's centre, in the largest face's widths from its centre.
+        const double dx = (f.x + f.width / 2.0 - cx) / w, dy = (f.y + f.height / 2.0 - cy) / w;
+        const bool inside = std::abs(dx) < 0.5 && std::abs(dy) < 0.5;
+        const bool onBody = dy > kBodyTop && std::abs(dx) < kBodyHalfWidth;
+        if (!inside && !onBody) return true;
+    }
+    return false;
+}
+
+std::vector<THint> PhotoHints(const TFaceMeasures& face, int zoom, bool frameCovered,
+                              bool placedExactly) {
+    std::vector<THint> hints;
+    if (face.severalPeople) hints.push_back(THint::SeveralFaces);
+    if (!frameCovered) hints.push_back(THint::FrameNotCovered);
+    if (!placedExactly) hints.push_back(THint::NearEdge);
+    if (zoom > 0) hints.push_back(THint::Enlarged);
+    if (face.sharpness < kMinSharpness) hints.push_back(THint::Blurred);
+    if (face.tiltDegrees && std::abs(*face.tiltDegrees) > kMaxTiltDegrees)
+        hints.push_back(THint::Tilted);
+    if (face.brightness < kMinBrightness) hints.push_back(THint::TooDark);
+    if (face.brightness > kMaxBrightness) hints.push_back(THint::TooBright);
+    if (face.sideBalance < kMinSideBalance) hints.push_back(THint::UnevenLight);
+    return hints;
+}
+
+std::vector<THint> HeadHints(const THead& head) {
+    std::vector<THint> hints;
+    if (head.top < kMinCrownGap) hints.push_back(THint::CrownNearTop);
+    if (head.Width() > kMaxHeadWidth) hints.push_back(THint::HeadTooWide);
+    if (head.Width() < kMinHeadWidth) hints.push_back(THint::HeadTooNarrow);
+    return hints;
+}
+
+std::string HintText(THint hint, const TFaceMeasures& face) {
+    switch (hint) {
+        case THint::SeveralFaces: return "照片中有多个人脸，报名照只能有本人一人";
+        case THint::WallColour: return "请在蓝、红或白色单色墙前拍照，或在头后挂白纸";
+        case THint::CrownNearTop: return "头顶离照片上边太近，请把照片往下移一些";
+        case THint::HeadTooWide: return "头像太大，请把照片缩小一些";
+        case THint::HeadTooNarrow: return "头像太小，请把照片放大一些";
+        case THint::Enlarged: return "头像需要放大，生成的照片可能模糊，最好换一张更清晰的照片";
+        case THint::FrameNotCovered: return "照片没有盖满裁剪框，白色部分会被裁入照片";
+        case THint::NearEdge: return "头像太靠近照片边缘，无法完全按要求放置";
+        case THint::Tilted: {
+            const int degrees = static_cast<int>(std::lround(std::abs(face.tiltDegrees.value_or(0))));
+            return "头部倾斜约" + std::to_string(degrees) + "度，最好使用端正的照片";
+        }
+        case THint::UnevenLight: return "脸部一侧偏暗，光线不均匀";
+        case THint::TooDark: return "脸部太暗，最好换一张光线充足的照片";
+        case THint::TooBright: return "脸部太亮，曝光过度";
+        case THint::Blurred: return "照片不够清晰";
+    }
+    return "";
+}
+
+std::vector<THint> AllHints() {
+    return {THint::SeveralFaces, THint::WallColour,  THint::CrownNearTop, THint::HeadTooWide,
+            THint::HeadTooNarrow, THint::FrameNotCovered, THint::NearEdge, THint::Enlarged,
+            THint::Blurred,      THint::Tilted,      THint::TooDark,      THint::TooBright,
+            THint::UnevenLight};
+}
+
+}  // namespace corvantis

@@ -1,0 +1,134 @@
+#include "core/session/intake.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include "core/files/file_io.h"
+#include "core/faces/head_outline.h"
+#include "core/picture/jpeg_codec.h"
+#include "core/picture/orientation.h"
+
+namespace corvantis {
+namespace {
+
+TIntakeResult Refuse(const TIntake& intake, TIntakeResult result) {
+    const char* text = result == TIntakeResult::TooSmall ? kTooSmallMessage : kUnreadableMessage;
+    intake.ui.ShowMessageBox(text, kHintCaption, TMessageKind::Information);
+    return result;
+}
+
+// Decodes and turns the picture upright, or no value when it is not a usable JPEG.
+std::optional<TRgbRaster> DecodeUpright(std::span<const std::uint8_t> bytes) {
+    try {
+        return ApplyOrientation(DecodeJpeg(bytes), ReadExifOrientation(bytes));
+    } catch (const EJpegError&) {
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TEyes> FindEyes(TFaceDetector& eyeDetector, const TRgbRaster& photo,
+                              TFaceBox face) {
+    // The eye cascade's window is 20 pixels: eyes of smaller faces cannot be seen.
+    const int window = std::max(20, face.width / 10);
+    const TFaceBox upper{face.x, face.y + face.height / 10, face.width, face.height / 2};
+    try {
+        const auto found = eyeDetector.DetectIn(photo, upper, window, 1);
+        eyeDetector.Release();
+        if (!found) return std::nullopt;
+        return PickEyes(face, *found);
+    } catch (const std::exception&) {
+        eyeDetector.Release();
+        return std::nullopt;
+    }
+}
+
+std::string MissingDetectionFileMessage(const std::string& fileName) {
+    return "找不到人脸检测文件 " + fileName + "，请重新安装本程序。";
+}
+
+TIntakeResult OpenPhoto(const TIntake& intake) {
+    const auto path = intake.ui.AskOpenPath(kOpenTitle, kJpegFilter);
+    if (!path) return TIntakeResult::Cancelled;
+    return OpenPhotoFile(intake, *path);
+}
+
+TIntakeResult OpenPhotoFile(const TIntake& intake, const std::filesystem::path& path) {
+    // Only a regular file that starts like a JPEG is read, and only up to a photo's size.
+    static constexpr std::uint8_t kJpegStart[] = {0xFF, 0xD8};
+    TFileIdentity identity;
+    const TReadResult read =
+        ReadRegularFile(path, intake.buffer, kMaxPhotoFileBytes, kJpegStart, &identity);
+    TIntakeResult result = TIntakeResult::Unreadable;
+    if (read == TReadResult::Read) {
+        result = OpenPhotoBytes(intake);
+    } else {
+        ReleaseBuffer(intake.buffer);
+        Refuse(intake, result);
+    }
+    if (result == TIntakeResult::Accepted && intake.accepted) {
+        intake.accepted->path = path;
+        intake.accepted->identity = identity;
+    }
+    return result;
+}
+
+TIntakeResult OpenPhotoBytes(const TIntake& intake) {
+    // An empty file is too small, never "not a JPEG": it is not decoded at all.
+    std::optional<TRgbRaster> candidate;
+    if (!intake.buffer.empty()) candidate = DecodeUpright(intake.buffer);
+    const std::size_t size = intake.buffer.size();
+    // The bytes are done with, whatever the outcome: the pixels are all that is used from here
+    // on, and a refused file keeps no memory.
+    ReleaseBuffer(intake.buffer);
+    if (size > 0 && !candidate) {
+        TrimHeap();
+        return Refuse(intake, TIntakeResult::Unreadable);
+    }
+    if (size <= kMinPhotoBytes) return Refuse(intake, TIntakeResult::TooSmall);
+    try {
+        intake.workspace.PlacePhoto(std::move(*candidate));
+    } catch (const std::bad_alloc&) {
+        return Refuse(intake, TIntakeResult::Unreadable);
+    }
+    std::optional<std::vector<TFaceBox>> faces;
+    bool failed = false;
+    try {
+        faces = intake.detector.FindFaces(*intake.workspace.WorkingPhoto());
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    // Whatever the search held is given back, whatever its outcome.
+    intake.detector.Release();
+    TrimHeap();
+    if (failed) {
+        intake.workspace.ClearWorkingPhoto();
+        return Refuse(intake, TIntakeResult::Unreadable);
+    }
+    if (!faces) {
+        intake.ui.ShowMessageBox(MissingDetectionFileMessage(intake.detector.MissingFile()),
+                                 kErrorCaption, TMessageKind::Error);
+    } else if (faces->empty()) {
+        intake.ui.ShowMessageBox(kNoFaceMessage, kErrorCaption, TMessageKind::Error);
+    } else {
+        if (intake.accepted) {
+            const TRgbRaster& photo = *intake.workspace.WorkingPhoto();
+            const TFaceBox face = *LargestFace(*faces);
+            std::optional<TEyes> eyes;
+            if (intake.eyeDetector) eyes = FindEyes(*intake.eyeDetector, photo, face);
+            const THeadFinding head = LocateHead(photo, face, eyes, intake.detector);
+            *intake.accepted = {{}, std::move(*faces), eyes, head.head, head.agreedEdges,
+                                std::nullopt};
+        }
+        return TIntakeResult::Accepted;
+    }
+    if (intake.accepted) intake.accepted->faces.clear();
+    intake.workspace.ClearWorkingPhoto();
+    return TIntakeResult::NoFace;
+}
+
+}  // namespace corvantis
