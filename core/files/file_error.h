@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace corvantis {
 
@@ -14,5 +15,8 @@ class EFileError : public std::runtime_error {
 
 // The platform's own text for one of its error codes (errno, or on Windows GetLastError()).
 std::string SystemErrorText(int code);
+
+// The text for an error the standard library gave: the platform's own for the system's codes.
+std::string ErrorCodeText(const std::error_code& error);
 
 }  // namespace corvantis

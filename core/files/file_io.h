@@ -7,4 +7,6 @@
 #include "core/files/file_read.h"
 #include "core/files/file_replacement.h"
 #include "core/files/heap_trim.h"
+#include "core/files/path_text.h"
 #include "core/files/replacement_names.h"
+#include "core/files/reserved_room.h"

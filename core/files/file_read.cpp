@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "core/files/file_error.h"
 #include "core/files/platform_files.h"
 
 namespace corvantis {
@@ -114,6 +115,11 @@ TReadResult ReadFileStart(const fs::path& path, std::vector<std::uint8_t>& buffe
 bool ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& buffer,
                    std::uint64_t maxBytes) {
     return ReadRegularFile(path, buffer, maxBytes) == TReadResult::Read;
+}
+
+std::string ReadRefusal(const fs::path& path) {
+    const int code = platform_files::OpenForReadingError(path);
+    return code == 0 ? std::string() : SystemErrorText(code);
 }
 
 void ReleaseBuffer(std::vector<std::uint8_t>& buffer) { std::vector<std::uint8_t>().swap(buffer); }

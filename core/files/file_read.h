@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,9 @@ TReadResult ReadFileStart(const std::filesystem::path& path, std::vector<std::ui
 // Reads a whole regular file of at most maxBytes; false for anything else.
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& buffer,
                    std::uint64_t maxBytes = UINT64_MAX);
+
+// Why the file cannot be opened for reading, in the platform's words; empty when it can.
+std::string ReadRefusal(const std::filesystem::path& path);
 
 // Gives a buffer's memory back, not only its contents.
 void ReleaseBuffer(std::vector<std::uint8_t>& buffer);

@@ -30,8 +30,12 @@ fs::path FollowLinks(const fs::path& path) {
 
 }  // namespace
 
-TFileReplacement::TFileReplacement(const fs::path& target) : target_(FollowLinks(target)) {
-    const bool exists = platform_files::ReplaceableTargetExists(target_);
+TFileReplacement::TFileReplacement(const fs::path& target, TLinkHandling links)
+    : target_(links == TLinkHandling::Follow ? FollowLinks(target) : target),
+      followLinks_(links == TLinkHandling::Follow) {
+    // A link that is replaced is never written in place: that would write where it leads.
+    const bool exists = platform_files::ReplaceableTarget(target_, followLinks_) ==
+                        platform_files::TTarget::File;
     const fs::path folder = FolderOf(target_);
     RemoveStaleReplacements(folder);
     int refused = 0;
@@ -79,7 +83,7 @@ void TFileReplacement::Commit() {
         return;
     }
     bool exists = false;
-    const int refused = platform_files::MoveOverTarget(temporary_, target_, exists);
+    const int refused = platform_files::MoveOverTarget(temporary_, target_, followLinks_, exists);
     if (refused != 0) {
         if (!exists || !platform_files::RefusesNewFiles(refused) ||
             !platform_files::MayWriteInPlace(target_))

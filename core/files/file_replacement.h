@@ -10,12 +10,20 @@
 
 namespace corvantis {
 
+// What a replacement does with a target that is a link.
+enum class TLinkHandling {
+    Follow,       // the file it leads to is replaced (the window's save: a link stays a link)
+    ReplaceLink,  // the link itself is replaced by a regular file, never followed (a batch
+                  // writes only inside its output folder)
+};
+
 // Replaces (or creates) a file only once its new contents are complete: they are written to a
 // new file beside the target, which takes the target's place only on Commit, after everything
 // written to it is on the disk. Until then, and whenever anything fails, the target is untouched;
 // a replacement that is not committed is removed. A target that exists but is no regular file, or
 // that may not be written, is refused. A link stays a link: the file it leads to is replaced, or
-// created where it leads when there is none yet. A replaced file keeps its permissions, and its
+// created where it leads when there is none yet; with TLinkHandling::ReplaceLink the link itself
+// is replaced by the new file and nothing is written where it leads. A replaced file keeps its permissions, and its
 // owner and group where the system lets this process give them (on POSIX a process that is not
 // the superuser can give only a group it belongs to).
 //
@@ -29,7 +37,8 @@ namespace corvantis {
 // next replacement there. Every failure throws EFileError with the platform's message.
 class TFileReplacement {
   public:
-    explicit TFileReplacement(const std::filesystem::path& target);
+    explicit TFileReplacement(const std::filesystem::path& target,
+                              TLinkHandling links = TLinkHandling::Follow);
     ~TFileReplacement();
     TFileReplacement(const TFileReplacement&) = delete;
     TFileReplacement& operator=(const TFileReplacement&) = delete;
@@ -47,6 +56,7 @@ class TFileReplacement {
 
     std::filesystem::path target_;
     std::filesystem::path temporary_;
+    bool followLinks_ = true;
     bool inPlace_ = false;
     bool written_ = false;
     bool committed_ = false;

@@ -1,8 +1,10 @@
 // core/files on POSIX: how files are opened, inspected, flushed and renamed.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <system_error>
@@ -56,6 +58,13 @@ std::FILE* OpenRegularForReading(const fs::path& path, std::uint64_t& size,
     return file;
 }
 
+TErrorCode OpenForReadingError(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+}
+
 std::FILE* OpenFile(const fs::path& path, const char* mode) { return std::fopen(path.c_str(), mode); }
 
 // ---- replacement files
@@ -79,19 +88,61 @@ bool IsOwnStaleFile(const fs::path& path) {
 
 void RemoveFile(const fs::path& path) { ::unlink(path.c_str()); }
 
+// ---- room held
+
+THeldFile CreateHeldFile(const fs::path& path, TCreated& created, TErrorCode& refused) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        created = errno == EEXIST ? TCreated::Exists : TCreated::Refused;
+        refused = errno;
+        return -1;
+    }
+    ::flock(fd, LOCK_EX | LOCK_NB);  // made just now: no one else holds it yet
+    created = TCreated::Created;
+    return fd;
+}
+
+void FillHeldFile(THeldFile file, std::uint64_t count) {
+    const int fd = static_cast<int>(file);
+    static const std::uint8_t zeros[64 * 1024] = {};
+    while (count > 0) {
+        const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof zeros));
+        const ssize_t n = ::write(fd, zeros, part);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ThrowError(n < 0 ? errno : EIO);
+        count -= static_cast<std::uint64_t>(n);
+    }
+    // A full disk may only say so when the data is flushed.
+    if (::fsync(fd) != 0) ThrowLastError();
+}
+
+void CloseHeld(THeldFile file) {
+    if (file >= 0) ::close(static_cast<int>(file));
+}
+
+void RemoveUnlessHeld(const fs::path& path) {
+    if (!IsOwnStaleFile(path)) return;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return;
+    // Its holder, while it runs, keeps it locked (a lock goes with the process that held it).
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+    ::close(fd);
+}
+
 // ---- replacing a file
 
-bool ReplaceableTargetExists(const fs::path& target) {
+TTarget ReplaceableTarget(const fs::path& target, bool followLinks) {
     struct stat status {};
-    if (::stat(target.c_str(), &status) == 0) {
+    if ((followLinks ? ::stat(target.c_str(), &status) : ::lstat(target.c_str(), &status)) == 0) {
+        if (S_ISLNK(status.st_mode)) return TTarget::Link;
         if (S_ISDIR(status.st_mode)) ThrowError(EISDIR);
         // A pipe would never take the photo, a device would swallow it.
         if (!S_ISREG(status.st_mode)) ThrowError(EPERM);
         if (::access(target.c_str(), W_OK) != 0) ThrowLastError();
-        return true;
+        return TTarget::File;
     }
     if (errno != ENOENT) ThrowLastError();
-    return false;
+    return TTarget::None;
 }
 
 void WriteToExistingFile(const fs::path& path, std::span<const std::uint8_t> bytes,
@@ -116,7 +167,8 @@ void WriteToExistingFile(const fs::path& path, std::span<const std::uint8_t> byt
     if (code != 0) ThrowError(code);
 }
 
-TErrorCode MoveOverTarget(const fs::path& temporary, const fs::path& target, bool& targetExists) {
+TErrorCode MoveOverTarget(const fs::path& temporary, const fs::path& target, bool followLinks,
+                          bool& targetExists) {
     const int fd = ::open(temporary.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) ThrowLastError();
     int code = ::fsync(fd) != 0 ? errno : 0;
@@ -124,7 +176,9 @@ TErrorCode MoveOverTarget(const fs::path& temporary, const fs::path& target, boo
     // alone when the owner may not be given), then its permissions (a change of owner clears
     // the set-user-ID and set-group-ID bits).
     struct stat status {};
-    targetExists = ::stat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    targetExists =
+        (followLinks ? ::stat(target.c_str(), &status) : ::lstat(target.c_str(), &status)) == 0 &&
+        S_ISREG(status.st_mode);
     if (code == 0 && targetExists) {
         if (::fchown(fd, status.st_uid, status.st_gid) != 0 &&
             ::fchown(fd, static_cast<uid_t>(-1), status.st_gid) != 0) {

@@ -56,6 +56,15 @@ std::FILE* OpenRegularForReading(const fs::path& path, std::uint64_t& size,
     return file;
 }
 
+TErrorCode OpenForReadingError(const fs::path& path) {
+    const HANDLE handle =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    CloseHandle(handle);
+    return 0;
+}
+
 std::FILE* OpenFile(const fs::path& path, const char* mode) {
     wchar_t wideMode[8] = {};
     for (int i = 0; mode[i] && i < 7; ++i) wideMode[i] = static_cast<wchar_t>(mode[i]);
@@ -93,19 +102,58 @@ bool IsOwnStaleFile(const fs::path& path) {
 
 void RemoveFile(const fs::path& path) { DeleteFileW(path.c_str()); }
 
+// ---- room held
+
+THeldFile CreateHeldFile(const fs::path& path, TCreated& created, TErrorCode& refused) {
+    // Shared for reading only: no other process deletes it while it is held.
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        created = GetLastError() == ERROR_FILE_EXISTS ? TCreated::Exists : TCreated::Refused;
+        refused = LastError();
+        return -1;
+    }
+    created = TCreated::Created;
+    return reinterpret_cast<THeldFile>(handle);
+}
+
+void FillHeldFile(THeldFile file, std::uint64_t count) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(file);
+    static const std::uint8_t zeros[64 * 1024] = {};
+    while (count > 0) {
+        const DWORD part = static_cast<DWORD>(std::min<std::uint64_t>(count, sizeof zeros));
+        DWORD written = 0;
+        if (!WriteFile(handle, zeros, part, &written, nullptr) || written == 0) ThrowLastError();
+        count -= written;
+    }
+    if (!FlushFileBuffers(handle)) ThrowLastError();
+}
+
+void CloseHeld(THeldFile file) {
+    if (file != -1) CloseHandle(reinterpret_cast<HANDLE>(file));
+}
+
+void RemoveUnlessHeld(const fs::path& path) {
+    // A file held open refuses to be deleted.
+    if (IsOwnStaleFile(path)) DeleteFileW(path.c_str());
+}
+
 // ---- replacing a file
 
-bool ReplaceableTargetExists(const fs::path& target) {
+// The attributes are the name's own (a link's, not those of where it leads): a followed target
+// is no link any more.
+TTarget ReplaceableTarget(const fs::path& target, bool followLinks) {
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD code = GetLastError();
         if (code != ERROR_FILE_NOT_FOUND) ThrowError(static_cast<TErrorCode>(code));
-        return false;
+        return TTarget::None;
     }
+    if (!followLinks && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return TTarget::Link;
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
                        FILE_ATTRIBUTE_DEVICE)) != 0)
         ThrowError(ERROR_ACCESS_DENIED);
-    return true;
+    return TTarget::File;
 }
 
 void WriteToExistingFile(const fs::path& path, std::span<const std::uint8_t> bytes,
@@ -128,7 +176,8 @@ void WriteToExistingFile(const fs::path& path, std::span<const std::uint8_t> byt
     if (code != 0 || done < bytes.size()) ThrowError(static_cast<TErrorCode>(code));
 }
 
-TErrorCode MoveOverTarget(const fs::path& temporary, const fs::path& target, bool& targetExists) {
+TErrorCode MoveOverTarget(const fs::path& temporary, const fs::path& target, bool followLinks,
+                          bool& targetExists) {
     // Whatever was appended since Write is flushed before the file takes the target's place.
     const HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -137,8 +186,9 @@ TErrorCode MoveOverTarget(const fs::path& temporary, const fs::path& target, boo
     if (!CloseHandle(handle) && code == 0) code = GetLastError();
     if (code != 0) ThrowError(static_cast<TErrorCode>(code));
     const DWORD attributes = GetFileAttributesW(target.c_str());
-    targetExists =
-        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    targetExists = attributes != INVALID_FILE_ATTRIBUTES &&
+                   (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                   (followLinks || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0);
     if (MoveFileExW(temporary.c_str(), target.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return 0;
