@@ -99,17 +99,24 @@ int DefaultWorkerCount() {
 }
 
 void DescribeExistingResult(TPhotoOutcome& outcome) {
-    std::vector<std::uint8_t> bytes;
-    if (outcome.output.empty() ||
-        ReadRegularFile(outcome.output, bytes, kMaxUploadBytes * 4) != TReadResult::Read)
+    namespace fs = std::filesystem;
+    std::error_code error;
+    // Only a regular file in the output folder: a link there is not followed.
+    if (outcome.output.empty() || !fs::is_regular_file(fs::symlink_status(outcome.output, error)))
         return;
-    const std::string tail(bytes.end() - static_cast<std::ptrdiff_t>(std::min<std::size_t>(
-                                             bytes.size(), kTrailerDigits)),
-                           bytes.end());
-    const bool coded = tail.size() == kTrailerDigits &&
-                       std::all_of(tail.begin(), tail.end(), [](char c) { return c >= '0' && c <= '9'; });
-    outcome.code = coded ? tail : std::string();
-    outcome.jpegBytes = bytes.size() - outcome.code.size();
+    const std::uintmax_t size = fs::file_size(outcome.output, error);
+    if (error || size == 0) return;
+    std::vector<std::uint8_t> bytes;
+    std::string code;
+    // A result is small; a large file there is no result of a batch, and has no code.
+    if (ReadRegularFile(outcome.output, bytes, kMaxUploadBytes * 4) == TReadResult::Read &&
+        bytes.size() >= kTrailerDigits) {
+        code.assign(bytes.end() - static_cast<std::ptrdiff_t>(kTrailerDigits), bytes.end());
+        if (!std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            code.clear();
+    }
+    outcome.code = code;
+    outcome.jpegBytes = static_cast<std::size_t>(size) - code.size();
 }
 
 TRunResult RunPhotoJobs(
