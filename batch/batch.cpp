@@ -86,9 +86,9 @@ TBatchSummary RunBatch(const TBatchRequest& request, const std::atomic<bool>& st
         // they exist already; else it cannot be written at all.
         bool inPlace = false;
         try {
-            inPlace = TFileReplacement(out / PathFromUtf8(kReportHtmlName),
-                                       TLinkHandling::ReplaceLink)
-                          .InPlace();
+            inPlace =
+                TFileReplacement(out / PathFromUtf8(kReportHtmlName), TLinkHandling::ReplaceLink)
+                    .InPlace();
         } catch (const EFileError&) {
         }
         if (!inPlace) {

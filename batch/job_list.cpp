@@ -1,8 +1,8 @@
 #include "batch/job_list.h"
 
 #include <algorithm>
-#include <set>
 #include <cstdint>
+#include <set>
 #include <string_view>
 
 #include "core/files/file_io.h"
@@ -126,8 +126,8 @@ fs::path DefaultOutputFolder(const std::vector<fs::path>& inputs) {
 }
 
 bool HasJpegExtension(const fs::path& path) {
-    const std::string extension = NameKey(path.extension());
-    return extension == ".jpg" || extension == ".jpeg";
+    const TNative extension = NameKey(path.extension());
+    return extension == Native(".jpg") || extension == Native(".jpeg");
 }
 
 std::vector<TPhotoJob> CollectJobs(const std::vector<fs::path>& inputs, const fs::path& outFolder,

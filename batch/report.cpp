@@ -128,8 +128,8 @@ TCells CellsOf(const TPhotoOutcome& o) {
     c.reason = VisibleText(o.reason);
     c.hints = VisibleText(Joined(o.hints, "；"));
     // A saved result, or one an earlier batch saved, as far as it could be read back.
-    const bool result = o.status == TPhotoStatus::Saved ||
-                        (o.status == TPhotoStatus::Skipped && o.jpegBytes > 0);
+    const bool result =
+        o.status == TPhotoStatus::Saved || (o.status == TPhotoStatus::Skipped && o.jpegBytes > 0);
     if (result) {
         if (o.quality > 0) c.quality = std::to_string(o.quality);
         // The file's size: the JPEG data and the code behind it.
@@ -293,7 +293,8 @@ std::string ReportHtml(const TBatchReport& report, bool withThumbnails) {
         html += "<td class=\"num\">" + c.size + "</td>";
         html += "<td class=\"num\">" + c.code + "</td><td class=\"file\">";
         if (!c.output.empty())
-            html += "<a href=\"" + UrlPart(o->output.filename()) + "\">" + Escape(c.output) + "</a>";
+            html +=
+                "<a href=\"" + UrlPart(o->output.filename()) + "\">" + Escape(c.output) + "</a>";
         html += "</td></tr>\n";
     }
     html += "</tbody>\n</table>\n</body>\n</html>\n";

@@ -13,6 +13,8 @@ std::string ErrorCodeText(const std::error_code& error) {
 
 namespace corvantis::platform_files {
 
-void ThrowError(TErrorCode code) { throw EFileError(SystemErrorText(code != 0 ? code : WriteFault())); }
+void ThrowError(TErrorCode code) {
+    throw EFileError(SystemErrorText(code != 0 ? code : WriteFault()));
+}
 
 }  // namespace corvantis::platform_files

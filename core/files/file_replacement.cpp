@@ -34,8 +34,8 @@ TFileReplacement::TFileReplacement(const fs::path& target, TLinkHandling links)
     : target_(links == TLinkHandling::Follow ? FollowLinks(target) : target),
       followLinks_(links == TLinkHandling::Follow) {
     // A link that is replaced is never written in place: that would write where it leads.
-    const bool exists = platform_files::ReplaceableTarget(target_, followLinks_) ==
-                        platform_files::TTarget::File;
+    const bool exists =
+        platform_files::ReplaceableTarget(target_, followLinks_) == platform_files::TTarget::File;
     const fs::path folder = FolderOf(target_);
     RemoveStaleReplacements(folder);
     int refused = 0;

@@ -23,9 +23,9 @@ enum class TLinkHandling {
 // a replacement that is not committed is removed. A target that exists but is no regular file, or
 // that may not be written, is refused. A link stays a link: the file it leads to is replaced, or
 // created where it leads when there is none yet; with TLinkHandling::ReplaceLink the link itself
-// is replaced by the new file and nothing is written where it leads. A replaced file keeps its permissions, and its
-// owner and group where the system lets this process give them (on POSIX a process that is not
-// the superuser can give only a group it belongs to).
+// is replaced by the new file and nothing is written where it leads. A replaced file keeps its
+// permissions, and its owner and group where the system lets this process give them (on POSIX a
+// process that is not the superuser can give only a group it belongs to).
 //
 // Where the folder takes no new file although the target may be written (the folder is not
 // writable, or it is a shared folder with the sticky bit and the target is another user's), the

@@ -1,6 +1,5 @@
 #include "core/files/path_text.h"
 
-
 namespace corvantis {
 namespace fs = std::filesystem;
 namespace {
@@ -65,7 +64,7 @@ std::string VisibleText(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const auto b = static_cast<unsigned char>(text[i]);
-        const std::size_t length = b < 0x80             ? 1
+        const std::size_t length = b < 0x80                 ? 1
                                    : b >= 0xC2 && b <= 0xDF ? 2
                                    : b >= 0xE0 && b <= 0xEF ? 3
                                    : b >= 0xF0 && b <= 0xF4 ? 4
@@ -97,7 +96,8 @@ namespace {
 template <typename TChar>
 std::string NativeText(const std::basic_string<TChar>& text) {
     if constexpr (sizeof(TChar) == 1)
-        return VisibleText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+        return VisibleText(
+            std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
     else
         return FromUtf16(text);
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <span>
@@ -81,8 +80,7 @@ using THeldFile = std::intptr_t;
 // Creates the file only when no file has the name, and holds it: until CloseHeld no other
 // process takes it for a leftover (POSIX: an exclusive lock on it; Windows: it cannot be deleted
 // while open).
-THeldFile CreateHeldFile(const std::filesystem::path& path, TCreated& created,
-                         TErrorCode& refused);
+THeldFile CreateHeldFile(const std::filesystem::path& path, TCreated& created, TErrorCode& refused);
 // Writes count zero bytes to the end of the held file and flushes them to the disk; throws.
 void FillHeldFile(THeldFile file, std::uint64_t count);
 void CloseHeld(THeldFile file);

@@ -65,7 +65,9 @@ TErrorCode OpenForReadingError(const fs::path& path) {
     return 0;
 }
 
-std::FILE* OpenFile(const fs::path& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+std::FILE* OpenFile(const fs::path& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
+}
 
 // ---- replacement files
 
@@ -106,7 +108,8 @@ void FillHeldFile(THeldFile file, std::uint64_t count) {
     const int fd = static_cast<int>(file);
     static const std::uint8_t zeros[64 * 1024] = {};
     while (count > 0) {
-        const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof zeros));
+        const std::size_t part =
+            static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof zeros));
         const ssize_t n = ::write(fd, zeros, part);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) ThrowError(n < 0 ? errno : EIO);

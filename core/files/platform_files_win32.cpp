@@ -57,9 +57,9 @@ std::FILE* OpenRegularForReading(const fs::path& path, std::uint64_t& size,
 }
 
 TErrorCode OpenForReadingError(const fs::path& path) {
-    const HANDLE handle =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
     CloseHandle(handle);
     return 0;
@@ -150,8 +150,8 @@ TTarget ReplaceableTarget(const fs::path& target, bool followLinks) {
         return TTarget::None;
     }
     if (!followLinks && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return TTarget::Link;
-    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
-                       FILE_ATTRIBUTE_DEVICE)) != 0)
+    if ((attributes &
+         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) != 0)
         ThrowError(ERROR_ACCESS_DENIED);
     return TTarget::File;
 }
@@ -226,8 +226,8 @@ std::string SystemErrorText(int code) {
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
                                           nullptr, 0, nullptr, nullptr);
     std::string utf8(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(),
-                        bytes, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), bytes,
+                        nullptr, nullptr);
     return utf8;
 }
 

@@ -24,17 +24,17 @@
 
 #include "batch/arguments.h"
 #include "batch/batch.h"
+#include "batch/batch_runner.h"
 #include "batch/console.h"
 #include "batch/job_list.h"
 #include "batch/progress.h"
 #include "batch/report.h"
-#include "batch/batch_runner.h"
-#include "core/session/export.h"
 #include "core/files/file_io.h"
-#include "core/session/intake.h"
 #include "core/picture/jpeg_codec.h"
 #include "core/picture/jpeg_header.h"
 #include "core/picture/thumbnail.h"
+#include "core/session/export.h"
+#include "core/session/intake.h"
 #include "tests/support.h"
 
 namespace corvantis {
@@ -270,8 +270,8 @@ TEST_F(BatchFolder, AFolderThatCannotBeReadGetsItsLine) {
         const auto jobs = CollectJobs({folder}, folder / "out", true);
         if (jobs.size() != 2 || Name(jobs[0].input) != "a.jpg") return 1;
         if (jobs[1].input != folder / "locked" || jobs[1].folderProblem.empty()) return 2;
-        return jobs[1].folderProblem == std::string(kUnreadableFolderReason) + "（" +
-                                            SystemErrorText(EACCES) + "）"
+        return jobs[1].folderProblem ==
+                       std::string(kUnreadableFolderReason) + "（" + SystemErrorText(EACCES) + "）"
                    ? 0
                    : 3;
     });
@@ -285,9 +285,10 @@ TEST_F(BatchFolder, AFolderThatCannotBeReadGetsItsLine) {
     TRunSettings settings;
     settings.programDirectory = kProgramFolder;
     std::atomic<bool> stop{false};
-    const TRunResult run = RunPhotoJobs({job}, settings, stop, [&](const TBatchProgress& p, const TPhotoOutcome& o) {
-        lines.push_back(ProgressPlainLine(p, o));
-    });
+    const TRunResult run =
+        RunPhotoJobs({job}, settings, stop, [&](const TBatchProgress& p, const TPhotoOutcome& o) {
+            lines.push_back(ProgressPlainLine(p, o));
+        });
     ASSERT_EQ(run.outcomes.size(), 1u);
     EXPECT_EQ(run.outcomes[0].status, TPhotoStatus::Skipped);
     EXPECT_EQ(run.outcomes[0].reason, job.folderProblem);
@@ -592,7 +593,8 @@ TEST(BatchReport, CsvForASpreadsheet) {
 // sideways.
 TEST(BatchReport, LinkColumnWraps) {
     const std::string html = ReportHtml(SampleReport());
-    EXPECT_NE(html.find("td.file { max-width: 16em; overflow-wrap: anywhere; }"), std::string::npos);
+    EXPECT_NE(html.find("td.file { max-width: 16em; overflow-wrap: anywhere; }"),
+              std::string::npos);
     EXPECT_NE(html.find("<td class=\"file\"><a href="), std::string::npos);
 }
 
@@ -809,7 +811,8 @@ TEST_F(BatchFolder, OverwriteReplacesLinksInTheOutputFolderNeverWhatTheyLeadTo) 
     std::atomic<bool> stop{false};
     const TBatchSummary summary = RunBatch(request, stop);
     EXPECT_EQ(summary.exitStatus, kBatchAllSaved) << summary.message;
-    EXPECT_EQ(test::ReadFile(folder / "thesis.txt"), (std::vector<std::uint8_t>{'t', 'h', 'e', 's', 'i', 's'}));
+    EXPECT_EQ(test::ReadFile(folder / "thesis.txt"),
+              (std::vector<std::uint8_t>{'t', 'h', 'e', 's', 'i', 's'}));
     EXPECT_EQ(test::ReadFile(folder / "b.jpg"), test::ReadFile(test::FixturePath(kGoodFixture)));
     EXPECT_TRUE(fs::is_empty(folder / "elsewhere"));
     for (const char* name : {"a_报名照.jpg", "b_报名照.jpg", "报告.html", "报告.csv"})
@@ -868,7 +871,8 @@ TEST_F(BatchFolder, NamesThatAreNoTextAreShownAndNothingEndsTheProgram) {
     for (const std::string& text : {lines[0] + lines[1], std::string(csv.begin(), csv.end()),
                                     std::string(html.begin(), html.end())}) {
         EXPECT_EQ(VisibleText(text).size(), VisibleText(VisibleText(text)).size());
-        EXPECT_NE(text.find("\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.jpg"), std::string::npos);
+        EXPECT_NE(text.find("\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.jpg"),
+                  std::string::npos);
         EXPECT_EQ(text.find("\xD5\xC5"), std::string::npos);
         EXPECT_NE(text.find("a␊b.jpg"), std::string::npos);
         EXPECT_EQ(text.find("a\nb.jpg"), std::string::npos);
@@ -876,7 +880,7 @@ TEST_F(BatchFolder, NamesThatAreNoTextAreShownAndNothingEndsTheProgram) {
     // The result's name keeps the bytes: the file is the photo's own.
     EXPECT_EQ(summary.report.outcomes[0].output.filename().native().substr(0, 4) +
                   summary.report.outcomes[1].output.filename().native().substr(0, 4),
-              std::string("a\nb_") .substr(0, 4) + "\xD5\xC5\xC8\xFD");
+              std::string("a\nb_").substr(0, 4) + "\xD5\xC5\xC8\xFD");
 }
 
 // Closing the terminal (SIGHUP) or being asked to end (SIGTERM) stops the batch as Ctrl+C does:

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <optional>
 #include <fstream>
+#include <optional>
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -188,7 +188,7 @@ TEST(FileReplacement, ReplaceLinkReplacesTheLinkItselfWhileFollowWritesWhereItLe
     test::WriteFile(*scratch / "thesis.txt", {'t', 'h', 'e', 's', 'i', 's'});
     fs::create_symlink("../thesis.txt", out / "a.jpg");
     fs::create_symlink(*scratch / "elsewhere" / "new.jpg", out / "b.jpg");  // leads nowhere yet
-    fs::create_symlink("c.jpg", out / "c.jpg");                               // a loop
+    fs::create_symlink("c.jpg", out / "c.jpg");                             // a loop
 
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
         SCOPED_TRACE(name);
@@ -217,9 +217,9 @@ TEST(ReservedRoom, SurvivesAnyPauseAndGoesWithItsHolder) {
     EXPECT_TRUE(IsReserveFileName(path.filename()));
     EXPECT_FALSE(IsReplacementFileName(path.filename()));
     EXPECT_EQ(fs::file_size(path), 100000u);
-    fs::last_write_time(path, aMinuteAgo);  // suspended for three minutes
+    fs::last_write_time(path, aMinuteAgo);                            // suspended for three minutes
     Replace(*scratch / "photo.jpg", "photo", TLinkHandling::Follow);  // its cleanup runs
-    { const TReservedRoom other(*scratch, 10); }                     // and the reserves' too
+    { const TReservedRoom other(*scratch, 10); }                      // and the reserves' too
     EXPECT_TRUE(fs::exists(path));
     room.reset();
     EXPECT_FALSE(fs::exists(path));
@@ -238,13 +238,17 @@ TEST(ShownPath, NamesAreShownAsTextWhateverTheyHold) {
         const char* name;
         const char* shown;
     } cases[] = {
-        {"三年二班/01 张三.jpg", "三年二班" "\x2F" "01 张三.jpg"},
+        {"三年二班/01 张三.jpg",
+         "三年二班"
+         "\x2F"
+         "01 张三.jpg"},
         {"a\nb\rc\td.jpg", "a␊b␍c␉d.jpg"},
         {"del\x7F.jpg", "del␡.jpg"},
 #ifndef _WIN32
-        {"\xD5\xC5\xC8\xFD.jpg", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.jpg"},  // GBK 张三
-        {"\xE5\xBC.jpg", "\xEF\xBF\xBD\xEF\xBF\xBD.jpg"},  // a character cut short
-        {"\xC0\xAF.jpg", "\xEF\xBF\xBD\xEF\xBF\xBD.jpg"},  // an overlong '/'
+        {"\xD5\xC5\xC8\xFD.jpg",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.jpg"},  // GBK 张三
+        {"\xE5\xBC.jpg", "\xEF\xBF\xBD\xEF\xBF\xBD.jpg"},          // a character cut short
+        {"\xC0\xAF.jpg", "\xEF\xBF\xBD\xEF\xBF\xBD.jpg"},          // an overlong '/'
 #endif
     };
     for (const auto& c : cases) {
