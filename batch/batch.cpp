@@ -20,10 +20,7 @@ std::string LocalTimeNow() {
     return text;
 }
 
-std::string Shown(const fs::path& path) {
-    fs::path shown = path;
-    return PathToUtf8(shown.make_preferred());
-}
+std::string Shown(const fs::path& path) { return ShownPath(path); }
 
 // Removes the output folder again if the batch made it and left it empty.
 class TMadeFolder {
@@ -79,19 +76,25 @@ TBatchSummary RunBatch(const TBatchRequest& request, const std::atomic<bool>& st
         summary.message = "没有找到要处理的JPG照片（.jpg 或 .jpeg 文件）";
         return summary;
     }
-    // The output folder takes files, and keeps room for the report from the start.
-    std::unique_ptr<TFileReplacement> reserve;
+    // The output folder takes files, and keeps room for the report from the start: a file held
+    // open that no cleanup of leftovers takes, however long the batch is paused.
+    std::unique_ptr<TReservedRoom> reserve;
     try {
-        reserve = std::make_unique<TFileReplacement>(out / PathFromUtf8(kReportHtmlName));
-        // A folder that takes no new file gets its reports written in place at the end: an
-        // earlier report there is not to be filled with the reserve meanwhile.
-        if (reserve->InPlace())
-            reserve.reset();
-        else
-            reserve->Write(std::vector<std::uint8_t>(ReportReserveBytes(jobs), 0));
+        reserve = std::make_unique<TReservedRoom>(out, ReportReserveBytes(jobs));
     } catch (const EFileError& e) {
-        summary.message = "输出文件夹不能写入：" + Shown(out) + "（" + e.what() + "）";
-        return summary;
+        // A folder that takes no new file gets its reports written in place at the end, where
+        // they exist already; else it cannot be written at all.
+        bool inPlace = false;
+        try {
+            inPlace =
+                TFileReplacement(out / PathFromUtf8(kReportHtmlName), TLinkHandling::ReplaceLink)
+                    .InPlace();
+        } catch (const EFileError&) {
+        }
+        if (!inPlace) {
+            summary.message = "输出文件夹不能写入：" + Shown(out) + "（" + e.what() + "）";
+            return summary;
+        }
     }
     folder.Keep();
 
@@ -104,16 +107,7 @@ TBatchSummary RunBatch(const TBatchRequest& request, const std::atomic<bool>& st
     summary.report.outFolder = out;
     summary.report.startedAt = LocalTimeNow();
     const auto start = std::chrono::steady_clock::now();
-    // A replacement file untouched for a minute counts as left by a killed save and is removed
-    // by the next save in the folder: the reserve is touched after every photo.
-    auto progress = [&](const TBatchProgress& p, const TPhotoOutcome& o) {
-        if (reserve) {
-            std::error_code ignored;
-            fs::last_write_time(reserve->Path(), fs::file_time_type::clock::now(), ignored);
-        }
-        if (callbacks.progress) callbacks.progress(p, o);
-    };
-    TRunResult run = RunPhotoJobs(jobs, settings, stop, progress);
+    TRunResult run = RunPhotoJobs(jobs, settings, stop, callbacks.progress);
     summary.report.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     summary.report.outcomes = std::move(run.outcomes);
@@ -122,6 +116,7 @@ TBatchSummary RunBatch(const TBatchRequest& request, const std::atomic<bool>& st
     summary.peakEstimate = run.peakEstimate;
 
     reserve.reset();  // its room is the report's now
+    KeepEarlierReports(out);
     summary.reportFiles = WriteReports(summary.report);
     if (summary.reportFiles.html) summary.reportHtml = out / PathFromUtf8(kReportHtmlName);
     const TReportCounts counts = CountOutcomes(summary.report.outcomes);

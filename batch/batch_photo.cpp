@@ -93,7 +93,11 @@ void AddOnce(std::vector<std::string>& list, const std::string& text) {
 std::string UnreadableDetail(const fs::path& path) {
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
+    // A link loop, a folder that may not be entered: the system says what it is.
+    if (!fs::exists(status) && error && error != std::errc::no_such_file_or_directory)
+        return ErrorCodeText(error);
     if (!fs::exists(status)) return "文件不存在，可能已被删除或移走";
+    if (const std::string refusal = ReadRefusal(path); !refusal.empty()) return refusal;
     if (!fs::is_regular_file(status)) return "不是普通文件，而是文件夹、管道或设备";
     const std::uintmax_t size = fs::file_size(path, error);
     if (!error && size > kMaxPhotoFileBytes) return "文件大于1GB";
@@ -164,7 +168,7 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
         const TPhotoSource original{accepted.path, accepted.identity};
         saved = SavePhoto(
             ui, workspace, [&](const fs::path& path) { return codes.AppendTo(path, &code); },
-            {original, original});
+            {original, original}, TLinkHandling::ReplaceLink);  // only inside the output folder
     } catch (const std::exception& e) {
         outcome.status = TPhotoStatus::Failed;
         outcome.reason = kSaveFailedReason + std::string(e.what());

@@ -32,6 +32,7 @@ inline constexpr const char* kNotProcessedReason = "批量处理已中断，未�
 struct TPhotoJob {
     std::filesystem::path input;
     std::filesystem::path output;  // the registration photo to write
+    std::string folderProblem = {};  // not a photo: a folder that could not be read, and why
 };
 
 struct TPhotoOptions {

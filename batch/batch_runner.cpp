@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/files/file_io.h"
+#include "core/session/export.h"
 #include "core/session/intake.h"
 #include "core/picture/jpeg_codec.h"
 #include "core/picture/jpeg_header.h"
@@ -97,6 +98,27 @@ int DefaultWorkerCount() {
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+void DescribeExistingResult(TPhotoOutcome& outcome) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    // Only a regular file in the output folder: a link there is not followed.
+    if (outcome.output.empty() || !fs::is_regular_file(fs::symlink_status(outcome.output, error)))
+        return;
+    const std::uintmax_t size = fs::file_size(outcome.output, error);
+    if (error || size == 0) return;
+    std::vector<std::uint8_t> bytes;
+    std::string code;
+    // A result is small; a large file there is no result of a batch, and has no code.
+    if (ReadRegularFile(outcome.output, bytes, kMaxUploadBytes * 4) == TReadResult::Read &&
+        bytes.size() >= kTrailerDigits) {
+        code.assign(bytes.end() - static_cast<std::ptrdiff_t>(kTrailerDigits), bytes.end());
+        if (!std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            code.clear();
+    }
+    outcome.code = code;
+    outcome.jpegBytes = static_cast<std::size_t>(size) - code.size();
+}
+
 TRunResult RunPhotoJobs(
     const std::vector<TPhotoJob>& jobs, const TRunSettings& settings, const std::atomic<bool>& stop,
     const std::function<void(const TBatchProgress&, const TPhotoOutcome&)>& progress) {
@@ -117,31 +139,48 @@ TRunResult RunPhotoJobs(
     std::size_t done = 0;
     const auto start = std::chrono::steady_clock::now();
 
+    auto process = [&](TBatchWorker& worker, std::size_t index) {
+        TPhotoOutcome outcome;
+        const TPhotoJob& job = jobs[index];
+        if (!job.folderProblem.empty()) {
+            // A folder that could not be read: its line says so, its photos are not known.
+            outcome.input = job.input;
+            outcome.status = TPhotoStatus::Skipped;
+            outcome.reason = job.folderProblem;
+            return outcome;
+        }
+        const auto granted = budget.Acquire(EstimatePhotoMemory(job.input), stop);
+        if (!granted) return outcome;
+        try {
+            outcome = worker.Process(job, codes, settings.photo);
+        } catch (const std::exception& e) {
+            // Whatever went wrong with this photo, the others go on.
+            outcome = {};
+            outcome.input = job.input;
+            outcome.output = job.output;
+            outcome.status = TPhotoStatus::Failed;
+            outcome.reason = DefaultErrorText(e.what());
+        }
+        budget.Release(*granted);
+        if (outcome.status == TPhotoStatus::Skipped && outcome.reason == kOutputExistsReason)
+            DescribeExistingResult(outcome);
+        TrimHeap();
+        return outcome;
+    };
     auto work = [&] {
-        TBatchWorker worker(settings.programDirectory);
-        for (;;) {
-            if (stop) return;
-            const std::size_t index = next.fetch_add(1);
-            if (index >= jobs.size()) return;
-            const auto granted = budget.Acquire(EstimatePhotoMemory(jobs[index].input), stop);
-            if (!granted) return;
-            TPhotoOutcome outcome;
-            try {
-                outcome = worker.Process(jobs[index], codes, settings.photo);
-            } catch (const std::exception& e) {
-                // Whatever went wrong with this photo, the others go on.
-                outcome = {};
-                outcome.input = jobs[index].input;
-                outcome.output = jobs[index].output;
-                outcome.status = TPhotoStatus::Failed;
-                outcome.reason = DefaultErrorText(e.what());
-            }
-            budget.Release(*granted);
-            TrimHeap();
-            const std::lock_guard lock(reporting);
-            run.outcomes[index] = std::move(outcome);
-            ++done;
-            if (progress) {
+        // No exception leaves a worker's thread: it would end the whole program.
+        try {
+            TBatchWorker worker(settings.programDirectory);
+            for (;;) {
+                if (stop) return;
+                const std::size_t index = next.fetch_add(1);
+                if (index >= jobs.size()) return;
+                TPhotoOutcome outcome = process(worker, index);
+                if (outcome.status == TPhotoStatus::NotProcessed) return;  // stopped while waiting
+                const std::lock_guard lock(reporting);
+                run.outcomes[index] = std::move(outcome);
+                ++done;
+                if (!progress) continue;
                 TBatchProgress p;
                 p.done = done;
                 p.total = jobs.size();
@@ -149,8 +188,14 @@ TRunResult RunPhotoJobs(
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 p.remainingSeconds =
                     p.elapsedSeconds * static_cast<double>(p.total - p.done) / double(p.done);
-                progress(p, run.outcomes[index]);
+                try {
+                    progress(p, run.outcomes[index]);
+                } catch (...) {
+                    // What is shown of a photo is not worth the batch.
+                }
             }
+        } catch (...) {
+            // The photos this thread did not finish stay NotProcessed, and are reported so.
         }
     };
     std::vector<std::thread> threads;

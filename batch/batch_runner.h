@@ -73,6 +73,13 @@ struct TRunResult {
     bool stopped = false;                 // stop was set before every photo was started
 };
 
+// The digits of the code behind a result's JPEG data.
+inline constexpr std::size_t kTrailerDigits = 9;
+
+// A photo skipped because its result exists: the result as it can be read back, its code (its
+// last nine digits) and its size (jpegBytes and code together), where it is a regular file.
+void DescribeExistingResult(TPhotoOutcome& outcome);
+
 // One thread per core (at least one).
 int DefaultWorkerCount();
 

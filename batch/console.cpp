@@ -134,6 +134,8 @@ void StopOnInterrupt(std::atomic<bool>& stop) {
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    // The terminal closed: the batch stops as for Ctrl+C and still writes its report.
+    ::sigaction(SIGHUP, &action, nullptr);
 #endif
 }
 

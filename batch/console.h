@@ -24,8 +24,8 @@ int TerminalColumns();
 // Writes UTF-8 text as it is (to a Windows console as wide characters) and flushes.
 void WriteText(TStream stream, std::string_view utf8);
 
-// From now on the first Ctrl+C (SIGINT, SIGTERM; on Windows Ctrl+C, Ctrl+Break and closing the
-// console) sets stop instead of ending the program.
+// From now on the first Ctrl+C (SIGINT, SIGTERM, SIGHUP when the terminal closes; on Windows
+// Ctrl+C, Ctrl+Break and closing the console) sets stop instead of ending the program.
 void StopOnInterrupt(std::atomic<bool>& stop);
 
 }  // namespace corvantis

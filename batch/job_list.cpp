@@ -1,26 +1,51 @@
 #include "batch/job_list.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string_view>
 
+#include "core/files/file_io.h"
 #include "core/session/user_interface.h"
 
 namespace corvantis {
 namespace fs = std::filesystem;
 namespace {
 
-// Names compared as a file system that ignores the case of ASCII letters would.
-std::string NameKey(const fs::path& path) {
-    std::string text = PathToUtf8(path);
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+using TNative = fs::path::string_type;
+
+// Names compared as a file system that ignores the case of ASCII letters would, in the
+// platform's own characters (a name that is no valid text is a name all the same).
+TNative NameKey(const fs::path& path) {
+    TNative text = path.native();
+    for (auto& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<TNative::value_type>(c - 'A' + 'a');
     return text;
 }
 
-bool EndsWith(const std::string& text, const std::string& end) {
+TNative Native(const char* utf8) { return PathFromUtf8(utf8).native(); }
+
+bool EndsWith(const TNative& text, const TNative& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The longest a file's name may be: 255 bytes (on Windows 255 UTF-16 units).
+constexpr std::size_t kMaxNameUnits = 255;
+
+// The stem cut so that `room` units are left for what follows it, at a character's boundary
+// (never inside a UTF-8 sequence or a surrogate pair).
+TNative FittedStem(TNative stem, std::size_t room) {
+    const std::size_t most = room < kMaxNameUnits ? kMaxNameUnits - room : 0;
+    if (stem.size() <= most) return stem;
+    std::size_t cut = most;
+    auto continues = [](auto c) {
+        const auto unit = static_cast<std::uint32_t>(c);
+        return sizeof(c) == 1 ? (unit & 0xC0) == 0x80 : unit >= 0xDC00 && unit <= 0xDFFF;
+    };
+    while (cut > 0 && continues(stem[cut])) --cut;
+    stem.resize(cut);
+    return stem;
 }
 
 // The path with its links and dots resolved as far as it exists, for comparing places.
@@ -28,11 +53,6 @@ fs::path Place(const fs::path& path) {
     std::error_code error;
     fs::path place = fs::weakly_canonical(fs::absolute(path, error), error);
     return error ? path.lexically_normal() : place;
-}
-
-bool IsInside(const fs::path& place, const fs::path& folder) {
-    const auto [end, _] = std::mismatch(folder.begin(), folder.end(), place.begin(), place.end());
-    return end == folder.end();
 }
 
 // Names in the order people number them: photo2 before photo10; otherwise by their bytes.
@@ -61,36 +81,37 @@ bool NaturalLess(const std::string& a, const std::string& b) {
     return a < b;
 }
 
-void AddFolder(const fs::path& folder, const fs::path& outPlace, bool recursive,
-               std::vector<fs::path>& files) {
-    std::vector<fs::path> found;
+// A photo found, or a folder that could not be read (with the system's reason).
+struct TFound {
+    fs::path path;
+    std::string problem;
+};
+
+std::string FolderProblem(const std::error_code& error) {
+    return std::string(kUnreadableFolderReason) + "（" + SystemErrorText(error.value()) + "）";
+}
+
+// The folder's photos (in its subfolders too when recursive). Every folder that cannot be read
+// gets its own line; the results and reports of a batch are left out wherever they are, in the
+// output folder too: its other photos are photos like any.
+void AddFolder(const fs::path& folder, bool recursive, std::vector<TFound>& found) {
     std::error_code error;
-    auto consider = [&](const fs::directory_entry& entry) {
+    fs::directory_iterator it(folder, error);
+    std::vector<fs::path> subfolders;
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         std::error_code e;
-        if (entry.is_directory(e)) return;
-        const fs::path& path = entry.path();
-        if (!HasJpegExtension(path) || EndsWith(NameKey(path.filename()), kResultSuffix)) return;
-        found.push_back(path);
-    };
-    if (recursive) {
-        fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied,
-                                            error);
-        for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            std::error_code e;
-            if (it->is_directory(e) && IsInside(Place(it->path()), outPlace)) {
-                it.disable_recursion_pending();
-                continue;
-            }
-            consider(*it);
+        const fs::path& path = it->path();
+        if (recursive && it->is_directory(e) && !it->is_symlink(e)) {
+            subfolders.push_back(path);
+            continue;
         }
-    } else {
-        fs::directory_iterator it(folder, error);
-        for (; !error && it != fs::directory_iterator(); it.increment(error)) consider(*it);
+        if (it->is_directory(e)) continue;
+        if (!HasJpegExtension(path) || EndsWith(NameKey(path.filename()), Native(kResultSuffix)))
+            continue;
+        found.push_back({path, {}});
     }
-    std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
-        return NaturalLess(PathToUtf8(a), PathToUtf8(b));
-    });
-    files.insert(files.end(), found.begin(), found.end());
+    if (error) found.push_back({folder, FolderProblem(error)});
+    for (const fs::path& subfolder : subfolders) AddFolder(subfolder, recursive, found);
 }
 
 }  // namespace
@@ -105,38 +126,63 @@ fs::path DefaultOutputFolder(const std::vector<fs::path>& inputs) {
 }
 
 bool HasJpegExtension(const fs::path& path) {
-    const std::string extension = NameKey(path.extension());
-    return extension == ".jpg" || extension == ".jpeg";
+    const TNative extension = NameKey(path.extension());
+    return extension == Native(".jpg") || extension == Native(".jpeg");
 }
 
 std::vector<TPhotoJob> CollectJobs(const std::vector<fs::path>& inputs, const fs::path& outFolder,
                                    bool recursive) {
     const fs::path outPlace = Place(outFolder);
-    std::vector<fs::path> files;
+    std::vector<TFound> files;
     for (const fs::path& input : inputs) {
         std::error_code error;
-        if (fs::is_directory(input, error))
-            AddFolder(input, outPlace, recursive, files);
-        else
-            files.push_back(input);  // whatever it is, it gets its line
+        if (fs::is_directory(input, error)) {
+            std::vector<TFound> found;
+            AddFolder(input, recursive, found);
+            std::sort(found.begin(), found.end(), [](const TFound& a, const TFound& b) {
+                return NaturalLess(ShownPath(a.path), ShownPath(b.path));
+            });
+            files.insert(files.end(), found.begin(), found.end());
+        } else {
+            files.push_back({input, {}});  // whatever it is, it gets its line
+        }
     }
-    // Each file once; the names a result may not take: the photos' own in the output folder.
-    std::vector<fs::path> unique;
+    // Each file once, by name and by identity (a hard link is the same photo); the names a
+    // result may not take: the photos' own in the output folder.
+    std::vector<TFound> unique;
     std::set<fs::path> places;
-    std::set<std::string> taken;
-    for (const fs::path& file : files) {
-        const fs::path place = Place(file);
+    std::set<TFileIdentity> identities;
+    std::set<TNative> taken;
+    for (const TFound& file : files) {
+        const fs::path place = Place(file.path);
         if (!places.insert(place).second) continue;
+        if (file.problem.empty())
+            if (const auto identity = IdentifyFile(file.path))
+                if (!identities.insert(*identity).second) continue;
         unique.push_back(file);
-        if (Place(place.parent_path()) == outPlace) taken.insert(NameKey(place.filename()));
+        if (file.problem.empty() && Place(place.parent_path()) == outPlace)
+            taken.insert(NameKey(place.filename()));
     }
+    const TNative suffix = Native(kResultSuffix);
     std::vector<TPhotoJob> jobs;
-    for (const fs::path& file : unique) {
-        const std::string stem = PathToUtf8(file.stem());
-        std::string name = stem + kResultSuffix;
-        for (int n = 2; !taken.insert(NameKey(PathFromUtf8(name))).second; ++n)
-            name = stem + "(" + std::to_string(n) + ")" + kResultSuffix;
-        jobs.push_back({file, outFolder / PathFromUtf8(name)});
+    for (const TFound& file : unique) {
+        if (!file.problem.empty()) {
+            TPhotoJob job{file.path, {}};
+            job.folderProblem = file.problem;
+            jobs.push_back(job);
+            continue;
+        }
+        // A long name is shortened so that the result's name fits the file system.
+        const TNative stem = file.path.stem().native();
+        TNative name = FittedStem(stem, suffix.size()) + suffix;
+        for (int n = 2; !taken.insert(NameKey(name)).second; ++n) {
+            std::string tag(1, '(');
+            tag += std::to_string(n);
+            tag += ')';
+            const TNative number = Native(tag.c_str());
+            name = FittedStem(stem, number.size() + suffix.size()) + number + suffix;
+        }
+        jobs.push_back({file.path, outFolder / name});
     }
     return jobs;
 }

@@ -11,6 +11,7 @@ namespace corvantis {
 
 inline constexpr const char* kResultSuffix = "_报名照.jpg";
 inline constexpr const char* kDefaultOutputFolderName = "报名照";
+inline constexpr const char* kUnreadableFolderReason = "文件夹不能读取，其中的照片未处理";
 
 // 报名照 beside the first input (a file's folder, or the folder that holds a folder given).
 std::filesystem::path DefaultOutputFolder(const std::vector<std::filesystem::path>& inputs);
@@ -19,11 +20,13 @@ std::filesystem::path DefaultOutputFolder(const std::vector<std::filesystem::pat
 bool HasJpegExtension(const std::filesystem::path& path);
 
 // Every file given, and of every folder given its files named .jpg or .jpeg, sorted by name as
-// people number them (2 before 10; in
-// its subfolders too with recursive; never inside the output folder). Results of an earlier
-// batch in a folder (named ..._报名照.jpg) are left out; a file given twice is taken once. Each
-// photo's result is <name>_报名照.jpg in outFolder; where two photos would share a name, or a
-// result would be one of the photos, the later one gets <name>(2)_报名照.jpg, (3), ...
+// people number them (2 before 10; in its subfolders too with recursive, the output folder's
+// among them). Results of an earlier batch (named ..._报名照.jpg) are left out; a file given
+// twice, or by two names (a hard link), is taken once. A folder that cannot be read is a job of
+// its own with folderProblem saying why. Each photo's result is <name>_报名照.jpg in outFolder,
+// <name> shortened (at a character's boundary) where the result's name would be longer than a
+// file system takes; where two photos would share a name, or a result would be one of the
+// photos, the later one gets <name>(2)_报名照.jpg, (3), ...
 std::vector<TPhotoJob> CollectJobs(const std::vector<std::filesystem::path>& inputs,
                                    const std::filesystem::path& outFolder, bool recursive);
 

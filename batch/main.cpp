@@ -7,13 +7,14 @@
 #include "batch/batch.h"
 #include "batch/console.h"
 #include "batch/progress.h"
+#include "core/files/path_text.h"
 #include "core/session/user_interface.h"
 
 using namespace corvantis;
 
 namespace {
 
-std::string Shown(std::filesystem::path path) { return PathToUtf8(path.make_preferred()); }
+std::string Shown(const std::filesystem::path& path) { return ShownPath(path); }
 
 }  // namespace
 
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
         }
         const int width = TerminalColumns() - 1;
         std::string line(1, '\r');
-        line += ProgressBarLine(p, PathToUtf8(o.input.filename()), width);
+        line += ProgressBarLine(p, ShownPath(o.input.filename()), width);
         WriteText(TStream::Out, line);
         barShown = true;
     };

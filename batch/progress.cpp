@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "batch/report.h"
+#include "core/files/path_text.h"
 #include "core/session/user_interface.h"
 
 namespace corvantis {
@@ -92,12 +93,12 @@ std::string ProgressBarLine(const TBatchProgress& p, const std::string& file, in
 
 std::string ProgressPlainLine(const TBatchProgress& p, const TPhotoOutcome& o) {
     std::string line = std::to_string(p.done) + "/" + std::to_string(p.total) + " " +
-                       StatusWords(o) + " " + PathToUtf8(o.input);
+                       StatusWords(o) + " " + ShownPath(o.input);
     if (o.status == TPhotoStatus::Saved)
-        line += " -> " + PathToUtf8(o.output.filename());
+        line += " -> " + ShownPath(o.output.filename());
     else if (!o.reason.empty())
-        line += "：" + o.reason;
-    for (const std::string& hint : o.hints) line += "；" + hint;
+        line += "：" + VisibleText(o.reason);
+    for (const std::string& hint : o.hints) line += "；" + VisibleText(hint);
     return line;
 }
 

@@ -68,9 +68,15 @@ std::string Escape(const std::string& text) {
     return out;
 }
 
-// A file name as the relative address of a link: every byte but letters, digits and -._~
-// percent-encoded.
-std::string UrlPart(const std::string& utf8) {
+// A file name as the relative address of a link: every byte of its name (on Windows of its
+// UTF-8) but letters, digits and -._~ percent-encoded, so that the link leads to the very file.
+std::string UrlPart(const fs::path& name) {
+    std::string utf8;
+    try {
+        utf8 = PathToUtf8(name);
+    } catch (const std::exception&) {
+        utf8 = ShownPath(name);  // a Windows name that is no valid text
+    }
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (const char c : utf8) {
@@ -117,15 +123,19 @@ struct TCells {
 
 TCells CellsOf(const TPhotoOutcome& o) {
     TCells c;
-    c.photo = PathToUtf8(o.input);
+    c.photo = ShownPath(o.input);
     c.result = StatusWords(o);
-    c.reason = o.reason;
-    c.hints = Joined(o.hints, "；");
-    if (o.status == TPhotoStatus::Saved) {
-        c.quality = std::to_string(o.quality);
-        c.size = std::to_string(o.jpegBytes);
+    c.reason = VisibleText(o.reason);
+    c.hints = VisibleText(Joined(o.hints, "；"));
+    // A saved result, or one an earlier batch saved, as far as it could be read back.
+    const bool result =
+        o.status == TPhotoStatus::Saved || (o.status == TPhotoStatus::Skipped && o.jpegBytes > 0);
+    if (result) {
+        if (o.quality > 0) c.quality = std::to_string(o.quality);
+        // The file's size: the JPEG data and the code behind it.
+        c.size = std::to_string(o.jpegBytes + o.code.size());
         c.code = o.code;
-        c.output = PathToUtf8(o.output.filename());
+        c.output = ShownPath(o.output.filename());
     }
     return c;
 }
@@ -149,6 +159,7 @@ td.result { text-align: left; }
 td.photo { min-width: 11em; max-width: 16em; overflow-wrap: anywhere; }
 td.photo .folder { color: #777; font-size: 12px; }
 td.words { min-width: 14em; }
+td.file { max-width: 16em; overflow-wrap: anywhere; }
 tr.bad td.result { color: #b00000; font-weight: bold; }
 tr.bad { background: #fff0f0; }
 tr.skip { background: #f4f4f4; }
@@ -161,7 +172,8 @@ ul { margin: 0; padding-left: 18px; }
 
 bool WriteFile(const fs::path& path, const std::string& text, std::string& error) {
     try {
-        TFileReplacement file(path);
+        // Only inside the output folder: a link under a report's name is replaced, not followed.
+        TFileReplacement file(path, TLinkHandling::ReplaceLink);
         file.Write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
         file.Commit();
         return true;
@@ -246,7 +258,7 @@ std::string ReportHtml(const TBatchReport& report, bool withThumbnails) {
     html += "<p class=\"summary\">" + Escape(SummaryText(report)) + "</p>\n";
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", report.seconds);
-    html += "<p class=\"meta\">输出文件夹：" + Escape(PathToUtf8(report.outFolder)) + "</p>\n";
+    html += "<p class=\"meta\">输出文件夹：" + Escape(ShownPath(report.outFolder)) + "</p>\n";
     html += "<p class=\"meta\">开始时间：" + Escape(report.startedAt) + "，用时 " + seconds +
             " 秒。需要处理的照片排在前面。</p>\n";
     html += "<table>\n<thead><tr><th>缩略图</th>";
@@ -263,24 +275,26 @@ std::string ReportHtml(const TBatchReport& report, bool withThumbnails) {
             html += "<span class=\"none\">无</span>";
         html += "</td>";
         // The file's name first; its folder, often long, beneath in small print.
-        html += "<td class=\"photo\">" + Escape(PathToUtf8(o->input.filename()));
+        html += "<td class=\"photo\">" + Escape(ShownPath(o->input.filename()));
         if (o->input.has_parent_path())
-            html += "<br><span class=\"folder\">" + Escape(PathToUtf8(o->input.parent_path())) +
+            html += "<br><span class=\"folder\">" + Escape(ShownPath(o->input.parent_path())) +
                     "</span>";
         html += "</td>";
         html += "<td class=\"result\">" + Escape(c.result) + "</td>";
         html += "<td class=\"words\">" + Escape(c.reason) + "</td><td class=\"words\">";
         if (!o->hints.empty()) {
             html += "<ul>";
-            for (const std::string& hint : o->hints) html += "<li>" + Escape(hint) + "</li>";
+            for (const std::string& hint : o->hints)
+                html += "<li>" + Escape(VisibleText(hint)) + "</li>";
             html += "</ul>";
         }
         html += "</td>";
         html += "<td class=\"num\">" + c.quality + "</td>";
         html += "<td class=\"num\">" + c.size + "</td>";
-        html += "<td class=\"num\">" + c.code + "</td><td>";
+        html += "<td class=\"num\">" + c.code + "</td><td class=\"file\">";
         if (!c.output.empty())
-            html += "<a href=\"" + UrlPart(c.output) + "\">" + Escape(c.output) + "</a>";
+            html +=
+                "<a href=\"" + UrlPart(o->output.filename()) + "\">" + Escape(c.output) + "</a>";
         html += "</td></tr>\n";
     }
     html += "</tbody>\n</table>\n</body>\n</html>\n";
@@ -321,8 +335,30 @@ std::uint64_t ReportReserveBytes(const std::vector<TPhotoJob>& jobs) {
     // reports and the link) and room for the reason, the hints and the figures.
     std::uint64_t bytes = 16 * 1024;
     for (const TPhotoJob& job : jobs)
-        bytes += 4096 + 6 * 3 * (PathToUtf8(job.input).size() + PathToUtf8(job.output).size());
+        bytes += 4096 + 6 * 3 * (ShownPath(job.input).size() + ShownPath(job.output).size());
     return bytes;
+}
+
+void KeepEarlierReports(const fs::path& outFolder) {
+    const fs::path html = outFolder / PathFromUtf8(kReportHtmlName);
+    const fs::path csv = outFolder / PathFromUtf8(kReportCsvName);
+    std::error_code error;
+    const bool hasHtml = fs::is_regular_file(fs::symlink_status(html, error));
+    const bool hasCsv = fs::is_regular_file(fs::symlink_status(csv, error));
+    if (!hasHtml && !hasCsv) return;
+    // The first number neither report of an earlier batch has: they keep it together.
+    for (int n = 1; n < 10000; ++n) {
+        std::string stem = "报告-";
+        stem += std::to_string(n);
+        const fs::path oldHtml = outFolder / PathFromUtf8(stem + ".html");
+        const fs::path oldCsv = outFolder / PathFromUtf8(stem + ".csv");
+        if (fs::exists(fs::symlink_status(oldHtml, error)) ||
+            fs::exists(fs::symlink_status(oldCsv, error)))
+            continue;
+        if (hasHtml) fs::rename(html, oldHtml, error);
+        if (hasCsv) fs::rename(csv, oldCsv, error);
+        return;
+    }
 }
 
 TReportFiles WriteReports(const TBatchReport& report) {

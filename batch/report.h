@@ -52,6 +52,10 @@ struct TReportFiles {
     bool thumbnails = false;  // the HTML has them (else it had no room for them)
     std::string error;        // the platform's words when a file could not be written
 };
+// Keeps the reports of an earlier batch in the output folder beside the new ones: 报告.html and
+// 报告.csv become 报告-1.html and 报告-1.csv (-2, -3, ... where those are taken).
+void KeepEarlierReports(const std::filesystem::path& outFolder);
+
 // Writes 报告.csv and 报告.html into the output folder, each complete or not at all; the HTML
 // without thumbnails when there is no room for them.
 TReportFiles WriteReports(const TBatchReport& report);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
@@ -11,6 +12,7 @@
 
 #include "batch/job_list.h"
 #include "batch/progress.h"
+#include "core/files/path_text.h"
 #include "core/framing/workspace.h"
 #include "ui/widgets.h"
 
@@ -23,9 +25,16 @@ QString Text(const std::string& utf8) {
 std::filesystem::path PathOf(const QString& text) {
     return std::filesystem::path(text.toStdU16String());
 }
-QString QtPath(const std::filesystem::path& path) {
-    return QString::fromStdU16String(path.u16string());
+// A name in the platform's own characters as Qt takes file names (on Linux bytes that are no
+// valid text too, as QFile decodes them), never throwing.
+template <typename TChar>
+QString QtName(const std::basic_string<TChar>& native) {
+    if constexpr (sizeof(TChar) == 1)
+        return QFile::decodeName(QByteArray(native.data(), qsizetype(native.size())));
+    else
+        return QString::fromStdWString(native);
 }
+QString QtPath(const std::filesystem::path& path) { return QtName(path.native()); }
 
 }  // namespace
 
@@ -112,8 +121,10 @@ void TBatchLauncher::Run(std::vector<std::filesystem::path> inputs) {
             Qt::QueuedConnection);
     };
     callbacks.progress = [this, dialog](const TBatchProgress& p, const TPhotoOutcome& o) {
+        // The name as text to show: one that is no valid text (a GBK name from a ZIP) with
+        // U+FFFD, control characters visible.
         QString label =
-            QString("%1/%2  %3").arg(p.done).arg(p.total).arg(QtPath(o.input.filename()));
+            QString("%1/%2  %3").arg(p.done).arg(p.total).arg(Text(ShownPath(o.input.filename())));
         if (p.remainingSeconds && p.done < p.total)
             label += "\n剩余 " + Text(FormatDuration(*p.remainingSeconds));
         const int done = int(p.done);
@@ -127,7 +138,14 @@ void TBatchLauncher::Run(std::vector<std::filesystem::path> inputs) {
             Qt::QueuedConnection);
     };
     worker_ = std::thread([this, request, callbacks] {
-        TBatchSummary summary = RunBatch(request, stop_, callbacks);
+        // No exception leaves the thread: it would end the program.
+        TBatchSummary summary;
+        try {
+            summary = RunBatch(request, stop_, callbacks);
+        } catch (const std::exception& e) {
+            summary = {};
+            summary.message = DefaultErrorText(e.what());
+        }
         QMetaObject::invokeMethod(
             this,
             [this, summary = std::move(summary)]() mutable {

@@ -161,7 +161,7 @@ std::filesystem::path ProposedSaveName(const std::filesystem::path& source) {
 
 TSaveReport SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
                       const std::function<bool(const std::filesystem::path&)>& addToFile,
-                      const std::vector<TPhotoSource>& originals) {
+                      const std::vector<TPhotoSource>& originals, TLinkHandling links) {
     if (!workspace.Result()) {
         ui.ShowMessageBox(kNoResultMessage, kErrorCaption, TMessageKind::Error);
         return TSaveResult::NoResult;
@@ -185,7 +185,7 @@ TSaveReport SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
     if (IsOriginalPhoto(path, originals) && !ui.AskYesNo(kReplaceOriginalMessage, kHintCaption))
         return TSaveResult::Cancelled;
     const TEncodedPhoto encoded = EncodeUnderLimit(result);
-    TFileReplacement file(path);
+    TFileReplacement file(path, links);
     file.Write(encoded.bytes);
     // Without its code the file is refused by the registration service: not a saved photo.
     if (!addToFile(file.Path())) {

@@ -103,13 +103,15 @@ std::filesystem::path ProposedSaveName(const std::filesystem::path& source);
 // only when both are complete; addToFile appends the code there. When it answers false, the user
 // is told the file cannot be uploaded instead of that it was saved, and nothing is replaced.
 // Where the folder takes no new file, the chosen file is written in place (see
-// TFileReplacement). Choosing one of the originals (the photo the result was cut from, the photo
+// TFileReplacement); a chosen name that is a link is followed, or replaced itself with
+// TLinkHandling::ReplaceLink. Choosing one of the originals (the photo the result was cut from, the photo
 // opened last) asks before replacing it, by whatever name it is chosen. Throws EJpegError or
 // EFileError (with the platform's message) when the file cannot be made; an existing file is
 // then unchanged unless it was being written in place.
 TSaveReport SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
                       const std::function<bool(const std::filesystem::path&)>& addToFile,
-                      const std::vector<TPhotoSource>& originals = {});
+                      const std::vector<TPhotoSource>& originals = {},
+                      TLinkHandling links = TLinkHandling::Follow);
 
 // Whether two paths name the same existing file (through links and different spellings).
 bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -12,6 +12,8 @@
 #include <thread>
 
 #ifndef _WIN32
+#include <grp.h>
+#include <pwd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,16 +24,17 @@
 
 #include "batch/arguments.h"
 #include "batch/batch.h"
+#include "batch/batch_runner.h"
+#include "batch/console.h"
 #include "batch/job_list.h"
 #include "batch/progress.h"
 #include "batch/report.h"
-#include "batch/batch_runner.h"
-#include "core/session/export.h"
 #include "core/files/file_io.h"
-#include "core/session/intake.h"
 #include "core/picture/jpeg_codec.h"
 #include "core/picture/jpeg_header.h"
 #include "core/picture/thumbnail.h"
+#include "core/session/export.h"
+#include "core/session/intake.h"
 #include "tests/support.h"
 
 namespace corvantis {
@@ -195,14 +198,123 @@ TEST_F(BatchFolder, NoTwoResultsShareANameAndNoResultIsAPhoto) {
                                                  "b_报名照_报名照.jpg", "b(2)_报名照.jpg"}));
 }
 
-TEST_F(BatchFolder, RecursionStaysOutOfTheOutputFolder) {
+// Inside the output folder only the batch's own results and reports are left out: its other
+// photos are photos like any.
+TEST_F(BatchFolder, RecursionLeavesOutOnlyResultsAndReports) {
     Touch(folder / "a.jpg");
     fs::create_directories(folder / "out/deeper");
     Touch(folder / "out/deeper/x.jpg");
-    const auto jobs = CollectJobs({folder}, folder / "out", true);
+    Touch(folder / "out" / U("a_报名照.jpg"));
+    Touch(folder / "out" / U("报告.html"));
+    std::vector<std::string> names;
+    for (const auto& job : CollectJobs({folder}, folder / "out", true))
+        names.push_back(Name(job.input) + ">" + Name(job.output));
+    EXPECT_EQ(names, (std::vector<std::string>{"a.jpg>a_报名照.jpg", "x.jpg>x_报名照.jpg"}));
+}
+
+// A photo by two names (a hard link) is one photo.
+TEST_F(BatchFolder, APhotoByTwoNamesIsTakenOnce) {
+    Touch(folder / "a.jpg");
+    fs::create_hard_link(folder / "a.jpg", folder / "b.jpg");
+    const auto jobs = CollectJobs({folder}, folder / "out", false);
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(Name(jobs[0].input), "a.jpg");
 }
+
+// A name that leaves no room for _报名照 is shortened at a character's boundary, and the
+// results still differ.
+TEST_F(BatchFolder, LongNamesAreShortenedToFit) {
+    std::string stem;
+    for (int i = 0; i < 82; ++i) stem += "张";  // 246 bytes: the result would take 256
+    Touch(folder / U(stem + "甲.jpg"));
+    Touch(folder / U(stem + "乙.jpg"));
+    const auto jobs = CollectJobs({folder}, folder / "out", false);
+    ASSERT_EQ(jobs.size(), 2u);
+    fs::create_directories(folder / "out");
+    for (const auto& job : jobs) {
+        const std::string name = Name(job.output);
+        EXPECT_LE(job.output.filename().native().size(), 255u);
+        EXPECT_EQ(VisibleText(name), name);  // whole characters only
+        EXPECT_NE(name.find("_报名照.jpg"), std::string::npos);
+        test::WriteFile(job.output, {'x'});  // a name the file system takes
+    }
+    EXPECT_NE(jobs[0].output, jobs[1].output);
+}
+
+#ifndef _WIN32
+// Runs body as the user nobody in a child process and answers its exit code (100 when the child
+// could not become nobody).
+int AsNobody(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const passwd* entry = ::getpwnam("nobody");
+        if (!entry || ::setgroups(0, nullptr) != 0 || ::setgid(entry->pw_gid) != 0 ||
+            ::setuid(entry->pw_uid) != 0)
+            ::_exit(100);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A subfolder the user may not read gets a line of its own: its photos are not silently lost.
+TEST_F(BatchFolder, AFolderThatCannotBeReadGetsItsLine) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to become nobody";
+    Touch(folder / "a.jpg");
+    fs::create_directories(folder / "locked");
+    Touch(folder / "locked" / "b.jpg");
+    fs::permissions(folder, fs::perms::all);
+    fs::permissions(folder / "locked", fs::perms::none);
+    const int status = AsNobody([&] {
+        const auto jobs = CollectJobs({folder}, folder / "out", true);
+        if (jobs.size() != 2 || Name(jobs[0].input) != "a.jpg") return 1;
+        if (jobs[1].input != folder / "locked" || jobs[1].folderProblem.empty()) return 2;
+        return jobs[1].folderProblem ==
+                       std::string(kUnreadableFolderReason) + "（" + SystemErrorText(EACCES) + "）"
+                   ? 0
+                   : 3;
+    });
+    fs::permissions(folder / "locked", fs::perms::all);
+    EXPECT_EQ(status, 0);
+
+    // Its line in the report and the progress.
+    TPhotoJob job{folder / "locked", {}};
+    job.folderProblem = std::string(kUnreadableFolderReason) + "（Permission denied）";
+    std::vector<std::string> lines;
+    TRunSettings settings;
+    settings.programDirectory = kProgramFolder;
+    std::atomic<bool> stop{false};
+    const TRunResult run =
+        RunPhotoJobs({job}, settings, stop, [&](const TBatchProgress& p, const TPhotoOutcome& o) {
+            lines.push_back(ProgressPlainLine(p, o));
+        });
+    ASSERT_EQ(run.outcomes.size(), 1u);
+    EXPECT_EQ(run.outcomes[0].status, TPhotoStatus::Skipped);
+    EXPECT_EQ(run.outcomes[0].reason, job.folderProblem);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(job.folderProblem), std::string::npos);
+    TBatchReport report;
+    report.outcomes = run.outcomes;
+    EXPECT_NE(ReportCsv(report).find(job.folderProblem), std::string::npos);
+}
+
+// What keeps a photo from being read is said in the system's words: a loop of links is no
+// missing file, a photo the user may not read says so.
+TEST_F(BatchFolder, UnreadablePhotosSayWhy) {
+    fs::create_symlink("loop.jpg", folder / "loop.jpg");
+    EXPECT_EQ(UnreadableDetail(folder / "loop.jpg"), SystemErrorText(ELOOP));
+    EXPECT_EQ(UnreadableDetail(folder / "missing.jpg"), "文件不存在，可能已被删除或移走");
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to become nobody";
+    Touch(folder / "secret.jpg");
+    fs::permissions(folder, fs::perms::all);
+    fs::permissions(folder / "secret.jpg", fs::perms::none);
+    EXPECT_EQ(AsNobody([&] {
+                  return UnreadableDetail(folder / "secret.jpg") == SystemErrorText(EACCES) ? 0 : 1;
+              }),
+              0);
+}
+#endif
 
 TEST(BatchJobList, DefaultOutputFolderIsBesideTheFirstInput) {
     const fs::path here = fs::current_path();
@@ -472,9 +584,18 @@ TEST(BatchReport, CsvForASpreadsheet) {
               "\"'=cmd|' /C calc'!A0.jpg\",\"已跳过\",\"输出文件已存在，未覆盖\",\"\","
               "\"\",\"\",\"\",\"\"");
     EXPECT_EQ(lines[5],
-              "\"好.jpg\",\"已保存\",\"\",\"\",\"96\",\"28000\",\"123456785\","
+              "\"好.jpg\",\"已保存\",\"\",\"\",\"96\",\"28009\",\"123456785\","
               "\"好_报名照.jpg\"");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 6);
+}
+
+// The link column wraps as the photo column does: a long name never makes the page scroll
+// sideways.
+TEST(BatchReport, LinkColumnWraps) {
+    const std::string html = ReportHtml(SampleReport());
+    EXPECT_NE(html.find("td.file { max-width: 16em; overflow-wrap: anywhere; }"),
+              std::string::npos);
+    EXPECT_NE(html.find("<td class=\"file\"><a href="), std::string::npos);
 }
 
 TEST(BatchReport, ReserveHoldsTheCompactReports) {
@@ -672,6 +793,115 @@ TEST_F(BatchFolder, ExistingResultsAreSkippedUnlessOverwritten) {
     EXPECT_EQ(test::ReadFile(folder / "a.jpg"), test::ReadFile(test::FixturePath(kGoodFixture)));
 }
 
+// With --overwrite a link in the output folder under a result's or a report's name is replaced
+// by the file, never written through: not another photo, not a file elsewhere, not outside.
+TEST_F(BatchFolder, OverwriteReplacesLinksInTheOutputFolderNeverWhatTheyLeadTo) {
+    Copy(kGoodFixture, "a.jpg");
+    Copy(kGoodFixture, "b.jpg");
+    const fs::path out = folder / "out";
+    fs::create_directories(out);
+    fs::create_directories(folder / "elsewhere");
+    test::WriteFile(folder / "thesis.txt", {'t', 'h', 'e', 's', 'i', 's'});
+    fs::create_symlink("../thesis.txt", out / U("a_报名照.jpg"));
+    fs::create_symlink(folder / "elsewhere" / "new.jpg", out / U("b_报名照.jpg"));
+    fs::create_symlink("../b.jpg", out / U("报告.html"));
+    fs::create_symlink("../elsewhere/report.csv", out / U("报告.csv"));
+    TBatchRequest request = Request({folder / "a.jpg", folder / "b.jpg"}, out);
+    request.overwrite = true;
+    std::atomic<bool> stop{false};
+    const TBatchSummary summary = RunBatch(request, stop);
+    EXPECT_EQ(summary.exitStatus, kBatchAllSaved) << summary.message;
+    EXPECT_EQ(test::ReadFile(folder / "thesis.txt"),
+              (std::vector<std::uint8_t>{'t', 'h', 'e', 's', 'i', 's'}));
+    EXPECT_EQ(test::ReadFile(folder / "b.jpg"), test::ReadFile(test::FixturePath(kGoodFixture)));
+    EXPECT_TRUE(fs::is_empty(folder / "elsewhere"));
+    for (const char* name : {"a_报名照.jpg", "b_报名照.jpg", "报告.html", "报告.csv"})
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / U(name)))) << name;
+    ExpectCodedPhoto(out / U("a_报名照.jpg"));
+}
+
+// A second run in the same folder lists what the first saved as far as it can be read back,
+// and keeps the first run's report beside its own.
+TEST_F(BatchFolder, ASecondRunListsTheResultsOfTheFirstAndKeepsItsReport) {
+    Copy(kGoodFixture, "a.jpg");
+    const fs::path out = folder / "out";
+    std::atomic<bool> stop{false};
+    const TBatchSummary first = RunBatch(Request({folder / "a.jpg"}, out), stop);
+    ASSERT_EQ(first.exitStatus, kBatchAllSaved);
+    const auto firstReport = test::ReadFile(out / U("报告.html"));
+    const auto saved = test::ReadFile(out / U("a_报名照.jpg"));
+    const std::string code(saved.end() - 9, saved.end());
+
+    const TBatchSummary second = RunBatch(Request({folder / "a.jpg"}, out), stop);
+    ASSERT_EQ(second.report.outcomes.size(), 1u);
+    const TPhotoOutcome& o = second.report.outcomes[0];
+    EXPECT_EQ(o.status, TPhotoStatus::Skipped);
+    EXPECT_EQ(o.code, code);
+    const auto csv = test::ReadFile(out / U("报告.csv"));
+    const std::string text(csv.begin(), csv.end());
+    EXPECT_NE(text.find("\"" + std::to_string(saved.size()) + "\",\"" + code + "\""),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(test::ReadFile(out / U("报告-1.html")), firstReport);
+    EXPECT_TRUE(fs::exists(out / U("报告-1.csv")));
+}
+
+#ifndef _WIN32
+// A name that is no valid text (GBK from a ZIP made on a Chinese Windows), control characters in
+// a name: every text made of them shows them, U+FFFD for what cannot be read, pictures for the
+// controls; and nothing a progress callback throws ends the program.
+TEST_F(BatchFolder, NamesThatAreNoTextAreShownAndNothingEndsTheProgram) {
+    const fs::path gbk = folder / "\xD5\xC5\xC8\xFD.jpg";  // 张三
+    const fs::path control = folder / "a\nb.jpg";
+    test::WriteFile(gbk, std::vector<std::uint8_t>(100, 'x'));
+    test::WriteFile(control, std::vector<std::uint8_t>(100, 'x'));
+    std::vector<std::string> lines;
+    TBatchCallbacks callbacks;
+    callbacks.progress = [&](const TBatchProgress& p, const TPhotoOutcome& o) {
+        lines.push_back(ProgressPlainLine(p, o));
+        throw std::runtime_error("shown nowhere");
+    };
+    std::atomic<bool> stop{false};
+    const TBatchSummary summary = RunBatch(Request({folder}, folder / "out", 1), stop, callbacks);
+    ASSERT_EQ(summary.report.outcomes.size(), 2u);
+    EXPECT_EQ(CountOutcomes(summary.report.outcomes).refused, 2u);
+    const auto csv = test::ReadFile(folder / "out" / U("报告.csv"));
+    const auto html = test::ReadFile(folder / "out" / U("报告.html"));
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& text : {lines[0] + lines[1], std::string(csv.begin(), csv.end()),
+                                    std::string(html.begin(), html.end())}) {
+        EXPECT_EQ(VisibleText(text).size(), VisibleText(VisibleText(text)).size());
+        EXPECT_NE(text.find("\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.jpg"),
+                  std::string::npos);
+        EXPECT_EQ(text.find("\xD5\xC5"), std::string::npos);
+        EXPECT_NE(text.find("a␊b.jpg"), std::string::npos);
+        EXPECT_EQ(text.find("a\nb.jpg"), std::string::npos);
+    }
+    // The result's name keeps the bytes: the file is the photo's own.
+    EXPECT_EQ(summary.report.outcomes[0].output.filename().native().substr(0, 4) +
+                  summary.report.outcomes[1].output.filename().native().substr(0, 4),
+              std::string("a\nb_").substr(0, 4) + "\xD5\xC5\xC8\xFD");
+}
+
+// Closing the terminal (SIGHUP) or being asked to end (SIGTERM) stops the batch as Ctrl+C does:
+// the program goes on to write its report.
+class BatchSignals : public ::testing::TestWithParam<int> {};
+TEST_P(BatchSignals, StopTheBatchAsCtrlCDoes) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        static std::atomic<bool> stop{false};
+        StopOnInterrupt(stop);
+        ::raise(GetParam());
+        ::_exit(stop ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Signals, BatchSignals, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+#endif
+
 TEST_F(BatchFolder, StoppedBatchFinishesWhatIsInProgressAndReportsIt) {
     for (int i = 0; i < 12; ++i) Copy(kGoodFixture, Numbered(i));
     std::atomic<bool> stop{false};
@@ -694,33 +924,36 @@ TEST_F(BatchFolder, StoppedBatchFinishesWhatIsInProgressAndReportsIt) {
     EXPECT_TRUE(NoPartFiles(folder / "out"));
 }
 
-// The room kept for the report is a replacement file that saves in the folder would take for
-// one left by a killed save once it is a minute old: every photo touches it.
+// The room kept for the report outlasts any pause: saves in the folder take files a minute old
+// with a replacement's name for leftovers of killed saves, and the reserve is none of them.
 TEST_F(BatchFolder, RoomForTheReportIsKeptAsLongAsTheBatchRuns) {
     for (int i = 0; i < 3; ++i) Copy(kGoodFixture, Numbered(i));
     const fs::path out = folder / "out";
-    auto reserve = [&]() -> std::optional<fs::path> {
+    auto ours = [&] {
+        std::vector<fs::path> found;
         for (const auto& entry : fs::directory_iterator(out))
-            if (IsReplacementFileName(entry.path().filename())) return entry.path();
-        return std::nullopt;
+            if (Name(entry.path()).rfind(".corvantis-", 0) == 0) found.push_back(entry.path());
+        return found;
     };
-    std::vector<double> ages;  // seconds, as each photo's progress is reported
+    std::vector<std::uintmax_t> reserved;  // bytes held, as each photo's progress is reported
     TBatchCallbacks callbacks;
-    callbacks.progress = [&](const TBatchProgress& p, const TPhotoOutcome&) {
-        const auto path = reserve();
-        ASSERT_TRUE(path);
-        const auto age = fs::file_time_type::clock::now() - fs::last_write_time(*path);
-        ages.push_back(std::chrono::duration<double>(age).count());
-        // Made to look 50 seconds old: still no one's leftover, but not for long.
-        if (p.done == 1)
-            fs::last_write_time(*path, fs::file_time_type::clock::now() - std::chrono::seconds(50));
+    callbacks.progress = [&](const TBatchProgress&, const TPhotoOutcome&) {
+        std::uintmax_t bytes = 0;
+        for (const fs::path& path : ours()) {
+            bytes += fs::file_size(path);
+            // The batch suspended for two minutes (Ctrl+Z, the laptop asleep).
+            fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+        }
+        reserved.push_back(bytes);
     };
     std::atomic<bool> stop{false};
     const TBatchSummary summary = RunBatch(Request({folder}, out, 1), stop, callbacks);
     EXPECT_EQ(summary.exitStatus, kBatchAllSaved);
-    ASSERT_EQ(ages.size(), 3u);
-    for (const double age : ages) EXPECT_LT(age, 10.0);
-    EXPECT_FALSE(reserve());  // and gone when the report was written
+    ASSERT_EQ(reserved.size(), 3u);
+    for (const std::uintmax_t bytes : reserved)
+        EXPECT_GE(bytes, ReportReserveBytes(CollectJobs({folder}, out, false)));
+    EXPECT_TRUE(ours().empty());  // and gone when the report was written
+    EXPECT_TRUE(summary.reportFiles.html);
 }
 
 TEST_F(BatchFolder, NothingToDoLeavesNothingBehind) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -141,6 +144,129 @@ TEST(FileReplacement, NewFileHasAShortRecognisableName) {
         {".corvantis-0123abcd.par", false},  {".face.jpg.12345678.part", false},
     };
     for (const auto& n : names) EXPECT_EQ(IsReplacementFileName(n.name), n.recognised) << n.name;
+}
+
+// A folder of its own for one test, removed at its end.
+class TScratch {
+  public:
+    TScratch() {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        path_ = fs::temp_directory_path() /
+                ("corvantis-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
+                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        fs::create_directories(path_);
+    }
+    ~TScratch() {
+        std::error_code error;
+        fs::remove_all(path_, error);
+    }
+    const fs::path& operator*() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+std::string Text(const fs::path& path) {
+    const auto bytes = test::ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void Replace(const fs::path& target, const std::string& text, TLinkHandling links) {
+    TFileReplacement file(target, links);
+    file.Write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    file.Commit();
+}
+
+#ifndef _WIN32
+// A batch writes only inside its output folder: a link there under a result's name is replaced
+// by the new file, and nothing is written where it leads; the window's save follows links.
+TEST(FileReplacement, ReplaceLinkReplacesTheLinkItselfWhileFollowWritesWhereItLeads) {
+    const TScratch scratch;
+    const fs::path out = *scratch / "out";
+    fs::create_directories(out);
+    fs::create_directories(*scratch / "elsewhere");
+    test::WriteFile(*scratch / "thesis.txt", {'t', 'h', 'e', 's', 'i', 's'});
+    fs::create_symlink("../thesis.txt", out / "a.jpg");
+    fs::create_symlink(*scratch / "elsewhere" / "new.jpg", out / "b.jpg");  // leads nowhere yet
+    fs::create_symlink("c.jpg", out / "c.jpg");                             // a loop
+
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        SCOPED_TRACE(name);
+        Replace(out / name, "photo", TLinkHandling::ReplaceLink);
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(out / name)));
+        EXPECT_EQ(Text(out / name), "photo");
+    }
+    EXPECT_EQ(Text(*scratch / "thesis.txt"), "thesis");
+    EXPECT_FALSE(fs::exists(*scratch / "elsewhere" / "new.jpg"));
+
+    // The window's save, as before: the link stays, the file it leads to is replaced.
+    fs::create_symlink("../thesis.txt", out / "d.jpg");
+    Replace(out / "d.jpg", "saved", TLinkHandling::Follow);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(out / "d.jpg")));
+    EXPECT_EQ(Text(*scratch / "thesis.txt"), "saved");
+}
+
+// The room kept for a report is no leftover, however long its holder was paused; once its
+// holder is gone (killed), the next reservation removes it.
+TEST(ReservedRoom, SurvivesAnyPauseAndGoesWithItsHolder) {
+    const TScratch scratch;
+    const auto aMinuteAgo = fs::file_time_type::clock::now() - std::chrono::minutes(3);
+    std::optional<TReservedRoom> room;
+    room.emplace(*scratch, 100000);
+    const fs::path path = room->Path();
+    EXPECT_TRUE(IsReserveFileName(path.filename()));
+    EXPECT_FALSE(IsReplacementFileName(path.filename()));
+    EXPECT_EQ(fs::file_size(path), 100000u);
+    fs::last_write_time(path, aMinuteAgo);                            // suspended for three minutes
+    Replace(*scratch / "photo.jpg", "photo", TLinkHandling::Follow);  // its cleanup runs
+    { const TReservedRoom other(*scratch, 10); }                      // and the reserves' too
+    EXPECT_TRUE(fs::exists(path));
+    room.reset();
+    EXPECT_FALSE(fs::exists(path));
+
+    // One a killed batch left: no one holds it.
+    const fs::path left = *scratch / ".corvantis-reserve-0123abcd";
+    test::WriteFile(left, std::vector<std::uint8_t>(100, 0));
+    fs::last_write_time(left, aMinuteAgo);
+    const TReservedRoom next(*scratch, 10);
+    EXPECT_FALSE(fs::exists(left));
+}
+#endif
+
+TEST(ShownPath, NamesAreShownAsTextWhateverTheyHold) {
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"三年二班/01 张三.jpg",
+         "三年二班"
+         "\x2F"
+         "01 张三.jpg"},
+        {"a\nb\rc\td.jpg", "a␊b␍c␉d.jpg"},
+        {"del\x7F.jpg", "del␡.jpg"},
+#ifndef _WIN32
+        {"\xD5\xC5\xC8\xFD.jpg",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.jpg"},  // GBK 张三
+        {"\xE5\xBC.jpg", "\xEF\xBF\xBD\xEF\xBF\xBD.jpg"},          // a character cut short
+        {"\xC0\xAF.jpg", "\xEF\xBF\xBD\xEF\xBF\xBD.jpg"},          // an overlong '/'
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+#ifdef _WIN32
+        std::string shown = c.shown;
+        std::replace(shown.begin(), shown.end(), '/', '\\');
+        EXPECT_EQ(ShownPath(PathFromUtf8(c.name)), shown);
+#else
+        EXPECT_EQ(ShownPath(fs::path(c.name)), c.shown);
+#endif
+    }
+#ifdef _WIN32
+    // The platform's separators throughout, as the window's messages show paths.
+    EXPECT_EQ(ShownPath(fs::path("C:/users/me") / PathFromUtf8("三年二班 照片")),
+              "C:\\users\\me\\三年二班 照片");
+    EXPECT_EQ(ShownPath(fs::path(std::wstring(L"a\xD800.jpg"))), "a\xEF\xBF\xBD.jpg");
+#endif
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ class FormTest : public QObject {
     void batchResultIsTheWindowsSave();
     void droppingSeveralPhotosOrAFolderRunsTheBatch();
     void stoppingTheBatchKeepsWhatWasFinished();
+    void batchOfNamesThatAreNoTextRunsToItsEnd();
     void cropIsSavedBesideThePhotoItWasCutFrom();
     void renamedOriginalsAreAskedAbout();
     void statusWordsFitOrAreCutAtTheirEnd();
@@ -793,6 +794,24 @@ void FormTest::droppingSeveralPhotosOrAFolderRunsTheBatch() {
     QTRY_COMPARE_WITH_TIMEOUT(ui.messages.size(), std::size_t{1}, 10000);
     QVERIFY(ui.messages[0].text.rfind("输出位置不是文件夹", 0) == 0);
     QVERIFY(openedReports.empty());
+}
+
+// A photo whose name is no valid text (GBK from a ZIP made on a Chinese Windows, unzipped on
+// Linux): the progress shows it with U+FFFD, and the batch runs to its report.
+void FormTest::batchOfNamesThatAreNoTextRunsToItsEnd() {
+#ifdef _WIN32
+    QSKIP("Windows names are always text");
+#else
+    const fs::path photos = folder / "zip";
+    fs::create_directories(photos);
+    fs::copy_file(test::FixturePath("no-face.jpg"), photos / "\xD5\xC5\xC8\xFD.jpg");
+    const fs::path out = folder / "zip-out";
+    ScriptBatch(out);
+    form->Batch().Run({photos});
+    QTRY_VERIFY_WITH_TIMEOUT(!openedReports.empty(), 60000);
+    QCOMPARE(form->Batch().LastSummary().report.outcomes.size(), std::size_t{1});
+    QVERIFY(fs::exists(out / PathFromUtf8("报告.html")));
+#endif
 }
 
 void FormTest::stoppingTheBatchKeepsWhatWasFinished() {
