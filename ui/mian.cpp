@@ -45,6 +45,7 @@ TForm1::TForm1(QWidget* parent)
     setAcceptDrops(true);
     BuildControls();
     batch_ = new TBatchLauncher(this, *this, findChild<QWidget*>("Panel4"));
+    batch_->tell = [this](const QString& words) { ShowNotice(words); };
     // The usual keys for opening and saving.
     connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this,
             [this] { RzBmpButton1Click(); });
