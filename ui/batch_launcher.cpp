@@ -172,8 +172,7 @@ void TBatchLauncher::Finish() {
     }
     // The status line says what was done and where the report is, whether or not a browser
     // shows it.
-    if (const std::string done = BatchDoneText(summary_); !done.empty() && tell)
-        tell(Text(done));
+    if (const std::string done = BatchDoneText(summary_); !done.empty() && tell) tell(Text(done));
     if (!summary_.reportHtml.empty()) openReport(summary_.reportHtml);
     if (!summary_.message.empty())
         ui_.ShowMessageBox(summary_.message, kErrorCaption, TMessageKind::Error);
