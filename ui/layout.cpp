@@ -139,6 +139,9 @@ void TForm1::BuildPhotoSide(QWidget* panel2) {
     connect(Image1, &TPhotoBox::moveBy, this, [this](QPoint d) { Image1MoveBy(d); });
     Shape1 = Named(new TOutline(kSkyBlue, 2, ScrollBox1), "Shape1", {0, 0, 200, 280});
     Shape1->hide();
+    // Above the photo, below the frame's lines: where the save checks look.
+    checkMarks_ = new TCheckMarks(ScrollBox1);
+    checkMarks_->setObjectName("CheckMarks");
     const struct {
         const char* name;
         QPoint from, to;
@@ -152,9 +155,6 @@ void TForm1::BuildPhotoSide(QWidget* panel2) {
     };
     for (const auto& m : marks)
         (new TLine(m.from, m.to, kGreen, ScrollBox1))->setObjectName(m.name);
-    // Above the photo and the frame marks: where the save checks look.
-    checkMarks_ = new TCheckMarks(ScrollBox1);
-    checkMarks_->setObjectName("CheckMarks");
     connect(Image1, &TPhotoBox::focusChanged, this,
             [this] { checkMarks_->SetFocusShown(Image1->hasFocus()); });
 }

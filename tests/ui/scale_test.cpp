@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ui/mian.h"
+#include "ui/widgets.h"
 
 namespace corvantis {
 namespace {
@@ -84,6 +85,8 @@ class ScaleTest : public QObject {
     void picturesAreAsSharpAsAtOneHundredPercent_data();
     void picturesAreAsSharpAsAtOneHundredPercent();
     void frameLinesMeetAtEveryCorner();
+    void frameLinesAreEquallyThick();
+    void checkMarksLeaveTheFrameLinesAlone();
     void layoutIsTheSameAtEveryScale();
 
   private:
@@ -182,6 +185,65 @@ void ScaleTest::frameLinesMeetAtEveryCorner() {
         }
     QVERIFY2(gaps.isEmpty(), qPrintable("not green: " + gaps.join(' ')));
     QVERIFY(checked > 2 * (203 + 282) * scale);
+}
+
+// Across the middle of each of the frame's four lines, the run of green screen pixels: as many
+// for every line.
+void ScaleTest::frameLinesAreEquallyThick() {
+    const QPoint box = InWindow("ScrollBox1").topLeft();
+    const QImage screen = Screen();
+    const auto run = [&](QPointF at, bool across_x) {
+        // From a point inside the line, outwards both ways while green.
+        const QPoint p(std::floor((box.x() + at.x()) * scale), std::floor((box.y() + at.y()) * scale));
+        int n = 0;
+        for (int d = 0; screen.pixel(across_x ? p.x() + d : p.x(), across_x ? p.y() : p.y() + d) ==
+                        qRgb(0, 128, 0);
+             ++d)
+            ++n;
+        for (int d = -1; screen.pixel(across_x ? p.x() + d : p.x(), across_x ? p.y() : p.y() + d) ==
+                         qRgb(0, 128, 0);
+             --d)
+            ++n;
+        return n;
+    };
+    const int top = run({120, 14.5}, false), bottom = run({120, 294.5}, false);
+    const int left = run({19.5, 150}, true), right = run({220.5, 150}, true);
+    qInfo("at %.0f %%: top %d, bottom %d, left %d, right %d", scale * 100, top, bottom, left, right);
+    QVERIFY(top >= std::floor(2 * scale));
+    QCOMPARE(bottom, top);
+    QCOMPARE(left, top);
+    QCOMPARE(right, top);
+}
+
+// The check marks lie under the frame's lines: a square on or beside a line changes none of the
+// line's pixels.
+void ScaleTest::checkMarksLeaveTheFrameLinesAlone() {
+    const QImage before = Screen();
+    auto* marks = form->findChild<TCheckMarks*>("CheckMarks");
+    QVERIFY(marks);
+    std::vector<TCheckMarks::TMark> squares;
+    // On each line, and beside it on both sides, along each line.
+    for (int along = 30; along < 200; along += 7)
+        for (int off = -2; off <= 2; ++off) {
+            squares.push_back({QPoint(20 + off, along), true});
+            squares.push_back({QPoint(221 + off, along), true});
+            squares.push_back({QPoint(along, 15 + off), true});
+            squares.push_back({QPoint(along, 295 + off), true});
+        }
+    marks->SetMarks(squares);
+    QTRY_VERIFY(Screen() != before);
+    const QImage after = Screen();
+    int line = 0;
+    QStringList covered;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) {
+            if (before.pixel(x, y) != qRgb(0, 128, 0)) continue;
+            ++line;
+            if (after.pixel(x, y) != qRgb(0, 128, 0) && covered.size() < 10)
+                covered << QString("(%1, %2)").arg(x).arg(y);
+        }
+    QVERIFY2(covered.isEmpty(), qPrintable("covered: " + covered.join(' ')));
+    QVERIFY(line > 2 * (203 + 282) * scale);
 }
 
 void ScaleTest::layoutIsTheSameAtEveryScale() {
