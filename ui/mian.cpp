@@ -74,8 +74,7 @@ void TForm1::FormCreate() {
     Image2->resize(200, 280);
     photoBytes_.clear();
     workspace_.SetObserver([this](unsigned changes) { OnWorkspaceChanged(changes); });
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceOnScreen();
 }
 
 void TForm1::OnWorkspaceChanged(unsigned changes) {

@@ -27,6 +27,7 @@
 #include "core/checks/checks.h"
 #include "ui/batch_launcher.h"
 #include "ui/mian.h"
+#include "ui/placement.h"
 #include "ui/widgets.h"
 
 namespace corvantis {
@@ -88,6 +89,8 @@ class FormTest : public QObject {
     void droppingSeveralPhotosOrAFolderRunsTheBatch();
     void batchWritesNothingUntilItsFolderIsConfirmed();
     void batchFolderDialogsSayWhatTheyAreFor();
+    void windowPlacement_data();
+    void windowPlacement();
     void stoppingTheBatchKeepsWhatWasFinished();
     void cropIsSavedBesideThePhotoItWasCutFrom();
     void renamedOriginalsAreAskedAbout();
@@ -874,6 +877,33 @@ void FormTest::batchFolderDialogsSayWhatTheyAreFor() {
     QCOMPARE(start, QtPath(folder));
     QVERIFY(!readOnly);
     QVERIFY(newFolder);
+}
+
+void FormTest::windowPlacement_data() {
+    QTest::addColumn<QRect>("available");  // in the window's coordinates
+    QTest::addColumn<QPoint>("wanted");    // where the window was
+    QTest::addColumn<QPoint>("centred");
+    QTest::addColumn<QPoint>("kept");
+    // 1920 x 1080 with a 40-pixel task bar at 100 % and at 200 % (LogPixels 192).
+    QTest::newRow("100 %, fits, inside") << QRect(0, 0, 1920, 1040) << QPoint(100, 100)
+                                        << QPoint(544, 261) << QPoint(100, 100);
+    QTest::newRow("100 %, fits, beyond the bottom right")
+        << QRect(0, 0, 1920, 1040) << QPoint(1500, 900) << QPoint(544, 261) << QPoint(1089, 522);
+    QTest::newRow("200 %, fits by two pixels")
+        << QRect(0, 0, 960, 520) << QPoint(-300, -200) << QPoint(64, 1) << QPoint(0, 0);
+    QTest::newRow("200 %, task bar 48 high: too high, from the top")
+        << QRect(0, 0, 960, 516) << QPoint(50, 40) << QPoint(64, 0) << QPoint(50, 0);
+    QTest::newRow("second screen left of the first, too small")
+        << QRect(-683, 0, 683, 384) << QPoint(-900, 100) << QPoint(-683, 0) << QPoint(-683, 0);
+}
+
+void FormTest::windowPlacement() {
+    QFETCH(QRect, available);
+    QFETCH(QPoint, wanted);
+    QFETCH(QPoint, centred);
+    QFETCH(QPoint, kept);
+    QCOMPARE(CentredIn(QSize(831, 518), available), centred);
+    QCOMPARE(KeptIn(QSize(831, 518), available, wanted), kept);
 }
 
 void FormTest::stoppingTheBatchKeepsWhatWasFinished() {

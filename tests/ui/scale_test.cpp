@@ -88,6 +88,8 @@ class ScaleTest : public QObject {
     void frameLinesAreEquallyThick();
     void checkMarksLeaveTheFrameLinesAlone();
     void layoutIsTheSameAtEveryScale();
+    void windowIsPlacedWhereItCanBeReached();
+    void windowOutsideTheScreenComesBack();
 
   private:
     // The window as the screen shows it, one pixel for each of the screen's.
@@ -252,6 +254,35 @@ void ScaleTest::layoutIsTheSameAtEveryScale() {
     QCOMPARE(InWindow("ScrollBox1"), QRect(6, 179, 242, 309));
     QCOMPARE(InWindow("RzBmpButton1").size(), QSize(110, 33));
     QCOMPARE(Screen().size(), QSize(std::lround(831 * scale), std::lround(518 * scale)));
+}
+
+// Centred along each axis where the window fits the screen's available area, else from its
+// left or top edge: the banner, 读取照片 and 退出！ are never placed off the screen.
+void ScaleTest::windowIsPlacedWhereItCanBeReached() {
+    const QRect available = form->screen()->availableGeometry();
+    const QRect frame = form->frameGeometry();
+    qInfo("at %.0f %%: window %dx%d at (%d, %d) on %dx%d", scale * 100, frame.width(),
+          frame.height(), frame.x(), frame.y(), available.width(), available.height());
+    const auto axis = [](int at, int length, int start, int room) {
+        return length <= room ? std::abs(at - (start + (room - length) / 2)) <= 1 : at == start;
+    };
+    QVERIFY(axis(frame.x(), frame.width(), available.x(), available.width()));
+    QVERIFY(axis(frame.y(), frame.height(), available.y(), available.height()));
+}
+
+// A window left outside the screen (a screen that went, a scale that changed) is moved back when
+// it is shown again.
+void ScaleTest::windowOutsideTheScreenComesBack() {
+    const QRect available = form->screen()->availableGeometry();
+    form->hide();
+    form->move(available.right() + 500, available.top() - 900);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const QRect frame = form->frameGeometry();
+    QTRY_VERIFY(frame.left() >= available.left() && frame.top() >= available.top());
+    if (frame.width() <= available.width()) QVERIFY(frame.right() <= available.right());
+    if (frame.height() <= available.height()) QVERIFY(frame.bottom() <= available.bottom());
+    QVERIFY(frame.left() == available.left() || frame.right() == available.right());
 }
 
 }  // namespace corvantis
