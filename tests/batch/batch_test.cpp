@@ -936,9 +936,8 @@ TEST(WindowWords, ConfirmTextNamesTheWholeFolder) {
               "将把 997 张照片的报名照和报告保存到：/home/user/报名照");
     EXPECT_EQ(BatchConfirmText(3, "/"), "将把 3 张照片的报名照和报告保存到：/");
     // A relative folder is shown from the root.
-    EXPECT_EQ(BatchConfirmText(1, "out"),
-              "将把 1 张照片的报名照和报告保存到：" +
-                  PathToUtf8(std::filesystem::current_path() / "out"));
+    EXPECT_EQ(BatchConfirmText(1, "out"), "将把 1 张照片的报名照和报告保存到：" +
+                                              PathToUtf8(std::filesystem::current_path() / "out"));
 }
 
 }  // namespace
