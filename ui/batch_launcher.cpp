@@ -6,13 +6,16 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "batch/job_list.h"
 #include "batch/progress.h"
 #include "core/files/path_text.h"
+#include "batch/window_words.h"
 #include "core/framing/workspace.h"
 #include "ui/widgets.h"
 
@@ -50,9 +53,23 @@ TBatchLauncher::TBatchLauncher(QWidget* window, IUserInterface& ui, QWidget* but
     connect(button_, &QAbstractButton::clicked, this, [this] { ButtonClick(); });
     askFolder = [this](const QString& title,
                        const QString& start) -> std::optional<std::filesystem::path> {
-        const QString folder = QFileDialog::getExistingDirectory(window_, title, start);
+        QFileDialog dialog(window_, title, start);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setOption(QFileDialog::ReadOnly, false);  // its new-folder button stays
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const QString folder = dialog.selectedFiles().front();
         if (folder.isEmpty()) return std::nullopt;
         return PathOf(folder);
+    };
+    confirm = [this](const QString& text) {
+        QMessageBox box(QMessageBox::Question, "批量处理", text,
+                        QMessageBox::Ok | QMessageBox::Cancel, window_);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Cancel);
+        box.setTextFormat(Qt::PlainText);
+        return box.exec() == QMessageBox::Ok;
     };
     openReport = [](const std::filesystem::path& report) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QtPath(report)));
@@ -77,9 +94,14 @@ std::vector<std::filesystem::path> TBatchLauncher::DroppedForBatch(const QMimeDa
     return paths;
 }
 
+QString TBatchLauncher::PhotosDialogFolder() {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QDir(pictures).exists() ? pictures : QDir::homePath();
+}
+
 void TBatchLauncher::ButtonClick() {
     if (IsRunning()) return;
-    const auto photos = askFolder("选择照片所在的文件夹", QDir::homePath());
+    const auto photos = askFolder("选择照片所在的文件夹", PhotosDialogFolder());
     if (photos) Run({*photos});
 }
 
@@ -87,8 +109,11 @@ void TBatchLauncher::Run(std::vector<std::filesystem::path> inputs) {
     if (IsRunning() || inputs.empty()) return;
     // The folder dialog starts where 报名照 would go by default.
     const QString start = QtPath(DefaultOutputFolder(inputs).parent_path());
-    const auto out = askFolder("选择保存报名照和报告的文件夹", start);
+    const auto out = askFolder("选择报名照的保存文件夹", start);
     if (!out) return;
+    // Nothing is written before the person has seen where it goes, and how much.
+    const std::size_t photos = CollectJobs(inputs, *out, false).size();
+    if (photos > 0 && !confirm(Text(BatchConfirmText(photos, *out)))) return;
 
     TBatchRequest request;
     request.inputs = std::move(inputs);
@@ -163,6 +188,9 @@ void TBatchLauncher::Finish() {
         dialog_->deleteLater();
         dialog_ = nullptr;
     }
+    // The status line says what was done and where the report is, whether or not a browser
+    // shows it.
+    if (const std::string done = BatchDoneText(summary_); !done.empty() && tell) tell(Text(done));
     if (!summary_.reportHtml.empty()) openReport(summary_.reportHtml);
     if (!summary_.message.empty())
         ui_.ShowMessageBox(summary_.message, kErrorCaption, TMessageKind::Error);

@@ -40,11 +40,17 @@ class TBatchLauncher : public QObject {
     // The last batch's outcome (valid once finished() was emitted).
     const TBatchSummary& LastSummary() const { return summary_; }
 
-    // Folder dialogs and the report's opening, replaced by tests; by default Qt's folder dialog
-    // and the system's browser.
+    // Where the 批量处理 button's folder dialog starts: the user's Pictures folder, else home.
+    static QString PhotosDialogFolder();
+
+    // Folder dialogs, the question before the batch writes anything, the report's opening and
+    // the words at its end, replaced by tests; by default Qt's folder dialog (in which a new
+    // folder can be made), a message box with 确定 and 取消, the system's browser, and nothing.
     std::function<std::optional<std::filesystem::path>(const QString& title, const QString& start)>
         askFolder;
+    std::function<bool(const QString& text)> confirm;
     std::function<void(const std::filesystem::path& report)> openReport;
+    std::function<void(const QString& words)> tell;
 
   signals:
     void finished();

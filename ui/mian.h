@@ -19,6 +19,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QScreen;
 class QSlider;
 
 namespace corvantis {
@@ -70,6 +71,11 @@ class TForm1 : public QWidget, public IUserInterface {
     void SetStatusWords(const QString& words);
     // The width the message panel has for its text.
     int StatusRoom() const;
+    // The window has no caption bar to drag it back by: it is placed centred on the screen's
+    // available area where it fits, else at its top-left, and whenever it is shown or its
+    // screen changes, a window that lies partly outside the screens is moved back inside.
+    void PlaceOnScreen();
+    void KeepOnScreen();
 
     // IUserInterface, on the screen.
     void ShowMessageBox(const std::string& text, const std::string& caption,
@@ -109,6 +115,8 @@ class TForm1 : public QWidget, public IUserInterface {
     void Guarded(const std::function<void()>& operation);
     void OnWorkspaceChanged(unsigned changes);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void WatchScreen(QScreen* screen);
     // A photo dropped on the window opens as if chosen in the open dialog.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -141,6 +149,8 @@ class TForm1 : public QWidget, public IUserInterface {
     QPoint dragStart_;
     QString lastFolder_;  // where the last dialog was answered, for the next one (this run only)
     TBatchLauncher* batch_ = nullptr;
+    bool screensWatched_ = false;
+    QMetaObject::Connection screenWatch_;  // the window's screen's available area
 };
 
 }  // namespace corvantis

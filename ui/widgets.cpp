@@ -285,14 +285,29 @@ void TResultView::paintEvent(QPaintEvent*) {
 
 TLine::TLine(QPoint from, QPoint to, QColor colour, QWidget* parent) : QWidget(parent) {
     // Two pixels wide, on the line and the pixel row (or column) before it.
-    const QRect geometry = from.y() == to.y() ? QRect(from.x(), from.y() - 1, to.x() - from.x(), 2)
-                                              : QRect(from.x() - 1, from.y(), 2, to.y() - from.y());
-    setGeometry(geometry);
-    setAutoFillBackground(true);
+    band_ = from.y() == to.y() ? QRect(from.x(), from.y() - 1, to.x() - from.x(), 2)
+                               : QRect(from.x() - 1, from.y(), 2, to.y() - from.y());
+    setGeometry(band_.adjusted(-1, -1, 1, 1));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, colour);
     setPalette(palette);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void TLine::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QTransform toDevice = painter.deviceTransform();
+    const qreal scale = toDevice.m11();
+    const QRectF band = toDevice.mapRect(QRectF(band_.translated(-pos())));
+    // The same number of screen pixels across for every line at this scale, from the pixel
+    // nearest the line's edge; along it, from the pixel nearest one end to that nearest the other.
+    const int across = std::max(1, qRound(2 * scale));
+    const bool horizontal = band_.width() > band_.height();
+    const int left = qRound(band.left()), top = qRound(band.top());
+    const QRect pixels = horizontal ? QRect(left, top, qRound(band.right()) - left, across)
+                                    : QRect(left, top, across, qRound(band.bottom()) - top);
+    painter.fillRect(toDevice.inverted().mapRect(QRectF(pixels)),
+                     palette().color(QPalette::Window));
 }
 
 TOutline::TOutline(QColor colour, int width, QWidget* parent)

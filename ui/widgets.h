@@ -203,11 +203,23 @@ class TResultView : public QWidget {
 };
 
 // A solid 2-pixel line between two points of its parent, drawn above its earlier siblings and
-// transparent to the mouse.
+// transparent to the mouse. On a scaled screen it covers whole screen pixels, as many across as
+// every other line of the same scale (2 pixels at 100 %, 3 at 125 % and 150 %, 4 at 175 % and
+// 200 %), starting at the screen pixel nearest its edge: lines do not come out thinner or
+// thicker depending on where a scale rounds their edges.
 class TLine : public QWidget {
     Q_OBJECT
   public:
     TLine(QPoint from, QPoint to, QColor colour, QWidget* parent);
+    // The line in its parent's coordinates (the widget reaches a pixel further on every side,
+    // for the screen pixels it may round to).
+    QRect Band() const { return band_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QRect band_;
 };
 
 // A sunken outline of a given colour and width, not filled.

@@ -3,10 +3,19 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/framing/auto_framing.h"
 #include "core/checks/checks.h"
+#include "core/framing/auto_framing.h"
 
 namespace corvantis {
+namespace {
+
+// Whether DescribeVerdict's words are that white lies in the frame (a frame the photo does not
+// cover, or a white bottom).
+bool VerdictNamesWhite(const TFrameVerdict& verdict) {
+    return verdict.backgroundUniform && (verdict.bottomWhite || !verdict.frameCovered);
+}
+
+}  // namespace
 
 std::vector<THint> HintsForFraming(const TFaceMeasures& face, const TFraming& framing,
                                    TSize frame) {
@@ -40,7 +49,10 @@ std::string CropNotice(const TFrameVerdict& verdict, TSize size,
                        const std::optional<TFaceMeasures>& face, int zoom,
                        const std::optional<THead>& headInResult) {
     std::string text = DescribeVerdict(verdict, size);
-    const std::vector<THint> hints = CropHints(verdict, face, zoom, headInResult);
+    std::vector<THint> hints = CropHints(verdict, face, zoom, headInResult);
+    // Words that already say the photo leaves white in the frame are not followed by the hint
+    // that says it again.
+    if (VerdictNamesWhite(verdict)) std::erase(hints, THint::FrameNotCovered);
     if (!hints.empty()) text += "；" + HintText(hints.front(), face.value_or(TFaceMeasures{}));
     return text;
 }

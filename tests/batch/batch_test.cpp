@@ -29,6 +29,9 @@
 #include "batch/job_list.h"
 #include "batch/progress.h"
 #include "batch/report.h"
+#include "batch/batch_runner.h"
+#include "batch/window_words.h"
+#include "core/session/export.h"
 #include "core/files/file_io.h"
 #include "core/picture/jpeg_codec.h"
 #include "core/picture/jpeg_header.h"
@@ -1135,6 +1138,42 @@ TEST_F(BatchFolder, CtrlCStopsAfterThePhotosInProgressAndWritesTheReport) {
     EXPECT_TRUE(NoPartFiles(folder / "out"));
 }
 #endif
+
+// What the window's status line says once a batch ends: the photos saved, those still to do
+// (refused, failed, skipped, or never reached when stopped), and where the report is.
+TEST(WindowWords, BatchDoneTextCountsWhatWasDoneAndNamesTheReport) {
+    const auto summary = [](std::vector<TPhotoStatus> statuses, bool stopped, bool report) {
+        TBatchSummary s;
+        for (const TPhotoStatus status : statuses) {
+            TPhotoOutcome o;
+            o.status = status;
+            s.report.outcomes.push_back(o);
+        }
+        s.report.stopped = stopped;
+        if (report) s.reportHtml = "/home/user/报名照/报告.html";
+        return s;
+    };
+    using S = TPhotoStatus;
+    EXPECT_EQ(BatchDoneText(summary({S::Saved, S::Saved}, false, true)),
+              "批量处理：已保存 2 张，全部可以上传；报告：/home/user/报名照/报告.html");
+    EXPECT_EQ(BatchDoneText(summary({S::Saved, S::Refused, S::Failed, S::Skipped}, false, true)),
+              "批量处理：已保存 1 张，3 张需要处理；报告：/home/user/报名照/报告.html");
+    EXPECT_EQ(BatchDoneText(summary({S::Saved, S::NotProcessed, S::NotProcessed}, true, true)),
+              "批量处理已停止：已保存 1 张，2 张需要处理；报告：/home/user/报名照/报告.html");
+    // A report that could not be written is not named; a batch that did nothing says nothing.
+    EXPECT_EQ(BatchDoneText(summary({S::Saved}, false, false)),
+              "批量处理：已保存 1 张，全部可以上传");
+    EXPECT_EQ(BatchDoneText(summary({}, false, false)), "");
+}
+
+TEST(WindowWords, ConfirmTextNamesTheWholeFolder) {
+    EXPECT_EQ(BatchConfirmText(997, "/home/user/三年二班/../报名照"),
+              "将把 997 张照片的报名照和报告保存到：/home/user/报名照");
+    EXPECT_EQ(BatchConfirmText(3, "/"), "将把 3 张照片的报名照和报告保存到：/");
+    // A relative folder is shown from the root.
+    EXPECT_EQ(BatchConfirmText(1, "out"), "将把 1 张照片的报名照和报告保存到：" +
+                                              PathToUtf8(std::filesystem::current_path() / "out"));
+}
 
 }  // namespace
 }  // namespace corvantis

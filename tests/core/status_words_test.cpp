@@ -87,6 +87,39 @@ TEST_F(CropWordsTest, WallOfAnotherColourSaysWhatToDo) {
     EXPECT_EQ(Notice(), words);
 }
 
+// A crop that took white from around the photo says so once: the hint that white is cut into
+// the photo is not added to words that already say it.
+TEST_F(CropWordsTest, UncoveredFrameIsSaidOnce) {
+    struct Case {
+        const char* name;
+        int zoom;
+        int drag;  // pixels the photo is dragged right, the last move overshooting the frame
+        std::string words;
+    };
+    const Case cases[] = {
+        {"one white column on the left", 0, 14, "照片没有盖满裁剪框，有白色边框，不能保存"},
+        {"white all round", -20, 0, "框的底部是白色：照片太小或没有盖满框的下部"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        face->sharpness = 500;
+        Crop(kBlue, {53, 173, 54, 254});
+        workspace.MoveZoomSlider(c.zoom);
+        workspace.BeginDrag(0, 0);
+        workspace.DragTo(c.drag, 0);
+        workspace.EndDrag();
+        workspace.Crop();
+        const TFrameVerdict verdict = JudgeWorkspaceResult(workspace);
+        ASSERT_FALSE(verdict.frameCovered);
+        EXPECT_EQ(CropHints(verdict, face, workspace.ZoomPosition()).front(),
+                  THint::FrameNotCovered);
+        EXPECT_EQ(Notice(), c.words);
+        // Another hint still follows the words.
+        face->sharpness = 0;
+        EXPECT_EQ(Notice(), c.words + "；照片不够清晰");
+    }
+}
+
 TEST_F(CropWordsTest, AnotherPersonComesBeforeWhereTheHeadSits) {
     Crop(kBlue, {33, 184, 28, 254});
     face->severalPeople = true;
@@ -104,8 +137,7 @@ TEST(StatusWords, SavedNoticeNamesTheSizeAndTheQuality) {
     const Case cases[] = {
         {30729, 94, "已保存：30.0 KB，JPEG 质量 94"},  // the largest a save writes
         {29747, 96, "已保存：29.0 KB，JPEG 质量 96"},  // 29.05 KB rounds down
-        {29748, 96, "已保存：29.1 KB，JPEG 质量 96"},
-        {512, 100, "已保存：0.5 KB，JPEG 质量 100"},
+        {29748, 96, "已保存：29.1 KB，JPEG 质量 96"}, {512, 100, "已保存：0.5 KB，JPEG 质量 100"},
         {40000, 2, "已保存：39.1 KB，JPEG 质量 2"},  // nothing fitted: quality 2, over the limit
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // The main window, driven as a user would, with scripted dialogs, on Qt's offscreen platform.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -26,6 +27,7 @@
 #include "core/checks/checks.h"
 #include "ui/batch_launcher.h"
 #include "ui/mian.h"
+#include "ui/placement.h"
 #include "ui/widgets.h"
 
 namespace corvantis {
@@ -85,6 +87,10 @@ class FormTest : public QObject {
     void batchResultIsTheWindowsSave_data();
     void batchResultIsTheWindowsSave();
     void droppingSeveralPhotosOrAFolderRunsTheBatch();
+    void batchWritesNothingUntilItsFolderIsConfirmed();
+    void batchFolderDialogsSayWhatTheyAreFor();
+    void windowPlacement_data();
+    void windowPlacement();
     void stoppingTheBatchKeepsWhatWasFinished();
     void batchOfNamesThatAreNoTextRunsToItsEnd();
     void cropIsSavedBesideThePhotoItWasCutFrom();
@@ -123,6 +129,8 @@ class FormTest : public QObject {
     // Scripts the batch's folder dialog and records the report it opens.
     void ScriptBatch(const fs::path& out);
     std::vector<fs::path> openedReports;
+    QStringList confirmations;  // what the batch asked before writing
+    bool confirmBatch = true;   // and the answer
     // The colour of the viewport's pixel (viewport coordinates), as drawn.
     QColor ViewportPixel(QPoint at) { return Control("ScrollBox1")->grab().toImage().pixelColor(at); }
 
@@ -133,6 +141,7 @@ class FormTest : public QObject {
 
 void FormTest::init() {
     ui = TScriptedUi();
+    confirmBatch = true;
     form = std::make_unique<TForm1>();
     form->SetUserInterface(&ui);
     form->show();
@@ -182,11 +191,18 @@ void FormTest::Drop(const QList<QUrl>& urls) {
 
 void FormTest::ScriptBatch(const fs::path& out) {
     openedReports.clear();
+    confirmations.clear();
     form->Batch().askFolder = [out](const QString&, const QString&) { return out; };
+    form->Batch().confirm = [this](const QString& text) {
+        confirmations.push_back(text);
+        return confirmBatch;
+    };
     form->Batch().openReport = [this](const fs::path& report) { openedReports.push_back(report); };
 }
 
 fs::path PathOf(const QString& text) { return fs::path(text.toStdU16String()); }
+
+QString QtPath(const fs::path& path) { return QString::fromStdU16String(path.u16string()); }
 
 QUrl LocalUrl(const fs::path& path) {
     return QUrl::fromLocalFile(QString::fromStdU16String(path.u16string()));
@@ -771,8 +787,15 @@ void FormTest::droppingSeveralPhotosOrAFolderRunsTheBatch() {
     Drop({LocalUrl(photos)});
     QVERIFY(form->Batch().IsRunning());
     QVERIFY(form->Batch().ProgressDialog() && form->Batch().ProgressDialog()->isVisible());
+    // Asked first, with how many photos and the whole path of where they go.
+    QCOMPARE(confirmations,
+             QStringList{"将把 3 张照片的报名照和报告保存到：" + QtPath(fs::absolute(out))});
     QTRY_VERIFY_WITH_TIMEOUT(!openedReports.empty(), 60000);
     QCOMPARE(openedReports.front(), out / PathFromUtf8("报告.html"));
+    // The status line says what was done and where the report is (whole in its tooltip).
+    QCOMPARE(Control("StatusMessage")->toolTip(),
+             "批量处理：已保存 2 张，1 张需要处理；报告：" +
+                 QtPath(fs::absolute(out) / PathFromUtf8("报告.html")));
     QVERIFY(fs::exists(out / PathFromUtf8("astronaut-blue_报名照.jpg")));
     QVERIFY(fs::exists(out / PathFromUtf8("hopper-blue_报名照.jpg")));
     QVERIFY(!fs::exists(out / PathFromUtf8("no-face_报名照.jpg")));
@@ -812,6 +835,94 @@ void FormTest::batchOfNamesThatAreNoTextRunsToItsEnd() {
     QCOMPARE(form->Batch().LastSummary().report.outcomes.size(), std::size_t{1});
     QVERIFY(fs::exists(out / PathFromUtf8("报告.html")));
 #endif
+}
+
+// A folder the dialog gave by mistake (the root, say) gets nothing unless the person agrees to
+// the place shown.
+void FormTest::batchWritesNothingUntilItsFolderIsConfirmed() {
+    const fs::path out = folder / "out";
+    ScriptBatch(out);
+    confirmBatch = false;
+    const fs::path photo = test::FixturePath("astronaut-blue.jpg");
+    Drop({LocalUrl(photo), LocalUrl(test::FixturePath("no-face.jpg"))});
+    QCOMPARE(confirmations,
+             QStringList{"将把 2 张照片的报名照和报告保存到：" + QtPath(fs::absolute(out))});
+    QVERIFY(!form->Batch().IsRunning());
+    QVERIFY(!form->Batch().ProgressDialog());
+    QVERIFY(!fs::exists(out));
+    QVERIFY(openedReports.empty());
+    QVERIFY(ui.messages.empty());
+}
+
+void FormTest::batchFolderDialogsSayWhatTheyAreFor() {
+    QStringList asked;
+    form->Batch().askFolder = [&](const QString& title, const QString& start) {
+        asked << title + " | " + start;
+        return std::optional<fs::path>();
+    };
+    // The photos' folder first, from the Pictures folder; then where the results go, from
+    // beside the photos.
+    Click("BatchButton");
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QCOMPARE(asked, QStringList{"选择照片所在的文件夹 | " +
+                                (QDir(pictures).exists() ? pictures : QDir::homePath())});
+    asked.clear();
+    Drop({LocalUrl(folder / "a.jpg"), LocalUrl(folder / "b.jpg")});
+    QCOMPARE(asked, QStringList{"选择报名照的保存文件夹 | " + QtPath(folder)});
+
+    // The dialog itself: its title, where it starts, and a new folder can be made in it.
+    TBatchLauncher launcher(form.get(), ui, form.get());
+    QString title, start;
+    bool newFolder = false, readOnly = true;
+    QTimer poll;
+    int tries = 0;
+    connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (++tries > 500) poll.stop();
+            return;
+        }
+        title = dialog->windowTitle();
+        start = dialog->directory().absolutePath();
+        readOnly = dialog->testOption(QFileDialog::ReadOnly);
+        const auto* button = dialog->findChild<QAbstractButton*>("newFolderButton");
+        newFolder = button && button->isVisible() && button->isEnabled();
+        poll.stop();
+        dialog->reject();
+    });
+    poll.start(10);
+    QVERIFY(!launcher.askFolder("选择报名照的保存文件夹", QtPath(folder)));
+    QCOMPARE(title, QString("选择报名照的保存文件夹"));
+    QCOMPARE(start, QtPath(folder));
+    QVERIFY(!readOnly);
+    QVERIFY(newFolder);
+}
+
+void FormTest::windowPlacement_data() {
+    QTest::addColumn<QRect>("available");  // in the window's coordinates
+    QTest::addColumn<QPoint>("wanted");    // where the window was
+    QTest::addColumn<QPoint>("centred");
+    QTest::addColumn<QPoint>("kept");
+    // 1920 x 1080 with a 40-pixel task bar at 100 % and at 200 % (LogPixels 192).
+    QTest::newRow("100 %, fits, inside") << QRect(0, 0, 1920, 1040) << QPoint(100, 100)
+                                        << QPoint(544, 261) << QPoint(100, 100);
+    QTest::newRow("100 %, fits, beyond the bottom right")
+        << QRect(0, 0, 1920, 1040) << QPoint(1500, 900) << QPoint(544, 261) << QPoint(1089, 522);
+    QTest::newRow("200 %, fits by two pixels")
+        << QRect(0, 0, 960, 520) << QPoint(-300, -200) << QPoint(64, 1) << QPoint(0, 0);
+    QTest::newRow("200 %, task bar 48 high: too high, from the top")
+        << QRect(0, 0, 960, 516) << QPoint(50, 40) << QPoint(64, 0) << QPoint(50, 0);
+    QTest::newRow("second screen left of the first, too small")
+        << QRect(-683, 0, 683, 384) << QPoint(-900, 100) << QPoint(-683, 0) << QPoint(-683, 0);
+}
+
+void FormTest::windowPlacement() {
+    QFETCH(QRect, available);
+    QFETCH(QPoint, wanted);
+    QFETCH(QPoint, centred);
+    QFETCH(QPoint, kept);
+    QCOMPARE(CentredIn(QSize(831, 518), available), centred);
+    QCOMPARE(KeptIn(QSize(831, 518), available, wanted), kept);
 }
 
 void FormTest::stoppingTheBatchKeepsWhatWasFinished() {

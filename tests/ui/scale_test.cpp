@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ui/mian.h"
+#include "ui/widgets.h"
 
 namespace corvantis {
 namespace {
@@ -84,7 +85,11 @@ class ScaleTest : public QObject {
     void picturesAreAsSharpAsAtOneHundredPercent_data();
     void picturesAreAsSharpAsAtOneHundredPercent();
     void frameLinesMeetAtEveryCorner();
+    void frameLinesAreEquallyThick();
+    void checkMarksLeaveTheFrameLinesAlone();
     void layoutIsTheSameAtEveryScale();
+    void windowIsPlacedWhereItCanBeReached();
+    void windowOutsideTheScreenComesBack();
 
   private:
     // The window as the screen shows it, one pixel for each of the screen's.
@@ -184,12 +189,100 @@ void ScaleTest::frameLinesMeetAtEveryCorner() {
     QVERIFY(checked > 2 * (203 + 282) * scale);
 }
 
+// Across the middle of each of the frame's four lines, the run of green screen pixels: as many
+// for every line.
+void ScaleTest::frameLinesAreEquallyThick() {
+    const QPoint box = InWindow("ScrollBox1").topLeft();
+    const QImage screen = Screen();
+    const auto run = [&](QPointF at, bool across_x) {
+        // From a point inside the line, outwards both ways while green.
+        const QPoint p(std::floor((box.x() + at.x()) * scale), std::floor((box.y() + at.y()) * scale));
+        int n = 0;
+        for (int d = 0; screen.pixel(across_x ? p.x() + d : p.x(), across_x ? p.y() : p.y() + d) ==
+                        qRgb(0, 128, 0);
+             ++d)
+            ++n;
+        for (int d = -1; screen.pixel(across_x ? p.x() + d : p.x(), across_x ? p.y() : p.y() + d) ==
+                         qRgb(0, 128, 0);
+             --d)
+            ++n;
+        return n;
+    };
+    const int top = run({120, 14.5}, false), bottom = run({120, 294.5}, false);
+    const int left = run({19.5, 150}, true), right = run({220.5, 150}, true);
+    qInfo("at %.0f %%: top %d, bottom %d, left %d, right %d", scale * 100, top, bottom, left, right);
+    QVERIFY(top >= std::floor(2 * scale));
+    QCOMPARE(bottom, top);
+    QCOMPARE(left, top);
+    QCOMPARE(right, top);
+}
+
+// The check marks lie under the frame's lines: a square on or beside a line changes none of the
+// line's pixels.
+void ScaleTest::checkMarksLeaveTheFrameLinesAlone() {
+    const QImage before = Screen();
+    auto* marks = form->findChild<TCheckMarks*>("CheckMarks");
+    QVERIFY(marks);
+    std::vector<TCheckMarks::TMark> squares;
+    // On each line, and beside it on both sides, along each line.
+    for (int along = 30; along < 200; along += 7)
+        for (int off = -2; off <= 2; ++off) {
+            squares.push_back({QPoint(20 + off, along), true});
+            squares.push_back({QPoint(221 + off, along), true});
+            squares.push_back({QPoint(along, 15 + off), true});
+            squares.push_back({QPoint(along, 295 + off), true});
+        }
+    marks->SetMarks(squares);
+    QTRY_VERIFY(Screen() != before);
+    const QImage after = Screen();
+    int line = 0;
+    QStringList covered;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) {
+            if (before.pixel(x, y) != qRgb(0, 128, 0)) continue;
+            ++line;
+            if (after.pixel(x, y) != qRgb(0, 128, 0) && covered.size() < 10)
+                covered << QString("(%1, %2)").arg(x).arg(y);
+        }
+    QVERIFY2(covered.isEmpty(), qPrintable("covered: " + covered.join(' ')));
+    QVERIFY(line > 2 * (203 + 282) * scale);
+}
+
 void ScaleTest::layoutIsTheSameAtEveryScale() {
     // The window's coordinates do not depend on the scale: only the screen's pixels do.
     QCOMPARE(form->size(), QSize(831, 518));
     QCOMPARE(InWindow("ScrollBox1"), QRect(6, 179, 242, 309));
     QCOMPARE(InWindow("RzBmpButton1").size(), QSize(110, 33));
     QCOMPARE(Screen().size(), QSize(std::lround(831 * scale), std::lround(518 * scale)));
+}
+
+// Centred along each axis where the window fits the screen's available area, else from its
+// left or top edge: the banner, 读取照片 and 退出！ are never placed off the screen.
+void ScaleTest::windowIsPlacedWhereItCanBeReached() {
+    const QRect available = form->screen()->availableGeometry();
+    const QRect frame = form->frameGeometry();
+    qInfo("at %.0f %%: window %dx%d at (%d, %d) on %dx%d", scale * 100, frame.width(),
+          frame.height(), frame.x(), frame.y(), available.width(), available.height());
+    const auto axis = [](int at, int length, int start, int room) {
+        return length <= room ? std::abs(at - (start + (room - length) / 2)) <= 1 : at == start;
+    };
+    QVERIFY(axis(frame.x(), frame.width(), available.x(), available.width()));
+    QVERIFY(axis(frame.y(), frame.height(), available.y(), available.height()));
+}
+
+// A window left outside the screen (a screen that went, a scale that changed) is moved back when
+// it is shown again.
+void ScaleTest::windowOutsideTheScreenComesBack() {
+    const QRect available = form->screen()->availableGeometry();
+    form->hide();
+    form->move(available.right() + 500, available.top() - 900);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const QRect frame = form->frameGeometry();
+    QTRY_VERIFY(frame.left() >= available.left() && frame.top() >= available.top());
+    if (frame.width() <= available.width()) QVERIFY(frame.right() <= available.right());
+    if (frame.height() <= available.height()) QVERIFY(frame.bottom() <= available.bottom());
+    QVERIFY(frame.left() == available.left() || frame.right() == available.right());
 }
 
 }  // namespace corvantis

@@ -1,0 +1,23 @@
+// Small pieces the window's files share: texts and paths between the core's UTF-8 and Qt, and
+// the window's typeface.
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <filesystem>
+#include <string>
+
+namespace corvantis {
+
+inline QString Text(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+inline std::filesystem::path PathOf(const QString& text) {
+    return std::filesystem::path(text.toStdU16String());
+}
+
+// The window's typeface: 宋体 where installed, else a CJK font that has every character used.
+QFont WindowFont(int pixelSize);
+
+}  // namespace corvantis
