@@ -9,7 +9,7 @@
 
 namespace corvantis {
 
-inline constexpr const char* kResultSuffix = "_报名照.jpg";
+inline constexpr const char* kResultSuffix = kResultNameEnding;  // see ResultFileName
 inline constexpr const char* kDefaultOutputFolderName = "报名照";
 
 // 报名照 beside the first input (a file's folder, or the folder that holds a folder given).

@@ -12,6 +12,7 @@
 #include "batch/job_list.h"
 #include "batch/progress.h"
 #include "core/framing/workspace.h"
+#include "core/session/words.h"
 #include "ui/widgets.h"
 
 namespace corvantis {

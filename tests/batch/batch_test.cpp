@@ -32,6 +32,7 @@
 #include "core/picture/jpeg_codec.h"
 #include "core/picture/jpeg_header.h"
 #include "core/picture/thumbnail.h"
+#include "core/session/words.h"
 #include "tests/support.h"
 
 namespace corvantis {

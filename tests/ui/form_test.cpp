@@ -21,7 +21,7 @@
 #include "core/session/export.h"
 #include "core/files/file_io.h"
 #include "core/picture/jpeg_codec.h"
-#include "core/checks/status_words.h"
+#include "core/session/words.h"
 #include "tests/support.h"
 #include "core/checks/checks.h"
 #include "ui/batch_launcher.h"
