@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "core/files/file_io.h"
-#include "core/picture/jpeg_codec.h"
-#include "core/picture/jpeg_header.h"
 #include "core/picture/thumbnail.h"
 #include "core/session/intake.h"
 #include "core/session/photo_session.h"
@@ -12,21 +9,9 @@
 
 namespace corvantis {
 namespace fs = std::filesystem;
+
 std::string UnreadableDetail(const fs::path& path) {
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    if (!fs::exists(status)) return "文件不存在，可能已被删除或移走";
-    if (!fs::is_regular_file(status)) return "不是普通文件，而是文件夹、管道或设备";
-    const std::uintmax_t size = fs::file_size(path, error);
-    if (!error && size > kMaxPhotoFileBytes) return "文件大于1GB";
-    std::vector<std::uint8_t> start;
-    if (ReadFileStart(path, start, kJpegHeaderBytes) == TReadResult::Read) {
-        const auto frame = JpegFrameSize(start);
-        if (frame && !PhotoSizeAllowed(frame->width, frame->height))
-            return "照片超过6400万像素（" + std::to_string(frame->width) + "×" +
-                   std::to_string(frame->height) + "）";
-    }
-    return {};
+    return UnreadableDetailText(ExplainUnreadable(path));
 }
 
 TBatchWorker::TBatchWorker(const fs::path& programDirectory)

@@ -13,6 +13,7 @@
 #include "core/session/export.h"
 #include "core/faces/face_detector.h"
 #include "core/picture/raster.h"
+#include "core/session/words.h"
 
 namespace corvantis {
 
@@ -24,10 +25,7 @@ enum class TPhotoStatus {
     NotProcessed,  // the batch was stopped before it
 };
 
-inline constexpr const char* kOutputExistsReason = "输出文件已存在，未覆盖";
-inline constexpr const char* kOutputIsInputReason = "输出文件就是这张照片本身，未覆盖";
-inline constexpr const char* kSaveFailedReason = "保存失败：";
-inline constexpr const char* kNotProcessedReason = "批量处理已中断，未处理";
+// The reasons a photo was not saved are worded in core/session/words.h (kOutputExistsReason, ...).
 
 struct TPhotoJob {
     std::filesystem::path input;

@@ -7,6 +7,7 @@
 #include "core/files/file_io.h"
 #include "core/faces/head_outline.h"
 #include "core/picture/jpeg_codec.h"
+#include "core/picture/jpeg_header.h"
 #include "core/picture/orientation.h"
 #include "core/session/words.h"
 
@@ -49,6 +50,23 @@ std::optional<TEyes> FindEyes(TFaceDetector& eyeDetector, const TRgbRaster& phot
         eyeDetector.Release();
         return std::nullopt;
     }
+}
+
+TUnreadableDetail ExplainUnreadable(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (!fs::exists(status)) return {TUnreadableCause::Missing, {}};
+    if (!fs::is_regular_file(status)) return {TUnreadableCause::NotRegularFile, {}};
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (!error && size > kMaxPhotoFileBytes) return {TUnreadableCause::TooLarge, {}};
+    std::vector<std::uint8_t> start;
+    if (ReadFileStart(path, start, kJpegHeaderBytes) == TReadResult::Read) {
+        const auto frame = JpegFrameSize(start);
+        if (frame && !PhotoSizeAllowed(frame->width, frame->height))
+            return {TUnreadableCause::TooManyPixels, *frame};
+    }
+    return {};
 }
 
 TPhotoReader ReaderOf(const TIntake& intake) {

@@ -28,6 +28,21 @@ struct TIntakeOutcome {
     bool Accepted() const { return result == TIntakeResult::Accepted; }
 };
 
+// Why a file the intake could not read was not read, where more can be said than that.
+enum class TUnreadableCause {
+    Unknown,        // nothing more is known
+    Missing,        // gone: deleted or moved away
+    NotRegularFile, // a folder, a pipe or a device
+    TooLarge,       // larger than kMaxPhotoFileBytes
+    TooManyPixels,  // a picture beyond the decoder's size limit
+};
+struct TUnreadableDetail {
+    TUnreadableCause cause = TUnreadableCause::Unknown;
+    TSize picture;  // for TooManyPixels: the picture's size as its header gives it
+};
+// Looks at the file again to say why it could not be read.
+TUnreadableDetail ExplainUnreadable(const std::filesystem::path& path);
+
 // Files larger than this are not read. The largest picture the decoder takes (kMaxPhotoPixels)
 // needs at most a few bytes per pixel even at quality 100 without chroma subsampling; 16 bytes
 // a pixel leave room for every kind of metadata and still refuse a file that cannot be a photo

@@ -200,6 +200,19 @@ std::vector<std::string> HintSentences(const std::vector<TFramingWarning>& frami
     return sentences;
 }
 
+std::string UnreadableDetailText(const TUnreadableDetail& detail) {
+    switch (detail.cause) {
+        case TUnreadableCause::Missing: return "文件不存在，可能已被删除或移走";
+        case TUnreadableCause::NotRegularFile: return "不是普通文件，而是文件夹、管道或设备";
+        case TUnreadableCause::TooLarge: return "文件大于1GB";
+        case TUnreadableCause::TooManyPixels:
+            return "照片超过6400万像素（" + std::to_string(detail.picture.width) + "×" +
+                   std::to_string(detail.picture.height) + "）";
+        case TUnreadableCause::Unknown: break;
+    }
+    return {};
+}
+
 std::string IntakeReason(const TIntakeOutcome& outcome, const std::string& detail) {
     const auto message = IntakeMessage(outcome);
     return WithDetail(message ? message->text : std::string(), detail);

@@ -105,6 +105,15 @@ std::vector<std::string> EveryStatusText(TSize size);
 
 // --- The batch report ------------------------------------------------------------------------
 
+inline constexpr const char* kOutputExistsReason = "输出文件已存在，未覆盖";
+inline constexpr const char* kOutputIsInputReason = "输出文件就是这张照片本身，未覆盖";
+inline constexpr const char* kSaveFailedReason = "保存失败：";
+inline constexpr const char* kNotProcessedReason = "批量处理已中断，未处理";
+
+// Why a file could not be read, for the brackets behind the intake's message; empty when
+// nothing more is known.
+std::string UnreadableDetailText(const TUnreadableDetail& detail);
+
 // A photo's hints as the report lists them: 自动对齐's warnings, then the crop's hints, each once.
 std::vector<std::string> HintSentences(const std::vector<TFramingWarning>& framing,
                                        const std::vector<THint>& hints, const TFaceMeasures& face);
