@@ -56,7 +56,8 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
 
     const TSaveCheck check = session.Check();
     if (check != TSaveCheck::Passes) {
-        outcome.status = check == TSaveCheck::NoResult ? TPhotoStatus::Failed : TPhotoStatus::Refused;
+        outcome.status =
+            check == TSaveCheck::NoResult ? TPhotoStatus::Failed : TPhotoStatus::Refused;
         outcome.reason =
             SaveRefusalReason(check, session.ResultVerdict(), session.Workspace().ResultSize());
         outcome.thumbnail = ThumbnailJpeg(*session.Workspace().WorkingPhoto());
@@ -76,7 +77,8 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
     std::string code;
     TSaveReport saved(TSaveResult::NoResult);
     try {
-        saved = session.SaveTo(output, [&](const fs::path& path) { return codes.AppendTo(path, &code); });
+        saved = session.SaveTo(output,
+                               [&](const fs::path& path) { return codes.AppendTo(path, &code); });
     } catch (const std::exception& e) {
         outcome.status = TPhotoStatus::Failed;
         outcome.reason = kSaveFailedReason + std::string(e.what());

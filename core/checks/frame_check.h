@@ -55,7 +55,15 @@ bool BackgroundIsUniform(const TRgbRaster& result);
 bool BottomRowAllWhite(const TRgbRaster& result);
 
 // Where a border point lies, as a place of the frame (the words are made in core/session/words).
-enum class TFramePlace { TopLeft, LeftSide, TopRight, RightSide, TopLeftPart, TopRightPart, TopMiddle };
+enum class TFramePlace {
+    TopLeft,
+    LeftSide,
+    TopRight,
+    RightSide,
+    TopLeftPart,
+    TopRightPart,
+    TopMiddle,
+};
 TFramePlace PlaceOf(TPoint point, TSize size);
 
 }  // namespace corvantis

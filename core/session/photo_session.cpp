@@ -75,8 +75,9 @@ void TPhotoSession::AfterCut(TViewStep step) {
                              HeadInCrop(workspace_, accepted_));
 }
 
-TSaveReport TPhotoSession::SaveTo(const std::filesystem::path& path,
-                                  const std::function<bool(const std::filesystem::path&)>& addCode) {
+TSaveReport TPhotoSession::SaveTo(
+    const std::filesystem::path& path,
+    const std::function<bool(const std::filesystem::path&)>& addCode) {
     const TSaveCheck check = Check();
     if (check != TSaveCheck::Passes) {
         if (check != TSaveCheck::NoResult) workspace_.DiscardResult();

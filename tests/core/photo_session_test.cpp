@@ -54,24 +54,32 @@ TEST_P(SaveRuleTest, MarksBeforeTheCropSayWhatTheSaveSays) {
     session.Workspace().PlaceBox(c.box);
     EXPECT_EQ(SaveVerdict(session.FrameVerdictNow()), c.expected);
     ASSERT_EQ(session.Crop(), TViewStep::Done);
-    const TSaveCheck expected = c.expected == TSaveVerdict::Passes        ? TSaveCheck::Passes
-                                : c.expected == TSaveVerdict::BadBackground ? TSaveCheck::BadBackground
-                                                                            : TSaveCheck::WhiteBorder;
+    const TSaveCheck expected = c.expected == TSaveVerdict::Passes ? TSaveCheck::Passes
+                                : c.expected == TSaveVerdict::BadBackground
+                                    ? TSaveCheck::BadBackground
+                                    : TSaveCheck::WhiteBorder;
     EXPECT_EQ(session.Check(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Crops, SaveRuleTest,
     testing::Values(
-        TRuleCase{"blue_wall", test::SolidRaster(300, 400, {20, 40, 210}), {0, 0}, TSaveVerdict::Passes},
-        TRuleCase{"grey_wall", test::SolidRaster(300, 400, {128, 128, 128}), {0, 0},
+        TRuleCase{
+            "blue_wall", test::SolidRaster(300, 400, {20, 40, 210}), {0, 0}, TSaveVerdict::Passes},
+        TRuleCase{"grey_wall",
+                  test::SolidRaster(300, 400, {128, 128, 128}),
+                  {0, 0},
                   TSaveVerdict::BadBackground},
         TRuleCase{"red_corner", BlueWithRedCorner(), {21, 14}, TSaveVerdict::BadBackground},
         // A photo smaller than the frame: white all round, its bottom too.
-        TRuleCase{"small_photo", test::SolidRaster(100, 100, {20, 40, 210}), {71, 104},
+        TRuleCase{"small_photo",
+                  test::SolidRaster(100, 100, {20, 40, 210}),
+                  {71, 104},
                   TSaveVerdict::WhiteBorder},
         // Lower than the frame, at its top: the wall is blue, the bottom rows white.
-        TRuleCase{"bottom_uncovered", test::SolidRaster(300, 275, {20, 40, 210}), {0, 14},
+        TRuleCase{"bottom_uncovered",
+                  test::SolidRaster(300, 275, {20, 40, 210}),
+                  {0, 14},
                   TSaveVerdict::WhiteBorder}),
     [](const testing::TestParamInfo<TRuleCase>& info) { return std::string(info.param.name); });
 
@@ -101,7 +109,8 @@ TEST_F(PhotoSessionTest, RefusalsAreOutcomesNotMessages) {
     EXPECT_EQ(session.Check(), TSaveCheck::NoResult);
     const TIntakeOutcome noFace = session.OpenFile(test::FixturePath("no-face.jpg"));
     EXPECT_EQ(noFace.result, TIntakeResult::NoFace);
-    EXPECT_EQ(IntakeMessage(noFace), (TMessage{kNoFaceMessage, kErrorCaption, TMessageKind::Error}));
+    EXPECT_EQ(IntakeMessage(noFace),
+              (TMessage{kNoFaceMessage, kErrorCaption, TMessageKind::Error}));
     EXPECT_FALSE(session.Face());
     EXPECT_FALSE(session.CanAutoFrame());
     EXPECT_EQ(session.OpenBytes({}).result, TIntakeResult::TooSmall);
@@ -110,7 +119,8 @@ TEST_F(PhotoSessionTest, RefusalsAreOutcomesNotMessages) {
 // The working photo replaced (as a new background will replace it): the framing stays, the crop
 // is cut from the new pixels and the face is measured on them.
 TEST_F(PhotoSessionTest, AdoptedWorkingPhotoKeepsTheFraming) {
-    EXPECT_THROW(session.AdoptWorkingPhoto(test::SolidRaster(10, 10, kWhite)), std::invalid_argument);
+    EXPECT_THROW(session.AdoptWorkingPhoto(test::SolidRaster(10, 10, kWhite)),
+                 std::invalid_argument);
     ASSERT_TRUE(session.OpenFile(test::FixturePath("portrait.jpg")).Accepted());
     ASSERT_TRUE(session.AutoFrame());
     const TPhotoWorkspace& w = session.Workspace();
@@ -129,7 +139,8 @@ TEST_F(PhotoSessionTest, AdoptedWorkingPhotoKeepsTheFraming) {
     ASSERT_EQ(session.Crop(), TViewStep::Done);
     EXPECT_EQ(PixelAt(*w.Result(), 100, 140), w.PixelUnderFrame({100, 140}));
 
-    EXPECT_THROW(session.AdoptWorkingPhoto(test::SolidRaster(10, 10, kWhite)), std::invalid_argument);
+    EXPECT_THROW(session.AdoptWorkingPhoto(test::SolidRaster(10, 10, kWhite)),
+                 std::invalid_argument);
 }
 
 TEST_F(PhotoSessionTest, ARefusedSaveWritesNothingAndDropsTheResult) {

@@ -1110,7 +1110,8 @@ void FormTest::groupPhotoGetsTheSeveralFacesHint() {
     Click("RzBmpButton3");
     const std::string several = HintText(THint::SeveralFaces, {});
     const TPhotoHints hints = form->Session().Hints();
-    const std::vector<std::string> windowHints = HintSentences(hints.framing, hints.result, hints.face);
+    const std::vector<std::string> windowHints =
+        HintSentences(hints.framing, hints.result, hints.face);
     QVERIFY(std::find(windowHints.begin(), windowHints.end(), several) != windowHints.end());
     TBatchWorker worker(PathOf(QCoreApplication::applicationDirPath()));
     TTrailerCodes codes;
@@ -1133,8 +1134,10 @@ std::vector<fs::path> PhotosIn(const fs::path& where) {
 void FormTest::windowAndBatchAgreeOnEveryPhoto_data() {
     QTest::addColumn<QString>("photo");
     const fs::path portraits = CORVANTIS_PORTRAITS_DIR;
-    for (const auto& [kind, where] : {std::pair<std::string, fs::path>{"fixture", test::FixturePath("portrait.jpg").parent_path()},
-                                      {"portrait", portraits}})
+    for (const auto& [kind, where] :
+         {std::pair<std::string, fs::path>{"fixture",
+                                           test::FixturePath("portrait.jpg").parent_path()},
+          {"portrait", portraits}})
         for (const fs::path& photo : PhotosIn(where))
             QTest::newRow((kind + " " + PathToUtf8(photo.filename())).c_str())
                 << QString::fromStdU16String(photo.u16string());
