@@ -1,6 +1,6 @@
-// One photo of a batch, from its file to the saved registration photo: the very intake, automatic
-// framing, crop and save the window runs for one photo, with no person at the screen. What the
-// window would have said in message boxes becomes the photo's line in a report.
+// One photo of a batch, from its file to the saved registration photo: the very photo session
+// the window holds (intake, 自动对齐, crop, check, save), with no person at the screen. Its
+// outcomes become the photo's line in a report, worded as the window words them.
 #pragma once
 
 #include <cstdint>
@@ -68,7 +68,6 @@ class TBatchWorker {
                           const TPhotoOptions& options = {});
 
   private:
-    std::vector<std::uint8_t> buffer_;
     TFaceDetector detector_;
     TFaceDetector eyeDetector_;
 };
