@@ -45,7 +45,6 @@ const TRgbRaster& Photo(int which) {
 
 // Args: photo (0 = 4032 x 3024, 1 = 1280 x 960), zoom position.
 void BM_ZoomStep(benchmark::State& state) {
-    TSilentUi ui;
     TPhotoWorkspace workspace;
     workspace.PlacePhoto(Photo(static_cast<int>(state.range(0))));
     const int zoom = static_cast<int>(state.range(1));
@@ -76,7 +75,6 @@ BENCHMARK(BM_CvResizeNearest)->Arg(7)->Arg(20)->Unit(benchmark::kMicrosecond);
 
 // Args: photo, 0 = crop, 1 = fit; at zoom +20 with the box dragged off its corner.
 void BM_CropOrFit(benchmark::State& state) {
-    TSilentUi ui;
     TPhotoWorkspace workspace;
     workspace.PlacePhoto(Photo(static_cast<int>(state.range(0))));
     workspace.MoveZoomSlider(20);
