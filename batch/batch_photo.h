@@ -1,6 +1,6 @@
-// One photo of a batch, from its file to the saved registration photo: the very intake, automatic
-// framing, crop and save the window runs for one photo, with no person at the screen. What the
-// window would have said in message boxes becomes the photo's line in a report.
+// One photo of a batch, from its file to the saved registration photo: the very photo session
+// the window holds (intake, 自动对齐, crop, check, save), with no person at the screen. Its
+// outcomes become the photo's line in a report, worded as the window words them.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "core/session/export.h"
 #include "core/faces/face_detector.h"
 #include "core/picture/raster.h"
+#include "core/session/words.h"
 
 namespace corvantis {
 
@@ -24,10 +25,7 @@ enum class TPhotoStatus {
     NotProcessed,  // the batch was stopped before it
 };
 
-inline constexpr const char* kOutputExistsReason = "输出文件已存在，未覆盖";
-inline constexpr const char* kOutputIsInputReason = "输出文件就是这张照片本身，未覆盖";
-inline constexpr const char* kSaveFailedReason = "保存失败：";
-inline constexpr const char* kNotProcessedReason = "批量处理已中断，未处理";
+// The reasons a photo was not saved are worded in core/session/words.h (kOutputExistsReason, ...).
 
 struct TPhotoJob {
     std::filesystem::path input;
@@ -71,7 +69,6 @@ class TBatchWorker {
                           const TPhotoOptions& options = {});
 
   private:
-    std::vector<std::uint8_t> buffer_;
     TFaceDetector detector_;
     TFaceDetector eyeDetector_;
 };

@@ -9,7 +9,7 @@
 
 namespace corvantis {
 
-inline constexpr const char* kResultSuffix = "_报名照.jpg";
+inline constexpr const char* kResultSuffix = kResultNameEnding;  // see ResultFileName
 inline constexpr const char* kDefaultOutputFolderName = "报名照";
 inline constexpr const char* kUnreadableFolderReason = "文件夹不能读取，其中的照片未处理";
 

@@ -46,8 +46,7 @@ const TRgbRaster& Photo(int which) {
 
 // Args: photo (0 = 4032 x 3024, 1 = 1280 x 960), zoom position.
 void BM_ZoomStep(benchmark::State& state) {
-    TSilentUi ui;
-    TPhotoWorkspace workspace(ui);
+    TPhotoWorkspace workspace;
     workspace.PlacePhoto(Photo(static_cast<int>(state.range(0))));
     const int zoom = static_cast<int>(state.range(1));
     for (auto _ : state) {
@@ -77,8 +76,7 @@ BENCHMARK(BM_CvResizeNearest)->Arg(7)->Arg(20)->Unit(benchmark::kMicrosecond);
 
 // Args: photo, 0 = crop, 1 = fit; at zoom +20 with the box dragged off its corner.
 void BM_CropOrFit(benchmark::State& state) {
-    TSilentUi ui;
-    TPhotoWorkspace workspace(ui);
+    TPhotoWorkspace workspace;
     workspace.PlacePhoto(Photo(static_cast<int>(state.range(0))));
     workspace.MoveZoomSlider(20);
     workspace.BeginDrag(0, 0);
@@ -142,7 +140,7 @@ const fs::path& TwelveMegapixelPortrait() {
 // The intake as the window runs it: the eyes of the face are looked for too.
 void BM_Intake(benchmark::State& state) {
     TSilentUi ui;
-    TPhotoWorkspace workspace(ui);
+    TPhotoWorkspace workspace;
     std::vector<std::uint8_t> buffer;
     TFaceDetector detector(CORVANTIS_CASCADE_DIR);
     TFaceDetector eyes(CORVANTIS_CASCADE_DIR, kEyeCascadeFileName);
@@ -172,7 +170,7 @@ BENCHMARK(BM_CvImreadDetect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 // The photo as the intake accepted it, with what it learnt.
 struct TAccepted {
     TSilentUi ui;
-    TPhotoWorkspace workspace{ui};
+    TPhotoWorkspace workspace;
     TAcceptedPhoto accepted;
 };
 

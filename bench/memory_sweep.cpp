@@ -18,8 +18,7 @@ long PeakKilobytes() {
 
 int main() {
     using namespace corvantis;
-    TSilentUi ui;
-    TPhotoWorkspace workspace(ui);
+    TPhotoWorkspace workspace;
     TRgbRaster photo = TRgbRaster::MakeWhite(4032, 3024);  // touches every page
     workspace.PlacePhoto(std::move(photo));
     const long before = PeakKilobytes();

@@ -69,7 +69,7 @@ TFramingScore ScoreAutoFrame(const fs::path& photo, const TLabelledHead& label,
     TFramingScore s;
     s.file = label.file;
     TSilentUi ui;
-    TPhotoWorkspace workspace(ui);
+    TPhotoWorkspace workspace;
     std::vector<std::uint8_t> buffer;
     TAcceptedPhoto accepted;
     const TIntake intake{ui, workspace, buffer, faces, &accepted, &eyes};

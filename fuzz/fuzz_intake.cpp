@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (DeclaredPixels(data, size) > 4'000'000) return -1;  // not worth keeping in the corpus
     static corvantis::TSilentUi ui;
     static corvantis::TFaceDetector detector(CORVANTIS_CASCADE_DIR);
-    corvantis::TPhotoWorkspace workspace(ui);
+    corvantis::TPhotoWorkspace workspace;
     std::vector<std::uint8_t> buffer(data, data + size);
     // Files of 15360 bytes or fewer stop before the face test; pad small inputs so that it runs.
     if (size > 0 && size <= corvantis::kMinPhotoBytes)

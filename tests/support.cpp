@@ -4,6 +4,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "core/picture/jpeg_codec.h"
+
 namespace corvantis::test {
 
 TRgbRaster PositionRaster(std::int32_t width, std::int32_t height) {
@@ -48,6 +50,14 @@ void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t
 
 std::filesystem::path FixturePath(const std::string& name) {
     return std::filesystem::path(CORVANTIS_FIXTURE_DIR) / name;
+}
+
+TRgbRaster TwoPeoplePhoto() {
+    const TRgbRaster portrait = DecodeJpeg(ReadFile(FixturePath("portrait.jpg")));
+    TRgbRaster group = SolidRaster(640, 400, {30, 60, 200});
+    CopyRegion(group, {40, 60, 260, 310}, portrait, {120, 0, 340, 250});
+    CopyRegion(group, {330, 70, 550, 320}, portrait, {120, 0, 340, 250});
+    return group;
 }
 
 }  // namespace corvantis::test

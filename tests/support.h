@@ -26,6 +26,8 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 // The folder of the test fixtures copied beside the test programs.
 std::filesystem::path FixturePath(const std::string& name);
+// Two people side by side before a blue wall: the portrait fixture's face pasted twice.
+TRgbRaster TwoPeoplePhoto();
 
 struct TShownMessage {
     std::string text;

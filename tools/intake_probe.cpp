@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     TSilentUi ui;
-    TPhotoWorkspace workspace(ui);
+    TPhotoWorkspace workspace;
     std::vector<std::uint8_t> buffer;
     TFaceDetector detector{std::filesystem::path(argv[1])};
     const TIntake intake{ui, workspace, buffer, detector};

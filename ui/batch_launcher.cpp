@@ -17,6 +17,7 @@
 #include "core/files/path_text.h"
 #include "batch/window_words.h"
 #include "core/framing/workspace.h"
+#include "core/session/words.h"
 #include "ui/widgets.h"
 
 namespace corvantis {

@@ -11,10 +11,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
-#include "core/framing/auto_framing.h"
-#include "core/session/export.h"
-#include "core/checks/status_words.h"
-#include "core/faces/head_placement.h"
+#include "core/session/words.h"
 #include "ui/batch_launcher.h"
 #include "ui/form_parts.h"
 #include "ui/widgets.h"
@@ -72,7 +69,6 @@ void TForm1::FormCreate() {
     Shape1->move(origin.x, origin.y);
     workspace_.SetResultSize({200, 280});
     Image2->resize(200, 280);
-    photoBytes_.clear();
     workspace_.SetObserver([this](unsigned changes) { OnWorkspaceChanged(changes); });
     PlaceOnScreen();
 }
@@ -89,17 +85,12 @@ void TForm1::OnWorkspaceChanged(unsigned changes) {
         RzTrackBar1->setValue(workspace_.ZoomPosition());
         RzTrackBar1->setEnabled(workspace_.ZoomEnabled());
     }
-    if (changes & kResultChanged) {
-        // A result is always cut from the photo being worked on, which the intake accepted last.
-        resultSource_ =
-            workspace_.Result() ? TPhotoSource{accepted_.path, accepted_.identity} : TPhotoSource{};
-        Image2->update();
-    }
+    if (changes & kResultChanged) Image2->update();
     if (changes & (kViewChanged | kBoxChanged | kZoomChanged)) {
         if (!keepNotice_) notice_.clear();  // the user moved on
         UpdateChecks();
     }
-    autoFrame_->setEnabled(workspace_.WorkingPhoto() && !accepted_.faces.empty());
+    autoFrame_->setEnabled(session_.CanAutoFrame());
     // The photo is a Tab stop only while there is one to move and zoom.
     const bool photoShown = workspace_.WorkingPhoto() != nullptr;
     if (!photoShown && Image1->hasFocus()) findChild<QWidget*>("RzBmpButton1")->setFocus();
@@ -111,7 +102,7 @@ void TForm1::UpdateChecks() {
     std::vector<TCheckMarks::TMark> marks;
     QString words;
     if (view && workspace_.WorkingPhoto()) {
-        const TFrameVerdict verdict = JudgeFrameNow(workspace_);
+        const TFrameVerdict verdict = session_.FrameVerdictNow();
         const TPoint origin = workspace_.FrameOrigin();
         if (checkMarksShown_)
             for (const TSampleVerdict& p : verdict.points)
@@ -147,29 +138,29 @@ void TForm1::SetCheckMarksShown(bool shown) {
     UpdateChecks();
 }
 
-void TForm1::AfterIntake(TIntakeResult result) {
-    if (result != TIntakeResult::Accepted) {
-        if (result == TIntakeResult::NoFace) face_.reset();
+void TForm1::AfterIntake(const TIntakeOutcome& outcome) {
+    if (const auto message = IntakeMessage(outcome)) Show(*message);
+    if (!outcome.Accepted()) {
         UpdateChecks();
         return;
     }
-    face_ = MeasurePhoto(*workspace_.WorkingPhoto(), accepted_.faces, accepted_.eyes);
     // What the photo will give when 自动对齐 frames it.
-    ShowNotice(Text(OpeningNotice(*face_, PlanAutoFrame(workspace_, accepted_),
+    ShowNotice(Text(OpeningNotice(*session_.Face(), *session_.PlanAutoFrame(),
                                   workspace_.FrameSize())));
     autoFrame_->setEnabled(true);
 }
 
+void TForm1::Show(const TMessage& message) {
+    ShowMessageBox(message.text, message.caption, message.kind);
+}
+
 void TForm1::AutoFrame() {
     Guarded([this] {
-        if (!workspace_.WorkingPhoto() || accepted_.faces.empty()) {
-            ShowMessageBox(kNoPhotoMessage, kErrorCaption, TMessageKind::Error);
-            return;
-        }
+        if (!session_.CanAutoFrame()) return Show(NoPhotoMessage());
         keepNotice_ = true;
-        const TFraming f = corvantis::AutoFrame(workspace_, accepted_);
+        const std::optional<TFraming> f = session_.AutoFrame();
         keepNotice_ = false;
-        ShowNotice(Text(AutoFrameNotice(f, workspace_.FrameSize())));
+        ShowNotice(Text(AutoFrameNotice(*f, workspace_.FrameSize())));
     });
 }
 
@@ -196,18 +187,16 @@ void TForm1::RzBmpButton1Click() { OpenPhotoGuarded(std::nullopt); }
 void TForm1::OpenPhotoGuarded(const std::optional<std::filesystem::path>& dropped) {
     Guarded([&] {
         const TWaitCursor wait;
-        const TIntake intake{*this, workspace_, photoBytes_, detector_, &accepted_, &eyeDetector_};
-        AfterIntake(dropped ? OpenPhotoFile(intake, *dropped) : OpenPhoto(intake));
+        const auto path = dropped ? dropped : AskOpenPath(kOpenTitle, kJpegFilter);
+        AfterIntake(path ? session_.OpenFile(*path) : TIntakeOutcome{});
     });
 }
 
 void TForm1::RzBmpBtnSaveClick() {
     Guarded([this] {
         const TWaitCursor wait;
-        const TSaveReport saved = SavePhoto(
-            *this, workspace_,
-            [this](const std::filesystem::path& path) { return AddtoFile(path); },
-            std::vector<TPhotoSource>{resultSource_, {accepted_.path, accepted_.identity}});
+        const TSaveReport saved = SaveWithDialogs(
+            *this, session_, [this](const std::filesystem::path& path) { return AddtoFile(path); });
         // After a refusal the status line names what failed, and goes on naming it; after a
         // save, what was written.
         if (saved == TSaveResult::BadBackground || saved == TSaveResult::WhiteBorder)
@@ -219,21 +208,20 @@ void TForm1::RzBmpBtnSaveClick() {
 
 void TForm1::RzBmpButton3Click() {
     Guarded([this] {
-        const bool hasView = workspace_.View().has_value();
-        workspace_.Crop();
-        if (!hasView || !workspace_.Result()) return;  // nothing to crop: the message was shown
+        if (session_.Crop() == TViewStep::NoPhoto) return Show(NoPhotoMessage());
+        if (!workspace_.Result()) return;
         // What the checks say of this crop, and what else may get it refused.
-        const QString text =
-            Text(CropNotice(JudgeWorkspaceResult(workspace_), workspace_.Result()->Size(), face_,
-                            workspace_.ZoomPosition(), HeadInCrop(workspace_, accepted_)));
-        ShowNotice(text);
+        ShowNotice(Text(CropNotice(session_.ResultVerdict(), workspace_.Result()->Size(),
+                                   session_.Hints().result, session_.Face())));
     });
 }
 
 void TForm1::RzBmpButton4Click() { close(); }
 
 void TForm1::RzBmpButton5Click() {
-    Guarded([this] { workspace_.Fit(); });
+    Guarded([this] {
+        if (session_.Fit() == TViewStep::NoPhoto) Show(NoPhotoMessage());
+    });
 }
 
 void TForm1::RzTrackBar1Change(int position) {
@@ -241,7 +229,9 @@ void TForm1::RzTrackBar1Change(int position) {
 }
 
 void TForm1::Label3Click() {
-    Guarded([this] { workspace_.RestoreSize(); });
+    Guarded([this] {
+        if (workspace_.RestoreSize() == TViewStep::NoPhoto) Show(NoPhotoMessage());
+    });
 }
 
 void TForm1::Image1MouseDown(QPoint position) { workspace_.BeginDrag(position.x(), position.y()); }
@@ -278,13 +268,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QString TForm1::ProposedSavePath() const {
-    if (workspace_.Result() && !resultSource_.path.empty())
-        return QString::fromStdU16String(ProposedSaveName(resultSource_.path).u16string());
-    const QString name = accepted_.path.empty()
-                             ? QString("报名照.jpg")
-                             : QString::fromStdU16String(accepted_.path.stem().u16string()) +
-                                   "_报名照.jpg";
-    return QDir(OpenDialogFolder()).filePath(name);
+    const TPhotoSource source = session_.ResultSource();
+    if (!source.path.empty())
+        return QString::fromStdU16String(ProposedSaveName(source.path).u16string());
+    const std::filesystem::path name = ResultFileName(session_.Accepted().path);
+    return QDir(OpenDialogFolder()).filePath(QString::fromStdU16String(name.u16string()));
 }
 
 }  // namespace corvantis

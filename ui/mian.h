@@ -8,13 +8,11 @@
 #include <functional>
 #include <vector>
 
-#include "core/session/export.h"
 #include "core/faces/face_detector.h"
-#include "core/checks/frame_check.h"
-#include "core/session/intake.h"
-#include "core/checks/photo_hints.h"
-#include "core/session/user_interface.h"
 #include "core/framing/workspace.h"
+#include "core/session/photo_session.h"
+#include "core/session/user_interface.h"
+#include "core/session/words.h"
 #include "ui/widgets.h"
 
 class QLabel;
@@ -50,6 +48,8 @@ class TForm1 : public QWidget, public IUserInterface {
     void SetUserInterface(IUserInterface* ui) { ui_ = ui; }
 
     const TPhotoWorkspace& Workspace() const { return workspace_; }
+    // The photo's steps, as the window runs them.
+    const TPhotoSession& Session() const { return session_; }
     // The batch run from the window (several photos or a folder dropped, or its button).
     TBatchLauncher& Batch() { return *batch_; }
 
@@ -109,7 +109,8 @@ class TForm1 : public QWidget, public IUserInterface {
     void UpdateChecks();
     // A message for the status line that stays until the user next moves or zooms the photo.
     void ShowNotice(const QString& text);
-    void AfterIntake(TIntakeResult result);
+    void AfterIntake(const TIntakeOutcome& outcome);
+    void Show(const TMessage& message);
 
     // Runs an operation; an error it does not handle is shown as the default error report.
     void Guarded(const std::function<void()>& operation);
@@ -123,13 +124,11 @@ class TForm1 : public QWidget, public IUserInterface {
     void OpenPhotoGuarded(const std::optional<std::filesystem::path>& dropped);
 
     IUserInterface* ui_ = nullptr;
-    TPhotoWorkspace workspace_{*this};
-    std::vector<std::uint8_t> photoBytes_;
     TFaceDetector detector_;
     TFaceDetector eyeDetector_;
-    TAcceptedPhoto accepted_;
-    TPhotoSource resultSource_;          // the photo the result was cut from (a new photo keeps it)
-    std::optional<TFaceMeasures> face_;  // of the accepted photo's largest face
+    // The photo, its face, its result and the photo that was cut from: the window only shows them.
+    TPhotoSession session_{detector_, eyeDetector_};
+    TPhotoWorkspace& workspace_ = session_.Workspace();
 
     QLabel* Image3 = nullptr;
     QSlider* RzTrackBar1 = nullptr;

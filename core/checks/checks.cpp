@@ -59,14 +59,4 @@ int CountMismatches(const TRgbRaster& result, ColourClass colourClass) {
     return Mismatches(result, BorderSamplePoints(result.Size()), colourClass);
 }
 
-bool BackgroundIsUniform(const TRgbRaster& result) {
-    for (const ColourClass c : {ColourClass::B, ColourClass::R, ColourClass::W})
-        if (CountMismatches(result, c) == 0) return true;
-    return false;
-}
-
-bool BottomRowAllWhite(const TRgbRaster& result) {
-    return Mismatches(result, BottomSamplePoints(result.Size()), ColourClass::W) == 0;
-}
-
 }  // namespace corvantis

@@ -20,9 +20,7 @@ std::vector<TPoint> BorderSamplePoints(TSize size);
 std::vector<TPoint> BottomSamplePoints(TSize size);
 
 int CountMismatches(const TRgbRaster& result, ColourClass colourClass);
-// True when every border point fits one class, tried as B, then R, then W.
-bool BackgroundIsUniform(const TRgbRaster& result);
-// True when every bottom point is white: the photo does not reach the bottom of the frame.
-bool BottomRowAllWhite(const TRgbRaster& result);
+// Whether the result's background is uniform, and its bottom white, is judged in frame_check.h,
+// the one rule for the save and the live marks.
 
 }  // namespace corvantis

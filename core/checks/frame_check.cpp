@@ -1,31 +1,11 @@
 #include "core/checks/frame_check.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace corvantis {
 namespace {
 
 constexpr ColourClass kClasses[] = {ColourClass::B, ColourClass::R, ColourClass::W};
-
-const char* ClassName(ColourClass c) {
-    switch (c) {
-        case ColourClass::B: return "蓝色";
-        case ColourClass::R: return "红色";
-        case ColourClass::W: return "白色";
-    }
-    return "";
-}
-
-// "A", "A和B", "A、B和C".
-std::string JoinNames(const std::vector<std::string>& names) {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) text += i + 1 == names.size() ? "和" : "、";
-        text += names[i];
-    }
-    return text;
-}
 
 }  // namespace
 
@@ -87,30 +67,27 @@ TFrameVerdict JudgeWorkspaceResult(const TPhotoWorkspace& workspace) {
     return verdict;
 }
 
-std::string PlaceName(TPoint point, TSize size) {
-    const bool top = point.y < size.height / 10;
-    if (point.x < size.width / 10) return top ? "左上角" : "左侧上部";
-    if (point.x >= size.width - size.width / 10) return top ? "右上角" : "右侧上部";
-    if (point.x < size.width * 35 / 100) return "上边左侧";
-    if (point.x > size.width * 65 / 100) return "上边右侧";
-    return "上边中间";
+bool TFrameVerdict::Passes() const { return SaveVerdict(*this) == TSaveVerdict::Passes; }
+
+TSaveVerdict SaveVerdict(const TFrameVerdict& verdict) {
+    if (!verdict.backgroundUniform) return TSaveVerdict::BadBackground;
+    // White the crop took from around the photo is a white border, wherever it lies.
+    if (verdict.bottomWhite || !verdict.frameCovered) return TSaveVerdict::WhiteBorder;
+    return TSaveVerdict::Passes;
 }
 
-std::string DescribeVerdict(const TFrameVerdict& verdict, TSize size) {
-    if (!verdict.backgroundUniform) {
-        if (verdict.otherColourWall || verdict.borderFits == 0)
-            return "背景不是蓝、红或白色单色，不能保存";
-        std::vector<std::string> names;
-        for (const TSampleVerdict& p : verdict.points) {
-            if (p.bottom || !p.fails) continue;
-            const std::string name = PlaceName(p.point, size);
-            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-        }
-        return JoinNames(names) + "不是同一种背景色";
-    }
-    if (verdict.bottomWhite) return "框的底部是白色：照片太小或没有盖满框的下部";
-    if (!verdict.frameCovered) return "照片没有盖满裁剪框，有白色边框，不能保存";
-    return std::string("背景：") + ClassName(verdict.borderClass) + "，可以裁剪保存";
+bool BackgroundIsUniform(const TRgbRaster& result) { return JudgeResult(result).backgroundUniform; }
+
+bool BottomRowAllWhite(const TRgbRaster& result) { return JudgeResult(result).bottomWhite; }
+
+TFramePlace PlaceOf(TPoint point, TSize size) {
+    const bool top = point.y < size.height / 10;
+    if (point.x < size.width / 10) return top ? TFramePlace::TopLeft : TFramePlace::LeftSide;
+    if (point.x >= size.width - size.width / 10)
+        return top ? TFramePlace::TopRight : TFramePlace::RightSide;
+    if (point.x < size.width * 35 / 100) return TFramePlace::TopLeftPart;
+    if (point.x > size.width * 65 / 100) return TFramePlace::TopRightPart;
+    return TFramePlace::TopMiddle;
 }
 
 }  // namespace corvantis

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "core/checks/checks.h"
@@ -32,8 +30,15 @@ struct TFrameVerdict {
     // The background fails as a whole: the nine border points are one colour (within
     // kSameColourSpread in every channel) that no class takes, or none fits any class.
     bool otherColourWall = false;
-    bool Passes() const { return backgroundUniform && !bottomWhite && frameCovered; }
+    bool Passes() const;
 };
+
+// What the save's checks make of a crop: it passes, or it is refused for its background, or for
+// the white it took from around the photo (a white bottom, a frame the photo did not cover).
+enum class TSaveVerdict { Passes, BadBackground, WhiteBorder };
+
+// The one rule the save applies and the live marks show: the background first, then the white.
+TSaveVerdict SaveVerdict(const TFrameVerdict& verdict);
 
 inline constexpr int kSameColourSpread = 40;
 
@@ -44,12 +49,21 @@ TFrameVerdict JudgeResult(const TRgbRaster& result);
 TFrameVerdict JudgeFrameNow(const TPhotoWorkspace& workspace);
 TFrameVerdict JudgeWorkspaceResult(const TPhotoWorkspace& workspace);
 
-// The status line for a verdict: the class the background fits and that it can be saved, that
-// the wall is not blue, red or white, the places whose colour differs, or that the bottom is
-// white.
-std::string DescribeVerdict(const TFrameVerdict& verdict, TSize size);
+// Of a result: whether every border point fits one class, tried as B, then R, then W; whether
+// every bottom point is white (the photo does not reach the bottom of the frame).
+bool BackgroundIsUniform(const TRgbRaster& result);
+bool BottomRowAllWhite(const TRgbRaster& result);
 
-// Where a border point lies, in words: 左上角, 上边中间, 右侧上部, ...
-std::string PlaceName(TPoint point, TSize size);
+// Where a border point lies, as a place of the frame (the words are made in core/session/words).
+enum class TFramePlace {
+    TopLeft,
+    LeftSide,
+    TopRight,
+    RightSide,
+    TopLeftPart,
+    TopRightPart,
+    TopMiddle,
+};
+TFramePlace PlaceOf(TPoint point, TSize size);
 
 }  // namespace corvantis

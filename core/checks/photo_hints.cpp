@@ -138,26 +138,27 @@ std::vector<THint> HeadHints(const THead& head) {
     return hints;
 }
 
-std::string HintText(THint hint, const TFaceMeasures& face) {
-    switch (hint) {
-        case THint::SeveralFaces: return "照片中有多个人脸，报名照只能有本人一人";
-        case THint::WallColour: return "请在蓝、红或白色单色墙前拍照，或在头后挂白纸";
-        case THint::CrownNearTop: return "头顶离照片上边太近，请把照片往下移一些";
-        case THint::HeadTooWide: return "头像太大，请把照片缩小一些";
-        case THint::HeadTooNarrow: return "头像太小，请把照片放大一些";
-        case THint::Enlarged: return "头像需要放大，生成的照片可能模糊，最好换一张更清晰的照片";
-        case THint::FrameNotCovered: return "照片没有盖满裁剪框，白色部分会被裁入照片";
-        case THint::NearEdge: return "头像太靠近照片边缘，无法完全按要求放置";
-        case THint::Tilted: {
-            const int degrees = static_cast<int>(std::lround(std::abs(face.tiltDegrees.value_or(0))));
-            return "头部倾斜约" + std::to_string(degrees) + "度，最好使用端正的照片";
-        }
-        case THint::UnevenLight: return "脸部一侧偏暗，光线不均匀";
-        case THint::TooDark: return "脸部太暗，最好换一张光线充足的照片";
-        case THint::TooBright: return "脸部太亮，曝光过度";
-        case THint::Blurred: return "照片不够清晰";
+std::vector<THint> HintsForFraming(const TFaceMeasures& face, const TFraming& framing,
+                                   TSize frame) {
+    return PhotoHints(face, framing.zoom, framing.fillsFrame, !HeadOutOfPlace(framing, frame));
+}
+
+std::vector<THint> CropHints(const TFrameVerdict& verdict, const std::optional<TFaceMeasures>& face,
+                             int zoom, const std::optional<THead>& headInResult) {
+    std::vector<THint> hints;
+    if (verdict.otherColourWall) hints.push_back(THint::WallColour);
+    if (!face) return hints;
+    std::vector<THint> photo = PhotoHints(*face, zoom, verdict.frameCovered, true);
+    // Another person matters more than where the head sits.
+    if (const auto several = std::find(photo.begin(), photo.end(), THint::SeveralFaces);
+        several != photo.end()) {
+        hints.push_back(THint::SeveralFaces);
+        photo.erase(several);
     }
-    return "";
+    if (headInResult)
+        for (const THint h : HeadHints(*headInResult)) hints.push_back(h);
+    hints.insert(hints.end(), photo.begin(), photo.end());
+    return hints;
 }
 
 std::vector<THint> AllHints() {

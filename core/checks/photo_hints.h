@@ -6,9 +6,9 @@
 #pragma once
 
 #include <optional>
-#include <string>
 #include <vector>
 
+#include "core/checks/frame_check.h"
 #include "core/faces/face_detector.h"
 #include "core/faces/head_placement.h"
 #include "core/picture/raster.h"
@@ -82,7 +82,14 @@ std::vector<THint> PhotoHints(const TFaceMeasures& face, int zoom, bool frameCov
 // too wide or too narrow.
 std::vector<THint> HeadHints(const THead& headInResult);
 
-std::string HintText(THint hint, const TFaceMeasures& face);
+// The hints for a photo framed as planned, the most important first.
+std::vector<THint> HintsForFraming(const TFaceMeasures& face, const TFraming& framing, TSize frame);
+
+// The hints after a crop, the most important first: what to do about a wall of another colour,
+// another person, the head's place in the result (headInResult, result coordinates, where the
+// head is known), then the face's other hints.
+std::vector<THint> CropHints(const TFrameVerdict& verdict, const std::optional<TFaceMeasures>& face,
+                             int zoom, const std::optional<THead>& headInResult = std::nullopt);
 
 // Every hint there is.
 std::vector<THint> AllHints();

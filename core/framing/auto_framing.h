@@ -3,7 +3,7 @@
 #pragma once
 
 #include <optional>
-#include <string>
+#include <vector>
 
 #include "core/faces/head_placement.h"
 #include "core/session/intake.h"
@@ -24,10 +24,18 @@ TFraming AutoFrame(TPhotoWorkspace& workspace, const TAcceptedPhoto& accepted);
 // photo, a face or pixels to show.
 std::optional<THead> HeadInCrop(const TPhotoWorkspace& workspace, const TAcceptedPhoto& accepted);
 
-// What the status line says after the framing: what still needs the user first, then what was
-// done.
-std::string AutoFrameNotice(const TFraming& framing, TSize frame);
-// Only what still needs the user (empty when the head sits as asked): whole sentences.
-std::string AutoFrameWarnings(const TFraming& framing, TSize frame);
+// What still needs the user after the framing, in the order the status line names it (the words
+// are made in core/session/words).
+enum class TFramingWarning {
+    TooSmallToCover,      // even the largest zoom leaves white in the frame
+    NearEdge,             // the head cannot be placed as asked: too near the photo's edge
+    LargeKeptForCover,    // the head is large, but a smaller zoom would uncover the frame
+    SmallAtLargestZoom,   // the head is small even at the largest zoom
+    SmallerByZoomStep,    // the zoom's steps leave the head smaller than asked
+    LargerByZoomStep,     // or larger
+};
+
+// The warnings for a framing made in a frame of this size; none when the head sits as asked.
+std::vector<TFramingWarning> FramingWarnings(const TFraming& framing, TSize frame);
 
 }  // namespace corvantis

@@ -1,11 +1,11 @@
 #include "core/framing/workspace.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace corvantis {
 
-TPhotoWorkspace::TPhotoWorkspace(IUserInterface& ui, TSize viewport)
-    : ui_(ui), viewport_(viewport) {}
+TPhotoWorkspace::TPhotoWorkspace(TSize viewport) : viewport_(viewport) {}
 
 void TPhotoWorkspace::Notify(unsigned changes) const {
     if (observer_) observer_(changes);
@@ -29,6 +29,14 @@ void TPhotoWorkspace::PlacePhoto(TRgbRaster photo) {
     MoveZoomSlider(0);
     zoomEnabled_ = true;
     Notify(kZoomChanged);
+}
+
+void TPhotoWorkspace::SwapWorkingPhoto(TRgbRaster photo) {
+    if (!photo_ || photo.Size() != photo_->Size())
+        throw std::invalid_argument("the new photo must take the working photo's place");
+    photo_ = std::make_shared<const TRgbRaster>(std::move(photo));
+    SetView(TZoomedView(photo_, ZoomedSize(photo_->Size(), zoomPosition_)));
+    Notify(kViewChanged);
 }
 
 void TPhotoWorkspace::ClearWorkingPhoto() {
@@ -59,16 +67,11 @@ void TPhotoWorkspace::FollowPointer() {
     if (dragging_) grab_ = {pointer_.x - boxPosition_.x, pointer_.y - boxPosition_.y};
 }
 
-bool TPhotoWorkspace::RequireView() {
-    if (view_) return true;
-    ui_.ShowMessageBox(kNoPhotoMessage, kErrorCaption, TMessageKind::Error);
-    return false;
-}
-
-void TPhotoWorkspace::RestoreSize() {
-    if (!RequireView()) return;
+TViewStep TPhotoWorkspace::RestoreSize() {
+    if (!view_) return TViewStep::NoPhoto;
     MoveZoomSlider(0);
     ApplyZoom(0);
+    return TViewStep::Done;
 }
 
 void TPhotoWorkspace::BeginDrag(std::int32_t x, std::int32_t y) {
@@ -88,8 +91,8 @@ void TPhotoWorkspace::DragTo(std::int32_t x, std::int32_t y) {
     Notify(kBoxChanged);
 }
 
-void TPhotoWorkspace::Crop() {
-    if (!RequireView()) return;
+TViewStep TPhotoWorkspace::Crop() {
+    if (!view_) return TViewStep::NoPhoto;
     // The view drawn over a white box-sized scratch, then the frame's area of it copied into a
     // white result: rendered directly, pixel for pixel the same, without the scratch.
     const TPoint offset = CropOffset(FrameOrigin(), boxPosition_);
@@ -98,15 +101,17 @@ void TPhotoWorkspace::Crop() {
     result_ = std::move(result);
     resultCovered_ = FrameCovered();
     Notify(kResultChanged);
+    return TViewStep::Done;
 }
 
-void TPhotoWorkspace::Fit() {
-    if (!RequireView()) return;
+TViewStep TPhotoWorkspace::Fit() {
+    if (!view_) return TViewStep::NoPhoto;
     TRgbRaster result = TRgbRaster::MakeWhite(resultSize_.width, resultSize_.height);
     view_->RenderStretchedInto(result, {0, 0}, resultSize_);
     result_ = std::move(result);
     resultCovered_ = !view_->IsEmpty();
     Notify(kResultChanged);
+    return TViewStep::Done;
 }
 
 void TPhotoWorkspace::DiscardResult() {

@@ -7,7 +7,6 @@
 
 #include "core/picture/geometry.h"
 #include "core/picture/raster.h"
-#include "core/session/user_interface.h"
 #include "core/framing/zoomed_view.h"
 
 namespace corvantis {
@@ -17,8 +16,9 @@ inline constexpr TSize kStandardSize{200, 280};
 inline constexpr int kMinZoom = -20;
 inline constexpr int kMaxZoom = 20;
 
-inline constexpr const char* kErrorCaption = "错误提示";
-inline constexpr const char* kNoPhotoMessage = "请先读取照片！";
+// What a command that needs a shown photo did: done, or nothing for want of a photo (the caller
+// tells the user; the workspace speaks to no one).
+enum class TViewStep { Done, NoPhoto };
 
 // What changed, so the window knows what to repaint; values combine as bit flags.
 enum TChange : unsigned {
@@ -30,7 +30,7 @@ enum TChange : unsigned {
 
 class TPhotoWorkspace {
   public:
-    explicit TPhotoWorkspace(IUserInterface& ui, TSize viewport = kViewportSize);
+    explicit TPhotoWorkspace(TSize viewport = kViewportSize);
 
     // Called once per change with the TChange flags that apply.
     void SetObserver(std::function<void(unsigned)> observer) { observer_ = std::move(observer); }
@@ -38,16 +38,20 @@ class TPhotoWorkspace {
     void SetResultSize(TSize size) { resultSize_ = size; }
 
     void PlacePhoto(TRgbRaster photo);
+    // Puts photo, of the working photo's size, in its place, keeping the zoom and the box where
+    // they are (a background replaced, say); the result stays. Throws std::invalid_argument
+    // without a working photo or for a photo of another size.
+    void SwapWorkingPhoto(TRgbRaster photo);
     void ClearWorkingPhoto();
     // The slider moved to position: runs ApplyZoom only when the position really changes.
     void MoveZoomSlider(int position);
     void ApplyZoom(int position);
-    void RestoreSize();
+    TViewStep RestoreSize();
     void BeginDrag(std::int32_t x, std::int32_t y);
     void DragTo(std::int32_t x, std::int32_t y);
     void EndDrag();
-    void Crop();
-    void Fit();
+    TViewStep Crop();
+    TViewStep Fit();
     void DiscardResult();
 
     // Moves the photo box to position, kept within the drag limits (for a box narrower or lower
@@ -81,7 +85,6 @@ class TPhotoWorkspace {
     TRgbRaster RenderViewport() const;
 
   private:
-    bool RequireView();
     // During a drag, after the box moved or changed size by anything but the drag itself: the
     // grab point becomes the pointer's place in the box, so the next move goes on from there.
     void FollowPointer();
@@ -89,7 +92,6 @@ class TPhotoWorkspace {
     void CentreBox();
     void Notify(unsigned changes) const;
 
-    IUserInterface& ui_;
     std::function<void(unsigned)> observer_;
     TSize viewport_;
     TSize frameSize_ = kStandardSize;

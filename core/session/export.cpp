@@ -7,10 +7,11 @@
 #include <random>
 #include <stdexcept>
 
-#include "core/checks/checks.h"
+#include "core/checks/frame_check.h"
 #include "core/files/file_io.h"
 #include "core/session/intake.h"
 #include "core/picture/jpeg_codec.h"
+#include "core/session/words.h"
 
 namespace corvantis {
 namespace {
@@ -151,52 +152,48 @@ bool IsOriginalPhoto(const std::filesystem::path& target,
     });
 }
 
-std::filesystem::path ProposedSaveName(const std::filesystem::path& source) {
-    static constexpr char8_t kSuffix[] = u8"_报名照.jpg";
-    if (source.empty()) return std::filesystem::path(kSuffix + 1);
+std::filesystem::path ResultFileName(const std::filesystem::path& source) {
+    const std::filesystem::path ending = PathFromUtf8(kResultNameEnding);
+    if (source.empty()) return PathFromUtf8(kResultNameEnding + 1);  // without the underscore
     std::filesystem::path name = source.stem();
-    name += kSuffix;
-    return source.parent_path() / name;
+    name += ending.native();
+    return name;
 }
 
-TSaveReport SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
-                      const std::function<bool(const std::filesystem::path&)>& addToFile,
-                      const std::vector<TPhotoSource>& originals, TLinkHandling links) {
-    if (!workspace.Result()) {
-        ui.ShowMessageBox(kNoResultMessage, kErrorCaption, TMessageKind::Error);
-        return TSaveResult::NoResult;
+std::filesystem::path ProposedSaveName(const std::filesystem::path& source) {
+    if (source.empty()) return ResultFileName(source);
+    return source.parent_path() / ResultFileName(source);
+}
+
+TSaveCheck CheckForSave(const TPhotoWorkspace& workspace) {
+    if (!workspace.Result()) return TSaveCheck::NoResult;
+    switch (SaveVerdict(JudgeWorkspaceResult(workspace))) {
+        case TSaveVerdict::BadBackground: return TSaveCheck::BadBackground;
+        case TSaveVerdict::WhiteBorder: return TSaveCheck::WhiteBorder;
+        case TSaveVerdict::Passes: break;
     }
-    const TRgbRaster& result = *workspace.Result();
-    if (!BackgroundIsUniform(result)) {
-        ui.ShowMessageBox(kBadBackgroundMessage, kErrorCaption, TMessageKind::Error);
-        workspace.DiscardResult();
-        return TSaveResult::BadBackground;
+    return TSaveCheck::Passes;
+}
+
+TSaveResult RefusalOf(TSaveCheck check) {
+    switch (check) {
+        case TSaveCheck::NoResult: return TSaveResult::NoResult;
+        case TSaveCheck::BadBackground: return TSaveResult::BadBackground;
+        case TSaveCheck::WhiteBorder: return TSaveResult::WhiteBorder;
+        case TSaveCheck::Passes: break;
     }
-    // White the crop took from around the photo is a white border, wherever it lies.
-    if (BottomRowAllWhite(result) || !workspace.ResultCoversFrame()) {
-        ui.ShowMessageBox(kWhiteBorderMessage, kErrorCaption, TMessageKind::Error);
-        workspace.DiscardResult();
-        return TSaveResult::WhiteBorder;
-    }
-    const auto chosen = ui.AskSavePath(kSaveTitle, kJpegFilter);
-    if (!chosen) return TSaveResult::Cancelled;
-    const std::filesystem::path path = NormaliseSaveName(*chosen);
-    // Every other file is replaced without asking; the user's own original is not.
-    if (IsOriginalPhoto(path, originals) && !ui.AskYesNo(kReplaceOriginalMessage, kHintCaption))
-        return TSaveResult::Cancelled;
+    return TSaveResult::Saved;
+}
+
+TSaveReport WriteResult(const TRgbRaster& result, const std::filesystem::path& path,
+                        const std::function<bool(const std::filesystem::path&)>& addToFile,
+                        TLinkHandling links) {
     const TEncodedPhoto encoded = EncodeUnderLimit(result);
     TFileReplacement file(path, links);
     file.Write(encoded.bytes);
     // Without its code the file is refused by the registration service: not a saved photo.
-    if (!addToFile(file.Path())) {
-        ui.ShowMessageBox(kTrailerFailedMessage, kErrorCaption, TMessageKind::Error);
-        return TSaveResult::TrailerFailed;
-    }
+    if (!addToFile(file.Path())) return TSaveResult::TrailerFailed;
     file.Commit();
-    // The path as the platform writes it: C:\照片\face.jpg on Windows, not C:/照片/face.jpg.
-    std::filesystem::path shown = path;
-    shown.make_preferred();
-    ui.ShowMessageBox(kSavedMessage + PathToUtf8(shown), kSavedCaption, TMessageKind::Information);
     // The size the file has now, its code included; where it cannot be read, what was written.
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
@@ -204,6 +201,36 @@ TSaveReport SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
     report.quality = encoded.quality;
     report.bytes = error ? encoded.bytes.size() + 9 : size;
     report.path = path;
+    return report;
+}
+
+namespace {
+
+void Show(IUserInterface& ui, const TMessage& message) {
+    ui.ShowMessageBox(message.text, message.caption, message.kind);
+}
+
+}  // namespace
+
+TSaveReport SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
+                      const std::function<bool(const std::filesystem::path&)>& addToFile,
+                      const std::vector<TPhotoSource>& originals) {
+    const TSaveCheck check = CheckForSave(workspace);
+    if (check != TSaveCheck::Passes) {
+        const TSaveReport refused(RefusalOf(check));
+        Show(ui, *SaveMessage(refused));
+        // A refused result is gone: the next save asks for a new crop.
+        if (check != TSaveCheck::NoResult) workspace.DiscardResult();
+        return refused;
+    }
+    const auto chosen = ui.AskSavePath(kSaveTitle, kJpegFilter);
+    if (!chosen) return TSaveResult::Cancelled;
+    const std::filesystem::path path = NormaliseSaveName(*chosen);
+    // Every other file is replaced without asking; the user's own original is not.
+    if (IsOriginalPhoto(path, originals) && !ui.AskYesNo(kReplaceOriginalMessage, kHintCaption))
+        return TSaveResult::Cancelled;
+    const TSaveReport report = WriteResult(*workspace.Result(), path, addToFile);
+    if (const auto message = SaveMessage(report)) Show(ui, *message);
     return report;
 }
 

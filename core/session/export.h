@@ -20,20 +20,14 @@ namespace corvantis {
 
 inline constexpr std::size_t kMaxUploadBytes = 30720;
 
-inline constexpr const char* kSaveTitle = "保存照片上传文件为...";
-inline constexpr const char* kNoResultMessage = "请先裁剪或压缩照片！";
-inline constexpr const char* kBadBackgroundMessage =
-    "照片不是标准照或背景颜色不是蓝、红或白色，不能保存！";
-inline constexpr const char* kWhiteBorderMessage = "照片太小或有白色边框，不能保存！";
-inline constexpr const char* kSavedMessage = "请注意：您生成的照片文件为：";
-inline constexpr const char* kSavedCaption = "信息提示";
-inline constexpr const char* kTrailerFailedMessage =
-    "照片文件的校验码未能写入，该文件不能上传，请重新保存！";
-
-inline constexpr const char* kReplaceOriginalMessage =
-    "您选择的文件是正在处理的原始照片，保存后原始照片将被裁剪后的照片替换。确定要替换吗？";
-
 enum class TSaveResult { NoResult, BadBackground, WhiteBorder, Cancelled, TrailerFailed, Saved };
+
+// What the save's checks say of the workspace's result before anything is asked or written.
+enum class TSaveCheck { Passes, NoResult, BadBackground, WhiteBorder };
+// The save's verdict on the result: none to save, or the one rule of SaveVerdict.
+TSaveCheck CheckForSave(const TPhotoWorkspace& workspace);
+// The save's outcome for a check that does not pass.
+TSaveResult RefusalOf(TSaveCheck check);
 
 // What a save did: its outcome and, once the file is written, what was written. Reads as its
 // outcome wherever a TSaveResult is expected.
@@ -94,24 +88,35 @@ struct TPhotoSource {
     std::optional<TFileIdentity> identity;
 };
 
-// What the save dialog proposes for a result cut from the photo at source: the photo's name
-// with _报名照.jpg, in the photo's folder (C:\照片\me.jpg -> C:\照片\me_报名照.jpg); 报名照.jpg
-// when the source is not known (empty).
+// How a registration photo's name ends, after the name of the photo it was cut from (UTF-8).
+inline constexpr const char* kResultNameEnding = "_报名照.jpg";
+// The registration photo's file name for a result cut from the photo at source: its name with
+// _报名照.jpg (me.jpg -> me_报名照.jpg); 报名照.jpg when the source is not known (empty).
+std::filesystem::path ResultFileName(const std::filesystem::path& source);
+// What the save dialog proposes for a result cut from the photo at source: ResultFileName in the
+// photo's folder (C:\照片\me.jpg -> C:\照片\me_报名照.jpg); 报名照.jpg when the source is not known.
 std::filesystem::path ProposedSaveName(const std::filesystem::path& source);
+
+// Writes result at path: the first JPEG quality under the limit beside the file, addToFile
+// appending the code there, and the file replaced only when both are complete. TrailerFailed
+// (nothing replaced) when addToFile answers false, else Saved with what was written. A path that
+// is a link is followed, or replaced itself with TLinkHandling::ReplaceLink. Throws EJpegError or
+// EFileError as SavePhoto does.
+TSaveReport WriteResult(const TRgbRaster& result, const std::filesystem::path& path,
+                        const std::function<bool(const std::filesystem::path&)>& addToFile,
+                        TLinkHandling links = TLinkHandling::Follow);
 
 // The save command. The JPEG and its code are written beside the chosen file, which they replace
 // only when both are complete; addToFile appends the code there. When it answers false, the user
 // is told the file cannot be uploaded instead of that it was saved, and nothing is replaced.
 // Where the folder takes no new file, the chosen file is written in place (see
-// TFileReplacement); a chosen name that is a link is followed, or replaced itself with
-// TLinkHandling::ReplaceLink. Choosing one of the originals (the photo the result was cut from, the photo
+// TFileReplacement). Choosing one of the originals (the photo the result was cut from, the photo
 // opened last) asks before replacing it, by whatever name it is chosen. Throws EJpegError or
 // EFileError (with the platform's message) when the file cannot be made; an existing file is
 // then unchanged unless it was being written in place.
 TSaveReport SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
                       const std::function<bool(const std::filesystem::path&)>& addToFile,
-                      const std::vector<TPhotoSource>& originals = {},
-                      TLinkHandling links = TLinkHandling::Follow);
+                      const std::vector<TPhotoSource>& originals = {});
 
 // Whether two paths name the same existing file (through links and different spellings).
 bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);

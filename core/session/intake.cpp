@@ -7,15 +7,20 @@
 #include "core/files/file_io.h"
 #include "core/faces/head_outline.h"
 #include "core/picture/jpeg_codec.h"
+#include "core/picture/jpeg_header.h"
 #include "core/picture/orientation.h"
+#include "core/session/words.h"
 
 namespace corvantis {
 namespace {
 
-TIntakeResult Refuse(const TIntake& intake, TIntakeResult result) {
-    const char* text = result == TIntakeResult::TooSmall ? kTooSmallMessage : kUnreadableMessage;
-    intake.ui.ShowMessageBox(text, kHintCaption, TMessageKind::Information);
-    return result;
+TIntakeOutcome Refused(TIntakeResult result) { return {result, {}}; }
+
+// The intake's message, where it has one, shown to the person at the screen.
+TIntakeResult Tell(const TIntake& intake, const TIntakeOutcome& outcome) {
+    if (const auto message = IntakeMessage(outcome))
+        intake.ui.ShowMessageBox(message->text, message->caption, message->kind);
+    return outcome.result;
 }
 
 // Decodes and turns the picture upright, or no value when it is not a usable JPEG.
@@ -47,8 +52,30 @@ std::optional<TEyes> FindEyes(TFaceDetector& eyeDetector, const TRgbRaster& phot
     }
 }
 
-std::string MissingDetectionFileMessage(const std::string& fileName) {
-    return "找不到人脸检测文件 " + fileName + "，请重新安装本程序。";
+TUnreadableDetail ExplainUnreadable(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    // A link loop, a folder that may not be entered: the system says what it is.
+    if (!fs::exists(status) && error && error != std::errc::no_such_file_or_directory)
+        return {TUnreadableCause::SystemRefused, {}, ErrorCodeText(error)};
+    if (!fs::exists(status)) return {TUnreadableCause::Missing, {}, {}};
+    if (std::string refusal = ReadRefusal(path); !refusal.empty())
+        return {TUnreadableCause::SystemRefused, {}, std::move(refusal)};
+    if (!fs::is_regular_file(status)) return {TUnreadableCause::NotRegularFile, {}, {}};
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (!error && size > kMaxPhotoFileBytes) return {TUnreadableCause::TooLarge, {}, {}};
+    std::vector<std::uint8_t> start;
+    if (ReadFileStart(path, start, kJpegHeaderBytes) == TReadResult::Read) {
+        const auto frame = JpegFrameSize(start);
+        if (frame && !PhotoSizeAllowed(frame->width, frame->height))
+            return {TUnreadableCause::TooManyPixels, *frame, {}};
+    }
+    return {};
+}
+
+TPhotoReader ReaderOf(const TIntake& intake) {
+    return {intake.workspace, intake.buffer, intake.detector, intake.accepted, intake.eyeDetector};
 }
 
 TIntakeResult OpenPhoto(const TIntake& intake) {
@@ -58,26 +85,32 @@ TIntakeResult OpenPhoto(const TIntake& intake) {
 }
 
 TIntakeResult OpenPhotoFile(const TIntake& intake, const std::filesystem::path& path) {
+    return Tell(intake, ReadPhotoFile(ReaderOf(intake), path));
+}
+
+TIntakeResult OpenPhotoBytes(const TIntake& intake) {
+    return Tell(intake, ReadPhotoBytes(ReaderOf(intake)));
+}
+
+TIntakeOutcome ReadPhotoFile(const TPhotoReader& intake, const std::filesystem::path& path) {
     // Only a regular file that starts like a JPEG is read, and only up to a photo's size.
     static constexpr std::uint8_t kJpegStart[] = {0xFF, 0xD8};
     TFileIdentity identity;
     const TReadResult read =
         ReadRegularFile(path, intake.buffer, kMaxPhotoFileBytes, kJpegStart, &identity);
-    TIntakeResult result = TIntakeResult::Unreadable;
-    if (read == TReadResult::Read) {
-        result = OpenPhotoBytes(intake);
-    } else {
+    if (read != TReadResult::Read) {
         ReleaseBuffer(intake.buffer);
-        Refuse(intake, result);
+        return Refused(TIntakeResult::Unreadable);
     }
-    if (result == TIntakeResult::Accepted && intake.accepted) {
+    const TIntakeOutcome outcome = ReadPhotoBytes(intake);
+    if (outcome.Accepted() && intake.accepted) {
         intake.accepted->path = path;
         intake.accepted->identity = identity;
     }
-    return result;
+    return outcome;
 }
 
-TIntakeResult OpenPhotoBytes(const TIntake& intake) {
+TIntakeOutcome ReadPhotoBytes(const TPhotoReader& intake) {
     // An empty file is too small, never "not a JPEG": it is not decoded at all.
     std::optional<TRgbRaster> candidate;
     if (!intake.buffer.empty()) candidate = DecodeUpright(intake.buffer);
@@ -87,13 +120,13 @@ TIntakeResult OpenPhotoBytes(const TIntake& intake) {
     ReleaseBuffer(intake.buffer);
     if (size > 0 && !candidate) {
         TrimHeap();
-        return Refuse(intake, TIntakeResult::Unreadable);
+        return Refused(TIntakeResult::Unreadable);
     }
-    if (size <= kMinPhotoBytes) return Refuse(intake, TIntakeResult::TooSmall);
+    if (size <= kMinPhotoBytes) return Refused(TIntakeResult::TooSmall);
     try {
         intake.workspace.PlacePhoto(std::move(*candidate));
     } catch (const std::bad_alloc&) {
-        return Refuse(intake, TIntakeResult::Unreadable);
+        return Refused(TIntakeResult::Unreadable);
     }
     std::optional<std::vector<TFaceBox>> faces;
     bool failed = false;
@@ -107,14 +140,12 @@ TIntakeResult OpenPhotoBytes(const TIntake& intake) {
     TrimHeap();
     if (failed) {
         intake.workspace.ClearWorkingPhoto();
-        return Refuse(intake, TIntakeResult::Unreadable);
+        return Refused(TIntakeResult::Unreadable);
     }
+    TIntakeOutcome noFace = Refused(TIntakeResult::NoFace);
     if (!faces) {
-        intake.ui.ShowMessageBox(MissingDetectionFileMessage(intake.detector.MissingFile()),
-                                 kErrorCaption, TMessageKind::Error);
-    } else if (faces->empty()) {
-        intake.ui.ShowMessageBox(kNoFaceMessage, kErrorCaption, TMessageKind::Error);
-    } else {
+        noFace.missingDetectionFile = intake.detector.MissingFile();
+    } else if (!faces->empty()) {
         if (intake.accepted) {
             const TRgbRaster& photo = *intake.workspace.WorkingPhoto();
             const TFaceBox face = *LargestFace(*faces);
@@ -124,11 +155,11 @@ TIntakeResult OpenPhotoBytes(const TIntake& intake) {
             *intake.accepted = {{}, std::move(*faces), eyes, head.head, head.agreedEdges,
                                 std::nullopt};
         }
-        return TIntakeResult::Accepted;
+        return {TIntakeResult::Accepted, {}};
     }
     if (intake.accepted) intake.accepted->faces.clear();
     intake.workspace.ClearWorkingPhoto();
-    return TIntakeResult::NoFace;
+    return noFace;
 }
 
 }  // namespace corvantis

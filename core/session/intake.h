@@ -19,16 +19,31 @@ enum class TIntakeResult { Cancelled, Unreadable, TooSmall, NoFace, Accepted };
 // Files of this many bytes or fewer are refused.
 inline constexpr std::size_t kMinPhotoBytes = 15360;
 
-inline constexpr const char* kOpenTitle = "打开照片源文件";
-inline constexpr const char* kJpegFilter = "JPEG Image File (*.jpg)|*.jpg";
-inline constexpr const char* kHintCaption = "提示";
-inline constexpr const char* kUnreadableMessage = "照片不是JPG文件或格式错误，不能进行处理！";
-inline constexpr const char* kTooSmallMessage = "原始照片不能小于15K或可能像素太低，请更换照片。";
-inline constexpr const char* kNoFaceMessage = "请选择标准照照片！";
-inline constexpr const char* kNoCascadeMessage =
-    "找不到人脸检测文件 haarcascade_frontalface_alt.xml，请重新安装本程序。";
-// The same message for whichever detection file is missing or damaged.
-std::string MissingDetectionFileMessage(const std::string& fileName);
+// What the intake made of a file: accepted, or why not (the words are made in words.h).
+struct TIntakeOutcome {
+    TIntakeResult result = TIntakeResult::Cancelled;
+    // For NoFace: the detection file that is missing or damaged, when that is why no face was
+    // found (empty when the detector looked and found none).
+    std::string missingDetectionFile;
+    bool Accepted() const { return result == TIntakeResult::Accepted; }
+};
+
+// Why a file the intake could not read was not read, where more can be said than that.
+enum class TUnreadableCause {
+    Unknown,        // nothing more is known
+    Missing,        // gone: deleted or moved away
+    NotRegularFile, // a folder, a pipe or a device
+    TooLarge,       // larger than kMaxPhotoFileBytes
+    TooManyPixels,  // a picture beyond the decoder's size limit
+    SystemRefused,  // the system would not open it (a link loop, no permission): its reason given
+};
+struct TUnreadableDetail {
+    TUnreadableCause cause = TUnreadableCause::Unknown;
+    TSize picture;       // for TooManyPixels: the picture's size as its header gives it
+    std::string system;  // for SystemRefused: the system's own words
+};
+// Looks at the file again to say why it could not be read.
+TUnreadableDetail ExplainUnreadable(const std::filesystem::path& path);
 
 // Files larger than this are not read. The largest picture the decoder takes (kMaxPhotoPixels)
 // needs at most a few bytes per pixel even at quality 100 without chroma subsampling; 16 bytes
@@ -51,7 +66,21 @@ struct TAcceptedPhoto {
 // cascade is missing or two plausible eyes are not found.
 std::optional<TEyes> FindEyes(TFaceDetector& eyeDetector, const TRgbRaster& photo, TFaceBox face);
 
-// Everything the intake works with; the window owns all of it.
+// What the intake works with, without a person at the screen.
+struct TPhotoReader {
+    TPhotoWorkspace& workspace;
+    std::vector<std::uint8_t>& buffer;
+    TFaceDetector& detector;
+    TAcceptedPhoto* accepted = nullptr;    // filled in when a photo is accepted
+    TFaceDetector* eyeDetector = nullptr;  // finds the eyes of an accepted photo's face
+};
+
+// Takes in the file at path: only a regular file that starts like a JPEG, up to a photo's size.
+TIntakeOutcome ReadPhotoFile(const TPhotoReader& reader, const std::filesystem::path& path);
+// Takes in the reader's buffer as if read from a file.
+TIntakeOutcome ReadPhotoBytes(const TPhotoReader& reader);
+
+// The same with a person at the screen, who is asked for the file and shown the intake's message.
 struct TIntake {
     IUserInterface& ui;
     TPhotoWorkspace& workspace;
@@ -60,6 +89,8 @@ struct TIntake {
     TAcceptedPhoto* accepted = nullptr;  // filled in when a photo is accepted
     TFaceDetector* eyeDetector = nullptr;  // finds the eyes of an accepted photo's face
 };
+
+TPhotoReader ReaderOf(const TIntake& intake);
 
 // Asks for a file and takes it in.
 TIntakeResult OpenPhoto(const TIntake& intake);

@@ -38,6 +38,7 @@
 #include "core/picture/thumbnail.h"
 #include "core/session/export.h"
 #include "core/session/intake.h"
+#include "core/session/words.h"
 #include "tests/support.h"
 
 namespace corvantis {
@@ -749,6 +750,19 @@ TEST_F(BatchFolder, GoodRefusedAndHostileFilesEachGetTheirLine) {
     }();
     for (const auto& [name, _] : found) EXPECT_NE(html.find(name), std::string::npos) << name;
     EXPECT_TRUE(summary.reportFiles.thumbnails);
+}
+
+// Another person in the photo is named in the report, as the window names it; the photo is saved.
+TEST_F(BatchFolder, AnotherPersonIsNamedInTheReport) {
+    test::WriteFile(folder / U("两人.jpg"), EncodeJpeg(test::TwoPeoplePhoto(), 92));
+    const fs::path out = folder / U("输出");
+    std::atomic<bool> stop{false};
+    const TBatchSummary summary = RunBatch(Request({folder / U("两人.jpg")}, out), stop, {});
+    const TPhotoOutcome& photo = *ByName(summary).at("两人.jpg");
+    const std::string several = HintText(THint::SeveralFaces, {});
+    EXPECT_NE(std::find(photo.hints.begin(), photo.hints.end(), several), photo.hints.end());
+    const std::vector<std::uint8_t> csv = test::ReadFile(out / U("报告.csv"));
+    EXPECT_NE(std::string(csv.begin(), csv.end()).find(several), std::string::npos);
 }
 
 TEST_F(BatchFolder, TwoHundredPhotosTwoHundredCodes) {

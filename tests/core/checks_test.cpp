@@ -1,4 +1,5 @@
 #include "core/checks/checks.h"
+#include "core/checks/frame_check.h"
 
 #include <gtest/gtest.h>
 

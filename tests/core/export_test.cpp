@@ -22,6 +22,8 @@
 #endif
 
 #include "core/checks/checks.h"
+#include "core/checks/frame_check.h"
+#include "core/session/words.h"
 #include "core/files/file_io.h"
 #include "core/picture/jpeg_codec.h"
 #include "tests/support.h"
@@ -163,7 +165,7 @@ class SaveTest : public testing::Test {
     }
 
     TScriptedUi ui;
-    TPhotoWorkspace workspace{ui};
+    TPhotoWorkspace workspace;
     fs::path directory;
     std::vector<fs::path> trailerPaths;
 };

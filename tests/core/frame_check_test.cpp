@@ -5,6 +5,7 @@
 #include <random>
 
 #include "core/framing/workspace.h"
+#include "core/session/words.h"
 #include "tests/support.h"
 
 namespace corvantis {
@@ -121,7 +122,7 @@ TEST(FrameCheck, AgreesWithTheSaveChecks) {
 // What the frame holds now is exactly what a crop made now would hold, at every zoom and place.
 TEST(FrameCheck, PixelUnderFrameIsTheCropsPixel) {
     test::TScriptedUi ui;
-    TPhotoWorkspace workspace(ui);
+    TPhotoWorkspace workspace;
     workspace.PlacePhoto(test::PositionRaster(300, 400));
     std::mt19937 random(3);
     for (int trial = 0; trial < 60; ++trial) {

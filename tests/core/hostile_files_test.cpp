@@ -8,6 +8,7 @@
 
 #include "core/session/intake.h"
 #include "core/picture/jpeg_codec.h"
+#include "core/session/words.h"
 #include "tests/core/exif_support.h"
 #include "tests/support.h"
 
@@ -132,7 +133,7 @@ void PrintTo(const THostileCase& c, std::ostream* os) { *os << c.name; }
 class HostileFileTest : public testing::TestWithParam<THostileCase> {
   protected:
     test::TScriptedUi ui;
-    TPhotoWorkspace workspace{ui};
+    TPhotoWorkspace workspace;
     std::vector<std::uint8_t> buffer;
     TFaceDetector detector{CORVANTIS_CASCADE_DIR};
 };
@@ -180,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Intake, HostileFileTest, testing::ValuesIn(HostileCases
 // The cases whose outcome is certain, checked by name.
 TEST(HostileFiles, KnownOutcomes) {
     test::TScriptedUi ui;
-    TPhotoWorkspace workspace{ui};
+    TPhotoWorkspace workspace;
     std::vector<std::uint8_t> buffer;
     TFaceDetector detector{CORVANTIS_CASCADE_DIR};
     const std::vector<std::pair<std::string, TIntakeResult>> expected = {
@@ -214,7 +215,7 @@ TEST(HostileFiles, KnownOutcomes) {
 // tallest one, so a wide strip followed by a tall one asked for tens of gigabytes.
 TEST(HostileFiles, WideThenTallPicturesNeedNoHugeBuffers) {
     test::TScriptedUi ui;
-    TPhotoWorkspace workspace{ui};
+    TPhotoWorkspace workspace;
     std::vector<std::uint8_t> buffer;
     TFaceDetector detector{CORVANTIS_CASCADE_DIR};
     const std::vector<TSize> sizes = {{54824, 24}, {40, 65304}, {54824, 24}, {40, 16408}};

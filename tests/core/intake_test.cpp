@@ -16,6 +16,7 @@
 
 #include "core/files/file_io.h"
 #include "core/picture/jpeg_codec.h"
+#include "core/session/words.h"
 #include "core/picture/orientation.h"
 #include "tests/core/exif_support.h"
 #include "tests/support.h"
@@ -82,7 +83,7 @@ class IntakeTest : public testing::Test {
     }
 
     TScriptedUi ui;
-    TPhotoWorkspace workspace{ui};
+    TPhotoWorkspace workspace;
     std::vector<std::uint8_t> buffer;
     TFaceDetector detector{kCascadeDirectory};
     TAcceptedPhoto accepted;
@@ -119,12 +120,11 @@ TEST_F(IntakeTest, PhotoWithoutAFaceIsRemovedAgain) {
     EXPECT_FALSE(workspace.View());
     EXPECT_FALSE(workspace.ZoomEnabled());
     EXPECT_EQ(*workspace.Result(), result);  // an earlier crop is never touched
-    ui.messages.clear();
-    workspace.RestoreSize();
-    workspace.Crop();
-    workspace.Fit();
-    const TShownMessage noPhoto{"请先读取照片！", "错误提示", TMessageKind::Error};
-    EXPECT_EQ(ui.messages, std::vector<TShownMessage>(3, noPhoto));
+    // Nothing to work on: each command says so, for the caller to ask for a photo.
+    EXPECT_EQ(workspace.RestoreSize(), TViewStep::NoPhoto);
+    EXPECT_EQ(workspace.Crop(), TViewStep::NoPhoto);
+    EXPECT_EQ(workspace.Fit(), TViewStep::NoPhoto);
+    EXPECT_EQ(*workspace.Result(), result);
 }
 
 TEST_F(IntakeTest, CancelChangesNothing) {
@@ -547,7 +547,7 @@ TEST(Intake, RefusedLargeFileKeepsNoMemory) {
     }
     fs::resize_file(path, std::uint64_t{256} << 20);  // a hole: zeros when read
     TScriptedUi ui;
-    TPhotoWorkspace workspace{ui};
+    TPhotoWorkspace workspace;
     std::vector<std::uint8_t> buffer;
     TFaceDetector detector{kCascadeDirectory};
     const long before = ResidentMegabytes();

@@ -9,6 +9,7 @@
 #include "core/faces/eye_line.h"
 #include "core/session/intake.h"
 #include "core/picture/jpeg_codec.h"
+#include "core/session/words.h"
 #include "tests/support.h"
 
 namespace corvantis {

@@ -1,4 +1,4 @@
-#include "core/checks/status_words.h"
+#include "core/session/words.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ class CropWordsTest : public testing::Test {
     }
 
     test::TScriptedUi ui;
-    TPhotoWorkspace workspace{ui};
+    TPhotoWorkspace workspace;
     TAcceptedPhoto accepted;
     std::optional<TFaceMeasures> face = [] {
         TFaceMeasures sharp;

@@ -1,4 +1,5 @@
 #include "core/framing/workspace.h"
+#include "core/session/words.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,7 @@ void DragBy(TPhotoWorkspace& w, int dx, int dy) {
 
 class WorkspaceTest : public testing::Test {
   protected:
-    TScriptedUi ui;
-    TPhotoWorkspace workspace{ui};
+    TPhotoWorkspace workspace;
 };
 
 TEST_F(WorkspaceTest, StartState) {
@@ -80,7 +80,7 @@ TEST_F(WorkspaceTest, PlacementCentresOnlyWhereSmaller) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TPhotoWorkspace w(ui);
+        TPhotoWorkspace w;
         w.PlacePhoto(PositionRaster(c.first.width, c.first.height));
         w.PlacePhoto(PositionRaster(c.second.width, c.second.height));
         EXPECT_EQ(w.BoxPosition(), c.expected);
@@ -146,11 +146,10 @@ TEST_F(WorkspaceTest, SliderRunsZoomOnlyOnARealChange) {
 TEST_F(WorkspaceTest, RestoreSizeReturnsToTheOwnSize) {
     workspace.PlacePhoto(PositionRaster(100, 100));
     workspace.MoveZoomSlider(14);
-    workspace.RestoreSize();
+    EXPECT_EQ(workspace.RestoreSize(), TViewStep::Done);
     EXPECT_EQ(workspace.ZoomPosition(), 0);
     EXPECT_EQ(workspace.BoxSize(), (TSize{100, 100}));
     EXPECT_EQ(workspace.BoxPosition(), (TPoint{71, 104}));
-    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(WorkspaceTest, DragOvershootsOnceThenSettlesOnTheLimit) {
@@ -247,11 +246,10 @@ TEST_F(WorkspaceTest, FitSqueezesTheWholeView) {
 }
 
 TEST_F(WorkspaceTest, CommandsWithoutAPhotoAskForOneAndChangeNothing) {
-    const TShownMessage expected{"请先读取照片！", "错误提示", TMessageKind::Error};
-    workspace.RestoreSize();
-    workspace.Crop();
-    workspace.Fit();
-    EXPECT_EQ(ui.messages, std::vector<TShownMessage>(3, expected));
+    EXPECT_EQ(workspace.RestoreSize(), TViewStep::NoPhoto);
+    EXPECT_EQ(workspace.Crop(), TViewStep::NoPhoto);
+    EXPECT_EQ(workspace.Fit(), TViewStep::NoPhoto);
+    EXPECT_EQ(NoPhotoMessage(), (TMessage{"请先读取照片！", "错误提示", TMessageKind::Error}));
     EXPECT_FALSE(workspace.Result());
     EXPECT_EQ(workspace.BoxPosition(), (TPoint{8, 0}));
 }
@@ -267,8 +265,7 @@ TEST_F(WorkspaceTest, ClearingThePhotoKeepsTheBoxAndTheResult) {
     EXPECT_EQ(workspace.ZoomPosition(), 0);
     EXPECT_EQ(workspace.BoxSize(), (TSize{120, 120}));
     EXPECT_TRUE(workspace.Result());
-    workspace.Crop();
-    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(workspace.Crop(), TViewStep::NoPhoto);
     EXPECT_EQ(workspace.RenderViewport(), TRgbRaster::MakeWhite(242, 309));
 }
 

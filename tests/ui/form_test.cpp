@@ -22,7 +22,7 @@
 #include "core/session/export.h"
 #include "core/files/file_io.h"
 #include "core/picture/jpeg_codec.h"
-#include "core/checks/status_words.h"
+#include "core/session/words.h"
 #include "tests/support.h"
 #include "core/checks/checks.h"
 #include "ui/batch_launcher.h"
@@ -106,6 +106,8 @@ class FormTest : public QObject {
     void statusNamesWhatWasSaved();
     void statusSaysWhatToDoAfterTheCrop();
     void groupPhotoGetsTheSeveralFacesHint();
+    void windowAndBatchAgreeOnEveryPhoto_data();
+    void windowAndBatchAgreeOnEveryPhoto();
 
   private:
     template <typename T = QWidget>
@@ -1230,15 +1232,96 @@ void FormTest::statusSaysWhatToDoAfterTheCrop() {
 
 // Two people (the fixture's face pasted twice) are named when the photo is opened.
 void FormTest::groupPhotoGetsTheSeveralFacesHint() {
-    const TRgbRaster portrait = DecodeJpeg(test::ReadFile(test::FixturePath("portrait.jpg")));
-    TRgbRaster group = test::SolidRaster(640, 400, {30, 60, 200});
-    CopyRegion(group, {40, 60, 260, 310}, portrait, {120, 0, 340, 250});
-    CopyRegion(group, {330, 70, 550, 320}, portrait, {120, 0, 340, 250});
-    test::WriteFile(folder / "group.jpg", EncodeJpeg(group, 92));
+    test::WriteFile(folder / "group.jpg", EncodeJpeg(test::TwoPeoplePhoto(), 92));
     Open(folder / "group.jpg");
     QCOMPARE(form->StatusText(), QString("提示：照片中有多个人脸，报名照只能有本人一人"));
+    // The batch names the other person as the window does, after 自动对齐 and the crop.
+    Click("AutoFrame");
+    Click("RzBmpButton3");
+    const std::string several = HintText(THint::SeveralFaces, {});
+    const TPhotoHints hints = form->Session().Hints();
+    const std::vector<std::string> windowHints =
+        HintSentences(hints.framing, hints.result, hints.face);
+    QVERIFY(std::find(windowHints.begin(), windowHints.end(), several) != windowHints.end());
+    TBatchWorker worker(PathOf(QCoreApplication::applicationDirPath()));
+    TTrailerCodes codes;
+    const TPhotoOutcome outcome = worker.Process({folder / "group.jpg", folder / "out.jpg"}, codes);
+    QCOMPARE(outcome.hints, windowHints);
     Open(test::FixturePath("portrait.jpg"));  // one person and a false face on the suit
     QVERIFY(!form->StatusText().contains("多个人脸"));
+}
+
+// The .jpg files of a folder, sorted by name.
+std::vector<fs::path> PhotosIn(const fs::path& where) {
+    std::vector<fs::path> photos;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(where, error))
+        if (entry.path().extension() == ".jpg") photos.push_back(entry.path());
+    std::sort(photos.begin(), photos.end());
+    return photos;
+}
+
+void FormTest::windowAndBatchAgreeOnEveryPhoto_data() {
+    QTest::addColumn<QString>("photo");
+    const fs::path portraits = CORVANTIS_PORTRAITS_DIR;
+    for (const auto& [kind, where] :
+         {std::pair<std::string, fs::path>{"fixture",
+                                           test::FixturePath("portrait.jpg").parent_path()},
+          {"portrait", portraits}})
+        for (const fs::path& photo : PhotosIn(where))
+            QTest::newRow((kind + " " + PathToUtf8(photo.filename())).c_str())
+                << QString::fromStdU16String(photo.u16string());
+    if (!fs::is_directory(portraits)) QTest::newRow("labelled portraits") << QString();
+}
+
+// Every photo gives the batch what it gives the window after 自动对齐, the crop and 另存为: the
+// same refusal, hints, pixels and verdict, and the same JPEG data (the codes behind it aside).
+void FormTest::windowAndBatchAgreeOnEveryPhoto() {
+    QFETCH(QString, photo);
+    if (photo.isEmpty()) QSKIP("the labelled portraits are not beside the project");
+    const fs::path path = PathOf(photo);
+    TBatchWorker worker(PathOf(QCoreApplication::applicationDirPath()));
+    TTrailerCodes codes;
+    TPhotoOptions keep;
+    keep.keepResult = true;
+    const TPhotoOutcome batch = worker.Process({path, folder / "batch.jpg"}, codes, keep);
+
+    Open(path);
+    if (!form->Session().CanAutoFrame()) {
+        // Refused when opened: the batch's reason is the window's message.
+        QCOMPARE(int(batch.status), int(TPhotoStatus::Refused));
+        QCOMPARE(ui.messages.size(), std::size_t{1});
+        QVERIFY2(batch.reason.starts_with(ui.messages[0].text), batch.reason.c_str());
+        return;
+    }
+    Click("AutoFrame");
+    Click("RzBmpButton3");
+    QVERIFY(form->Workspace().Result());
+    QVERIFY(batch.result && *batch.result == *form->Workspace().Result());
+    const TPhotoHints hints = form->Session().Hints();
+    QCOMPARE(batch.hints, HintSentences(hints.framing, hints.result, hints.face));
+
+    const TSaveCheck check = form->Session().Check();
+    const std::string refusal = check == TSaveCheck::Passes
+                                    ? std::string()
+                                    : SaveRefusalReason(check, form->Session().ResultVerdict(),
+                                                        form->Workspace().ResultSize());
+    ui.messages.clear();
+    ui.answers.push_back(folder / "window.jpg");
+    Click("RzBmpBtnSave");
+    QCOMPARE(ui.messages.size(), std::size_t{1});
+    if (check != TSaveCheck::Passes) {
+        QCOMPARE(int(batch.status), int(TPhotoStatus::Refused));
+        QCOMPARE(batch.reason, refusal);
+        QVERIFY(batch.reason.starts_with(ui.messages[0].text));
+        QVERIFY(!fs::exists(folder / "window.jpg") && !fs::exists(folder / "batch.jpg"));
+        return;
+    }
+    QCOMPARE(int(batch.status), int(TPhotoStatus::Saved));
+    const std::vector<std::uint8_t> windowFile = test::ReadFile(folder / "window.jpg");
+    const std::vector<std::uint8_t> batchFile = test::ReadFile(folder / "batch.jpg");
+    QCOMPARE(batchFile.size(), windowFile.size());
+    QVERIFY(std::equal(windowFile.begin(), windowFile.end() - 9, batchFile.begin()));
 }
 
 }  // namespace corvantis

@@ -1,0 +1,122 @@
+// The steps of one photo, the same for the window and the batch: open it, 自动对齐, crop, check,
+// save, and the hints. The session owns the workspace, the photo the intake accepted, its face's
+// measures and the photo the result was cut from; it speaks to no one. Every step gives an
+// outcome (words.h makes the window's and the report's sentences from it).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/checks/frame_check.h"
+#include "core/checks/photo_hints.h"
+#include "core/faces/face_detector.h"
+#include "core/faces/head_placement.h"
+#include "core/framing/auto_framing.h"
+#include "core/framing/workspace.h"
+#include "core/session/export.h"
+#include "core/session/intake.h"
+#include "core/session/user_interface.h"
+
+namespace corvantis {
+
+// What may still get the result refused by a person: the warnings of the last 自动对齐 (since the
+// photo was opened), then the hints for the result, and the face they speak of.
+struct TPhotoHints {
+    std::vector<TFramingWarning> framing;
+    std::vector<THint> result;
+    TFaceMeasures face;
+};
+
+class TPhotoSession {
+  public:
+    // The detectors are the caller's (one pair per thread), used by every photo opened.
+    TPhotoSession(TFaceDetector& detector, TFaceDetector& eyeDetector,
+                  TSize viewport = kViewportSize);
+    TPhotoSession(const TPhotoSession&) = delete;
+    TPhotoSession& operator=(const TPhotoSession&) = delete;
+
+    TPhotoWorkspace& Workspace() { return workspace_; }
+    const TPhotoWorkspace& Workspace() const { return workspace_; }
+    // What the intake learnt of the photo accepted last.
+    const TAcceptedPhoto& Accepted() const { return accepted_; }
+    // The measures of the accepted photo's largest face (another person among them); none before
+    // a photo is accepted, or after one without a face.
+    const std::optional<TFaceMeasures>& Face() const { return face_; }
+    // The photo the result was cut from (a new photo keeps it); empty without a result.
+    TPhotoSource ResultSource() const;
+    // The files a save must not replace without asking: the result's photo, the photo opened last.
+    std::vector<TPhotoSource> Originals() const;
+
+    // --- open ---
+    // Takes in the file at path. A photo refused for want of a face forgets the last one's face.
+    TIntakeOutcome OpenFile(const std::filesystem::path& path);
+    // Takes in bytes as if read from a file.
+    TIntakeOutcome OpenBytes(std::vector<std::uint8_t> bytes);
+
+    // --- 自动对齐 ---
+    // Whether there is a photo with a face to frame.
+    bool CanAutoFrame() const;
+    // What 自动对齐 would do now; none when it cannot.
+    std::optional<TFraming> PlanAutoFrame() const;
+    // Zooms and places the photo as planned; none (and nothing changed) when it cannot.
+    std::optional<TFraming> AutoFrame();
+
+    // --- crop ---
+    // Cuts the result from what lies under the frame (Fit: squeezes the whole view into it) and
+    // works out its hints.
+    TViewStep Crop();
+    TViewStep Fit();
+
+    // --- check ---
+    // What the save's checks say of the result.
+    TSaveCheck Check() const { return CheckForSave(workspace_); }
+    // The checks point by point: of the result, and of a crop made now (the live marks).
+    TFrameVerdict ResultVerdict() const { return JudgeWorkspaceResult(workspace_); }
+    TFrameVerdict FrameVerdictNow() const { return JudgeFrameNow(workspace_); }
+
+    // --- save ---
+    // Saves the result at path as it is named (see NormaliseSaveName for a name from a person):
+    // a result the checks refuse is discarded and its refusal given; else WriteResult, with
+    // addCode appending the code; a path that is a link is followed unless links says to replace
+    // the link itself.
+    TSaveReport SaveTo(const std::filesystem::path& path,
+                       const std::function<bool(const std::filesystem::path&)>& addCode,
+                       TLinkHandling links = TLinkHandling::Follow);
+
+    // --- hints ---
+    // The hints for the result; the framing's warnings alone before a crop.
+    TPhotoHints Hints() const;
+
+    // --- a new working photo ---
+    // Takes photo, made from the working photo and of its size (its background replaced, say), as
+    // the photo to work on, with the zoom, the box, the faces and the head where they are;
+    // measures are its face's measures, measured anew from its pixels when none are given. The
+    // result cut before stays until the next crop. A later step ReplaceBackground(colour) will
+    // build the replacement (core/background/) and hand it here. Throws std::invalid_argument
+    // without a working photo with a face, or for a photo of another size.
+    void AdoptWorkingPhoto(TRgbRaster photo, std::optional<TFaceMeasures> measures = std::nullopt);
+
+  private:
+    TIntakeOutcome AfterIntake(TIntakeOutcome outcome);
+    void AfterCut(TViewStep step);
+
+    TFaceDetector& detector_;
+    TFaceDetector& eyeDetector_;
+    TPhotoWorkspace workspace_;
+    std::vector<std::uint8_t> buffer_;
+    TAcceptedPhoto accepted_;
+    std::optional<TFaceMeasures> face_;
+    TPhotoSource resultSource_;
+    std::vector<TFramingWarning> framingWarnings_;  // of the last 自动对齐 of this photo
+    std::vector<THint> resultHints_;                // of the last crop
+};
+
+// The save with a person at the screen, as the window's 另存为 makes it: the refusal shown, else
+// the save dialog, the question before replacing an original, then the save and its message.
+TSaveReport SaveWithDialogs(IUserInterface& ui, TPhotoSession& session,
+                            const std::function<bool(const std::filesystem::path&)>& addCode);
+
+}  // namespace corvantis

@@ -1,0 +1,306 @@
+#include "core/session/words.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "core/checks/checks.h"
+
+namespace corvantis {
+namespace {
+
+const char* ClassName(ColourClass c) {
+    switch (c) {
+        case ColourClass::B: return "蓝色";
+        case ColourClass::R: return "红色";
+        case ColourClass::W: return "白色";
+    }
+    return "";
+}
+
+// "A", "A和B", "A、B和C".
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? "和" : "、";
+        text += names[i];
+    }
+    return text;
+}
+
+// The text with what more is known in brackets, where anything is.
+std::string WithDetail(std::string text, const std::string& detail) {
+    if (!detail.empty()) text += "（" + detail + "）";
+    return text;
+}
+
+constexpr const char* kCannotSave = "，不能保存";
+
+}  // namespace
+
+std::string MissingDetectionFileMessage(const std::string& fileName) {
+    return "找不到人脸检测文件 " + fileName + "，请重新安装本程序。";
+}
+
+TMessage NoPhotoMessage() { return {kNoPhotoMessage, kErrorCaption, TMessageKind::Error}; }
+
+std::optional<TMessage> IntakeMessage(const TIntakeOutcome& outcome) {
+    switch (outcome.result) {
+        case TIntakeResult::Unreadable:
+            return TMessage{kUnreadableMessage, kHintCaption, TMessageKind::Information};
+        case TIntakeResult::TooSmall:
+            return TMessage{kTooSmallMessage, kHintCaption, TMessageKind::Information};
+        case TIntakeResult::NoFace:
+            if (!outcome.missingDetectionFile.empty())
+                return TMessage{MissingDetectionFileMessage(outcome.missingDetectionFile),
+                                kErrorCaption, TMessageKind::Error};
+            return TMessage{kNoFaceMessage, kErrorCaption, TMessageKind::Error};
+        case TIntakeResult::Cancelled:
+        case TIntakeResult::Accepted:
+            break;
+    }
+    return std::nullopt;
+}
+
+std::optional<TMessage> SaveMessage(const TSaveReport& report) {
+    switch (report.result) {
+        case TSaveResult::NoResult:
+            return TMessage{kNoResultMessage, kErrorCaption, TMessageKind::Error};
+        case TSaveResult::BadBackground:
+            return TMessage{kBadBackgroundMessage, kErrorCaption, TMessageKind::Error};
+        case TSaveResult::WhiteBorder:
+            return TMessage{kWhiteBorderMessage, kErrorCaption, TMessageKind::Error};
+        case TSaveResult::TrailerFailed:
+            return TMessage{kTrailerFailedMessage, kErrorCaption, TMessageKind::Error};
+        case TSaveResult::Saved: {
+            // The path as the platform writes it: C:\照片\face.jpg on Windows, not C:/照片/face.jpg.
+            std::filesystem::path shown = report.path;
+            shown.make_preferred();
+            return TMessage{kSavedMessage + PathToUtf8(shown), kSavedCaption,
+                            TMessageKind::Information};
+        }
+        case TSaveResult::Cancelled:
+            break;
+    }
+    return std::nullopt;
+}
+
+std::string PlaceName(TPoint point, TSize size) {
+    switch (PlaceOf(point, size)) {
+        case TFramePlace::TopLeft: return "左上角";
+        case TFramePlace::LeftSide: return "左侧上部";
+        case TFramePlace::TopRight: return "右上角";
+        case TFramePlace::RightSide: return "右侧上部";
+        case TFramePlace::TopLeftPart: return "上边左侧";
+        case TFramePlace::TopRightPart: return "上边右侧";
+        case TFramePlace::TopMiddle: return "上边中间";
+    }
+    return "";
+}
+
+std::string DescribeFault(const TFrameVerdict& verdict, TSize size) {
+    if (!verdict.backgroundUniform) {
+        if (verdict.otherColourWall || verdict.borderFits == 0) return "背景不是蓝、红或白色单色";
+        std::vector<std::string> names;
+        for (const TSampleVerdict& p : verdict.points) {
+            if (p.bottom || !p.fails) continue;
+            const std::string name = PlaceName(p.point, size);
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        }
+        return JoinNames(names) + "不是同一种背景色";
+    }
+    if (verdict.bottomWhite) return "框的底部是白色：照片太小或没有盖满框的下部";
+    if (!verdict.frameCovered) return "照片没有盖满裁剪框，有白色边框";
+    return {};
+}
+
+std::string DescribeVerdict(const TFrameVerdict& verdict, TSize size) {
+    const std::string fault = DescribeFault(verdict, size);
+    // A wall of another colour and white around the photo say what that means for the save.
+    if (!verdict.backgroundUniform)
+        return verdict.otherColourWall || verdict.borderFits == 0 ? fault + kCannotSave : fault;
+    if (verdict.bottomWhite) return fault;
+    if (!verdict.frameCovered) return fault + kCannotSave;
+    return std::string("背景：") + ClassName(verdict.borderClass) + "，可以裁剪保存";
+}
+
+std::string HintText(THint hint, const TFaceMeasures& face) {
+    switch (hint) {
+        case THint::SeveralFaces: return "照片中有多个人脸，报名照只能有本人一人";
+        case THint::WallColour: return "请在蓝、红或白色单色墙前拍照，或在头后挂白纸";
+        case THint::CrownNearTop: return "头顶离照片上边太近，请把照片往下移一些";
+        case THint::HeadTooWide: return "头像太大，请把照片缩小一些";
+        case THint::HeadTooNarrow: return "头像太小，请把照片放大一些";
+        case THint::Enlarged: return "头像需要放大，生成的照片可能模糊，最好换一张更清晰的照片";
+        case THint::FrameNotCovered: return "照片没有盖满裁剪框，白色部分会被裁入照片";
+        case THint::NearEdge: return FramingWarningText(TFramingWarning::NearEdge);
+        case THint::Tilted: {
+            const int degrees = static_cast<int>(std::lround(std::abs(face.tiltDegrees.value_or(0))));
+            return "头部倾斜约" + std::to_string(degrees) + "度，最好使用端正的照片";
+        }
+        case THint::UnevenLight: return "脸部一侧偏暗，光线不均匀";
+        case THint::TooDark: return "脸部太暗，最好换一张光线充足的照片";
+        case THint::TooBright: return "脸部太亮，曝光过度";
+        case THint::Blurred: return "照片不够清晰";
+    }
+    return "";
+}
+
+std::string FramingWarningText(TFramingWarning warning) {
+    switch (warning) {
+        case TFramingWarning::TooSmallToCover:
+            return "照片太小，放到最大也盖不满裁剪框，请换一张更大的照片";
+        case TFramingWarning::NearEdge: return "头像太靠近照片边缘，无法完全按要求放置";
+        case TFramingWarning::LargeKeptForCover: return "照片中的头像较大，为盖满裁剪框不能再缩小";
+        case TFramingWarning::SmallAtLargestZoom: return "照片中的头像太小，已放到最大仍偏小";
+        case TFramingWarning::SmallerByZoomStep: return "受缩放档位所限，头像比要求的小一些";
+        case TFramingWarning::LargerByZoomStep: return "受缩放档位所限，头像比要求的大一些";
+    }
+    return "";
+}
+
+std::string AutoFrameWarnings(const TFraming& framing, TSize frame) {
+    std::string text;
+    for (const TFramingWarning w : FramingWarnings(framing, frame))
+        text += FramingWarningText(w) + "。";
+    return text;
+}
+
+std::string AutoFrameNotice(const TFraming& framing, TSize frame) {
+    return AutoFrameWarnings(framing, frame) + "已自动对齐头像；可用滑块和鼠标微调。";
+}
+
+std::string OpeningNotice(const TFaceMeasures& face, const TFraming& planned, TSize frame) {
+    const std::vector<THint> hints = HintsForFraming(face, planned, frame);
+    return hints.empty() ? std::string() : "提示：" + HintText(hints.front(), face);
+}
+
+std::string CropNotice(const TFrameVerdict& verdict, TSize size, std::vector<THint> hints,
+                       const std::optional<TFaceMeasures>& face) {
+    std::string text = DescribeVerdict(verdict, size);
+    // Words that already say the photo leaves white in the frame (a frame the photo does not
+    // cover, or a white bottom) are not followed by the hint that says it again.
+    if (verdict.backgroundUniform && (verdict.bottomWhite || !verdict.frameCovered))
+        std::erase(hints, THint::FrameNotCovered);
+    if (!hints.empty()) text += "；" + HintText(hints.front(), face.value_or(TFaceMeasures{}));
+    return text;
+}
+
+std::string CropNotice(const TFrameVerdict& verdict, TSize size,
+                       const std::optional<TFaceMeasures>& face, int zoom,
+                       const std::optional<THead>& headInResult) {
+    return CropNotice(verdict, size, CropHints(verdict, face, zoom, headInResult), face);
+}
+
+std::vector<std::string> HintSentences(const std::vector<TFramingWarning>& framing,
+                                       const std::vector<THint>& hints, const TFaceMeasures& face) {
+    std::vector<std::string> sentences;
+    auto addOnce = [&](const std::string& text) {
+        if (!text.empty() && std::find(sentences.begin(), sentences.end(), text) == sentences.end())
+            sentences.push_back(text);
+    };
+    for (const TFramingWarning w : framing) addOnce(FramingWarningText(w));
+    for (const THint h : hints) addOnce(HintText(h, face));
+    return sentences;
+}
+
+std::string UnreadableDetailText(const TUnreadableDetail& detail) {
+    switch (detail.cause) {
+        case TUnreadableCause::Missing: return "文件不存在，可能已被删除或移走";
+        case TUnreadableCause::NotRegularFile: return "不是普通文件，而是文件夹、管道或设备";
+        case TUnreadableCause::TooLarge: return "文件大于1GB";
+        case TUnreadableCause::TooManyPixels:
+            return "照片超过6400万像素（" + std::to_string(detail.picture.width) + "×" +
+                   std::to_string(detail.picture.height) + "）";
+        case TUnreadableCause::SystemRefused: return detail.system;
+        case TUnreadableCause::Unknown: break;
+    }
+    return {};
+}
+
+std::string IntakeReason(const TIntakeOutcome& outcome, const std::string& detail) {
+    const auto message = IntakeMessage(outcome);
+    return WithDetail(message ? message->text : std::string(), detail);
+}
+
+std::string SaveRefusalReason(TSaveCheck check, const TFrameVerdict& verdict, TSize size) {
+    const auto message = SaveMessage(TSaveReport(RefusalOf(check)));
+    return WithDetail(message ? message->text : std::string(), DescribeFault(verdict, size));
+}
+
+std::string SavedNotice(const TSaveReport& report) {
+    if (report.result != TSaveResult::Saved) return {};
+    // Tenths of a kilobyte of 1024 bytes, rounded: the service's limit of 30720 bytes is 30 KB.
+    const std::uintmax_t tenths = (report.bytes * 10 + 512) / 1024;
+    return "已保存：" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+           " KB，JPEG 质量 " + std::to_string(report.quality);
+}
+
+std::vector<std::string> EveryStatusText(TSize size) {
+    std::vector<std::string> texts;
+    // Every verdict: each class passing, and every set of border points failing.
+    std::vector<std::string> verdicts;
+    const std::vector<TPoint> border = BorderSamplePoints(size);
+    const std::vector<TPoint> bottom = BottomSamplePoints(size);
+    for (unsigned failing = 0; failing < (1u << border.size()); ++failing) {
+        TFrameVerdict v;
+        int fails = 0;
+        for (std::size_t i = 0; i < border.size(); ++i) {
+            const bool f = (failing >> i) & 1u;
+            fails += f;
+            v.points.push_back({border[i], false, f});
+        }
+        for (const TPoint& p : bottom) v.points.push_back({p, true, false});
+        v.borderFits = static_cast<int>(border.size()) - fails;
+        v.backgroundUniform = fails == 0;
+        if (fails == 0) {
+            for (const ColourClass c : {ColourClass::B, ColourClass::R, ColourClass::W}) {
+                v.borderClass = c;
+                verdicts.push_back(DescribeVerdict(v, size));
+            }
+            v.bottomWhite = true;
+            verdicts.push_back(DescribeVerdict(v, size));
+            v.bottomWhite = false;
+            v.frameCovered = false;
+            verdicts.push_back(DescribeVerdict(v, size));
+        } else {
+            verdicts.push_back(DescribeVerdict(v, size));
+        }
+    }
+    // Every hint, with the widest numbers it can hold.
+    TFaceMeasures face;
+    face.tiltDegrees = 45;
+    std::vector<std::string> hints;
+    for (const THint h : AllHints()) hints.push_back(HintText(h, face));
+    for (const std::string& v : verdicts) {
+        texts.push_back(v);
+        for (const std::string& h : hints) texts.push_back(v + "；" + h);
+    }
+    for (const std::string& h : hints) texts.push_back("提示：" + h);
+    // After a save: the largest file a save writes, and one over the limit at quality 2.
+    for (const auto& [bytes, quality] : {std::pair<std::uintmax_t, int>{30729, 100}, {204800, 2}}) {
+        TSaveReport saved(TSaveResult::Saved);
+        saved.bytes = bytes;
+        saved.quality = quality;
+        texts.push_back(SavedNotice(saved));
+    }
+    // Every notice of 自动对齐.
+    for (int covers = 0; covers < 2; ++covers)
+        for (int placed = 0; placed < 2; ++placed)
+            for (int kept = 0; kept < 2; ++kept)
+                for (const double width : {60.0, 120.0, 200.0})
+                    for (const int zoom : {0, kMaxZoom}) {
+                        TFraming f;
+                        f.fillsFrame = covers;
+                        f.placedExactly = placed;
+                        f.headTop = placed ? kTargetHeadTop : 0;
+                        f.headCentreX = size.width / 2.0;
+                        f.sizeKeptForCover = kept;
+                        f.headWidth = width * size.width / 200.0;
+                        f.zoom = zoom;
+                        texts.push_back(AutoFrameNotice(f, size));
+                    }
+    return texts;
+}
+
+}  // namespace corvantis
