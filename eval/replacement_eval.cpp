@@ -47,6 +47,7 @@ struct TRow {
     bool accepted = false, replaced = false, saved = false, headInside = false;
     double width = 0, crown = 0, centre = 0;           // the labelled head in the result
     double crownOff = 0, leftOff = 0, rightOff = 0;     // separation against label, canvas px
+    double intakeCrownOff = 0, intakeLeftOff = 0, intakeRightOff = 0;  // the intake's head, the same
     int continued = 0;
     bool enlarged = false;
     std::string problem;
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
     TFaceDetector faces{std::filesystem::path(argv[1])};
     TFaceDetector eyes{std::filesystem::path(argv[1]), kEyeCascadeFileName};
     TFaceDetector separatorDetector{std::filesystem::path(argv[1])};
-    const TPersonSeparator separate = GrabCutSeparator(separatorDetector);
+    const TAreaSeparator separate = GrabCutSeparator(separatorDetector);
     std::vector<TRow> rows;
     for (const auto& label : labels) {
         TRow row;
@@ -115,6 +116,9 @@ int main(int argc, char** argv) {
         row.crownOff = (r.measures.head.top - truth.top) * scale;
         row.leftOff = (r.measures.head.left - truth.left) * scale;
         row.rightOff = (r.measures.head.right - truth.right) * scale;
+        row.intakeCrownOff = (accepted.head.top - truth.top) * scale;
+        row.intakeLeftOff = (accepted.head.left - truth.left) * scale;
+        row.intakeRightOff = (accepted.head.right - truth.right) * scale;
         if (row.replaced) {
             row.continued = r.room.bodyContinuedRows;
             row.enlarged = r.room.headEnlarged;
@@ -139,7 +143,7 @@ int main(int argc, char** argv) {
     }
 
     std::printf("%-40s %6s %6s %6s %5s %6s %6s %6s %4s %3s %7s %7s  %s\n", "photo", "width", "crown",
-                "centre", "saved", "crown", "left", "right", "cont", "enl", "intake", "replace", "problem");
+                "centre", "saved", "crown", "left", "right", "cont", "enl", "intake", "replace", "problem / the intake's crown, left, right off");
     int accepted = 0, inside = 0, resultOk = 0, separationOk = 0, saved = 0;
     double intakeSum = 0, replaceSum = 0;
     for (const TRow& r : rows) {
@@ -154,13 +158,14 @@ int main(int argc, char** argv) {
         separationOk += r.headInside && r.SeparationOk();
         intakeSum += r.intake;
         replaceSum += r.replacement;
-        std::printf("%-40s %6.1f%s %5.1f%s %5.1f%s %5s %+6.1f%s %+5.1f%s %+5.1f%s %4d %3s %6.3fs %6.3fs  %s%s\n",
+        std::printf("%-40s %6.1f%s %5.1f%s %5.1f%s %5s %+6.1f%s %+5.1f%s %+5.1f%s %4d %3s %6.3fs %6.3fs  %s%s [%+.0f %+.0f %+.0f]\n",
                     r.file.c_str(), r.width, std::abs(r.width - 120) <= 12 ? " " : "*", r.crown,
                     std::abs(r.crown - 40) <= 6 ? " " : "*", r.centre, std::abs(r.centre - 100) <= 8 ? " " : "*",
                     r.saved ? "yes" : "NO", r.crownOff, std::abs(r.crownOff) <= 8 ? " " : "*", r.leftOff,
                     std::abs(r.leftOff) <= 8 ? " " : "*", r.rightOff, std::abs(r.rightOff) <= 8 ? " " : "*",
                     r.continued, r.enlarged ? "yes" : "", r.intake, r.replacement, r.problem.c_str(),
-                    r.headInside ? "" : " (head not inside the photo)");
+                    r.headInside ? "" : " (head not inside the photo)", r.intakeCrownOff, r.intakeLeftOff,
+                    r.intakeRightOff);
     }
     auto percent = [&](int n) { return inside ? 100.0 * n / inside : 0.0; };
     std::printf("faces found %d/%zu; saved %d/%d; of %d with the head inside the photo: result within "

@@ -151,7 +151,7 @@ THeadInMask MeasureHeadInMask(const TMask& person, const TBoxF& face, double eye
     return m;
 }
 
-TReplacement ReplaceBackground(const TReplacementInput& in, const TPersonSeparator& separate) {
+TReplacement ReplaceBackground(const TReplacementInput& in, const TAreaSeparator& separate) {
     TReplacement out;
     const TFaceBox area = SeparationArea(in.photo.Size(), in.head);
     const double s0 = WorkingScale(in.head.Width());
@@ -225,7 +225,7 @@ TReplacement ReplaceBackground(const TReplacementInput& in, const TPersonSeparat
     return out;
 }
 
-TPersonSeparator GrabCutSeparator(TFaceDetector& detector) {
+TAreaSeparator GrabCutSeparator(TFaceDetector& detector) {
     return [&detector](const TRgbRaster& area, const TBoxF& f) -> std::optional<TMask> {
         const TSize half{std::max(1, area.Width() / 2), std::max(1, area.Height() / 2)};
         const TRgbRaster small = ResampleByArea(area, half);

@@ -19,7 +19,7 @@ namespace corvantis {
 
 // Separates the person from the background in a picture around them (the face given in its
 // pixels): 0 background, 255 person, same size as the picture; no value when it cannot.
-using TPersonSeparator = std::function<std::optional<TMask>(const TRgbRaster& area, const TBoxF& face)>;
+using TAreaSeparator = std::function<std::optional<TMask>(const TRgbRaster& area, const TBoxF& face)>;
 
 // Why a separation is not used: nothing is replaced then.
 enum class TSeparationProblem {
@@ -74,11 +74,11 @@ struct TReplacementInput {
     TBackdrop backdrop = TBackdrop::Blue;
 };
 
-TReplacement ReplaceBackground(const TReplacementInput& input, const TPersonSeparator& separate);
+TReplacement ReplaceBackground(const TReplacementInput& input, const TAreaSeparator& separate);
 
 // A separator from OpenCV's GrabCut (through the detector module): the picture halved, seeds laid
 // by the face (its middle and the chest below it are the person, the top and the sides far from
 // the head the background), three rounds.
-TPersonSeparator GrabCutSeparator(TFaceDetector& detector);
+TAreaSeparator GrabCutSeparator(TFaceDetector& detector);
 
 }  // namespace corvantis
