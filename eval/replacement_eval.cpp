@@ -2,8 +2,10 @@
 // head, runs 自动对齐 on the canvas, crops and applies the save checks, and prints per photo and
 // in total where the labelled head lands in the result and how well the separation found it:
 //
-//   build/release/bin/replacement_eval build/release/bin ../shared/fixtures/portraits [SHEET.png]
+//   build/release/bin/replacement_eval build/release/bin ../shared/fixtures/portraits [SHEET.png] [--grabcut]
 //
+// The person is separated by the program's model beside the cascade (refined by GrabCut); with
+// --grabcut by GrabCut alone, seeded from the face.
 // It writes a contact sheet of all results (SHEET.png, default replacement_sheet.png in the
 // current folder) and the same at twice the size (SHEET-2x.png), for a person to look at.
 #include <QColor>
@@ -17,6 +19,7 @@
 
 #include "core/background/background_replacement.h"
 #include "core/checks/checks.h"
+#include "core/faces/person_separation.h"
 #include "core/picture/area_reduction.h"
 #include "core/framing/auto_framing.h"
 #include "core/session/intake.h"
@@ -70,6 +73,11 @@ QImage ToImage(const TRgbRaster& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool grabCutOnly = false;
+    if (argc > 1 && std::string(argv[argc - 1]) == "--grabcut") {
+        grabCutOnly = true;
+        --argc;
+    }
     if (argc < 3 || argc > 4) {
         std::fprintf(stderr, "usage: replacement_eval CASCADE_DIR FOLDER [SHEET.png]\n");
         return 2;
@@ -84,7 +92,14 @@ int main(int argc, char** argv) {
     TFaceDetector faces{std::filesystem::path(argv[1])};
     TFaceDetector eyes{std::filesystem::path(argv[1]), kEyeCascadeFileName};
     TFaceDetector separatorDetector{std::filesystem::path(argv[1])};
-    const TAreaSeparator separate = GrabCutSeparator(separatorDetector);
+    TPersonSeparator model{std::filesystem::path(argv[1])};
+    if (!grabCutOnly && !model.EnsureLoaded()) {
+        std::fprintf(stderr, "the person separation model is missing: %s\n", model.MissingFile().c_str());
+        return 2;
+    }
+    const TAreaSeparator separate =
+        grabCutOnly ? GrabCutSeparator(separatorDetector)
+                    : TAreaSeparator([&model](const TRgbRaster& area, const TBoxF&) { return model.SeparatePerson(area); });
     std::vector<TRow> rows;
     for (const auto& label : labels) {
         TRow row;

@@ -217,7 +217,7 @@ TReplacement ReplaceBackground(const TReplacementInput& in, const TAreaSeparator
             q[2] = colour.b;
         }
     CopyRegion(room.canvas, p, composite, {0, 0, p.Width(), p.Height()});
-    ExtendBeyondPhoto(room.canvas, p, {colour, 24, 16});
+    ExtendBeyondPhoto(room.canvas, p, {colour, std::nullopt, 24, 16});
     room.transform = t;
     room.head = t.Map(head);
     room.bodyContinuedRows = layout.bodyContinuedRows;

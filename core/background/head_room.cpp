@@ -113,7 +113,17 @@ void ExtendBeyondPhoto(TRgbRaster& canvas, TRect p, const TExtension& e) {
         line.assign(std::size_t(W) * 3, 0.f);
         for (int j = 0; j < depth; ++j) {
             const std::uint8_t* row = canvas.Row(top ? p.top + j : p.bottom - 1 - j);
-            for (int i = 0; i < W * 3; ++i) line[std::size_t(i)] += row[i] / float(depth);
+            for (int x = 0; x < W; ++x) {
+                const std::uint8_t* px = row + 3 * x;
+                const bool unlike = top && e.wallAbove &&
+                                    std::abs(px[0] - e.wallAbove->r) + std::abs(px[1] - e.wallAbove->g) +
+                                            std::abs(px[2] - e.wallAbove->b) > 60;
+                const std::uint8_t wall[3] = {e.wallAbove ? e.wallAbove->r : std::uint8_t(0),
+                                              e.wallAbove ? e.wallAbove->g : std::uint8_t(0),
+                                              e.wallAbove ? e.wallAbove->b : std::uint8_t(0)};
+                for (int k = 0; k < 3; ++k)
+                    line[std::size_t(3 * x + k)] += (unlike ? wall[k] : px[k]) / float(depth);
+            }
         }
         edge.Build(line);
         const int from = top ? 0 : p.bottom, to = top ? p.top : H;
@@ -139,7 +149,9 @@ THeadRoom ExtendPlainWall(const TRgbRaster& photo, const THead& head) {
         photo, {(p.left - l.transform.offsetX) / s, (p.top - l.transform.offsetY) / s, p.Width() / s, p.Height() / s},
         {p.Width(), p.Height()});
     CopyRegion(room.canvas, p, region, {0, 0, p.Width(), p.Height()});
-    ExtendBeyondPhoto(room.canvas, p, {});
+    TExtension extension;
+    extension.wallAbove = PlainWallColour(photo, head);
+    ExtendBeyondPhoto(room.canvas, p, extension);
     room.transform = l.transform;
     room.head = l.transform.Map(head);
     room.bodyContinuedRows = l.bodyContinuedRows;
@@ -147,7 +159,14 @@ THeadRoom ExtendPlainWall(const TRgbRaster& photo, const THead& head) {
     return room;
 }
 
-std::optional<ColourClass> PlainWallClass(const TRgbRaster& photo, const THead& head) {
+namespace {
+
+struct TWallSamples {
+    std::optional<ColourClass> colourClass;
+    TRgb mean;
+};
+
+TWallSamples SampleWall(const TRgbRaster& photo, const THead& head) {
     const double w = head.Width(), h = head.bottom - head.top;
     std::vector<TPointF> points;
     for (const double dy : {0.12, 0.3})
@@ -171,13 +190,37 @@ std::optional<ColourClass> PlainWallClass(const TRgbRaster& photo, const THead& 
             }
         colours.push_back({std::uint8_t(sum[0] / 9), std::uint8_t(sum[1] / 9), std::uint8_t(sum[2] / 9)});
     }
-    if (colours.size() < 4) return std::nullopt;
+    TWallSamples out;
+    if (colours.size() < 4) return out;
+    int sum[3] = {0, 0, 0};
+    for (const TRgb c : colours) {
+        sum[0] += c.r;
+        sum[1] += c.g;
+        sum[2] += c.b;
+    }
+    const int n = static_cast<int>(colours.size());
+    out.mean = {std::uint8_t(sum[0] / n), std::uint8_t(sum[1] / n), std::uint8_t(sum[2] / n)};
     for (const ColourClass c : {ColourClass::B, ColourClass::R, ColourClass::W}) {
         bool all = true;
         for (const TRgb colour : colours) all = all && PixelMismatch(colour, c) == 0;
-        if (all) return c;
+        if (all) {
+            out.colourClass = c;
+            break;
+        }
     }
-    return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
+std::optional<ColourClass> PlainWallClass(const TRgbRaster& photo, const THead& head) {
+    return SampleWall(photo, head).colourClass;
+}
+
+std::optional<TRgb> PlainWallColour(const TRgbRaster& photo, const THead& head) {
+    const TWallSamples s = SampleWall(photo, head);
+    if (!s.colourClass) return std::nullopt;
+    return s.mean;
 }
 
 }  // namespace corvantis

@@ -55,6 +55,9 @@ TCanvasLayout PlanCanvas(TSize photo, const THead& head);
 // body continues), or not faded.
 struct TExtension {
     std::optional<TRgb> fadeTo;
+    // Above the photo, edge pixels far from this colour (a head at the photo's top) are taken as
+    // it, so that hair is not drawn out upward.
+    std::optional<TRgb> wallAbove;
     int sideFade = 24;
     int topFade = 16;
 };
@@ -79,5 +82,7 @@ THeadRoom ExtendPlainWall(const TRgbRaster& photo, const THead& head);
 // the head, within the photo) passes the save checks as that one class; none when the points
 // disagree or too few lie in the photo.
 std::optional<ColourClass> PlainWallClass(const TRgbRaster& photo, const THead& head);
+// The mean colour of those points, where they pass as one class.
+std::optional<TRgb> PlainWallColour(const TRgbRaster& photo, const THead& head);
 
 }  // namespace corvantis
