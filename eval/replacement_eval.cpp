@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -126,6 +127,13 @@ int main(int argc, char** argv) {
         row.replacement = Since(start);
         row.problem = ProblemName(r.problem);
         row.replaced = r.problem == TSeparationProblem::None;
+        if (const char* dump = std::getenv("CORVANTIS_EVAL_DUMP"); dump && row.replaced) {
+            QImage a(r.alpha.width, r.alpha.height, QImage::Format_Grayscale8);
+            for (int y = 0; y < a.height(); ++y)
+                std::memcpy(a.scanLine(y), r.alpha.alpha.data() + std::size_t(y) * std::size_t(a.width()), std::size_t(a.width()));
+            a.save(QString::fromStdString(std::string(dump) + "/" + label.file + ".alpha.png"));
+            ToImage(r.room.canvas).save(QString::fromStdString(std::string(dump) + "/" + label.file + ".canvas.png"));
+        }
         const TPhotoToCanvas& t = r.room.transform;
         const double scale = row.replaced ? t.scale : WorkingScale(accepted.head.Width());
         row.crownOff = (r.measures.head.top - truth.top) * scale;

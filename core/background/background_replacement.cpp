@@ -72,7 +72,7 @@ TFaceBox SeparationArea(TSize photo, const THead& head) {
     return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
-std::optional<TMask> PersonAtFace(const TMask& mask, const TBoxF& face) {
+std::optional<TMask> PersonAtFace(const TMask& mask, const TBoxF& face, double shoulderRow) {
     const int w = mask.width, h = mask.height;
     if (mask.Empty()) return std::nullopt;
     auto person = [&](int i) { return mask.alpha[std::size_t(i)] >= 128; };
@@ -92,7 +92,13 @@ std::optional<TMask> PersonAtFace(const TMask& mask, const TBoxF& face) {
     if (seed < 0) return std::nullopt;
     std::vector<std::uint8_t> inPerson(std::size_t(w) * std::size_t(h), 0);
     inPerson[std::size_t(seed)] = 1;
-    Fill(w, h, {seed}, inPerson, person);
+    // Above the shoulders, only what is joined to the face there; below, what is joined to that.
+    const int shoulders = std::clamp(static_cast<int>(shoulderRow), seed / w + 1, h);
+    Fill(w, h, {seed}, inPerson, [&](int i) { return i / w < shoulders && person(i); });
+    std::vector<int> below;
+    for (int x = 0; x < w && shoulders < h; ++x)
+        if (inPerson[std::size_t((shoulders - 1) * w + x)]) below.push_back((shoulders - 1) * w + x);
+    Fill(w, h, std::move(below), inPerson, [&](int i) { return i / w >= shoulders && person(i); });
     // The background reached from the picture's border; what it does not reach is a hole.
     std::vector<std::uint8_t> outside(inPerson.size(), 0);
     std::vector<int> border;
@@ -122,15 +128,19 @@ THeadInMask MeasureHeadInMask(const TMask& person, const TBoxF& face, double eye
     THeadInMask m;
     const int w = person.width, h = person.height;
     const double cx = face.CentreX();
-    const int c0 = std::max(0, static_cast<int>(cx - 0.9 * face.width));
-    const int c1 = std::min(w - 1, static_cast<int>(cx + 0.9 * face.width));
+    // The crown: the highest the person reaches in an unbroken run up from the face's top, in the
+    // columns over the face's middle (so that a region beside the head that meets it lower down
+    // does not count).
+    const int c0 = std::max(0, static_cast<int>(cx - 0.5 * face.width));
+    const int c1 = std::min(w - 1, static_cast<int>(cx + 0.5 * face.width));
+    const int faceTop = std::clamp(static_cast<int>(face.y + 0.15 * face.height), 0, h - 1);
     int top = -1;
-    for (int y = 0; y < h && top < 0; ++y)
-        for (int x = c0; x <= c1; ++x)
-            if (person.At(x, y) >= 128) {
-                top = y;
-                break;
-            }
+    for (int x = c0; x <= c1; ++x) {
+        if (person.At(x, faceTop) < 128) continue;
+        int y = faceTop;
+        while (y > 0 && person.At(x, y - 1) >= 128) --y;
+        top = top < 0 ? y : std::min(top, y);
+    }
     for (std::size_t i = 0; i < person.alpha.size(); ++i) m.personPixels += person.alpha[i] >= 128;
     if (top < 0) return m;
     m.top = top;
@@ -166,7 +176,12 @@ TReplacement ReplaceBackground(const TReplacementInput& in, const TAreaSeparator
         out.problem = TSeparationProblem::NotSeparated;
         return out;
     }
-    const std::optional<TMask> person = PersonAtFace(*mask, face);
+    // Above the shoulders, nothing further from the face's middle than the widest head reaches
+    // belongs to the person (another person behind, a sign the separation took for them).
+    for (int y = 0; y < std::min(mask->height, static_cast<int>(face.y + 1.1 * face.height)); ++y)
+        for (int x = 0; x < mask->width; ++x)
+            if (std::abs(x + 0.5 - face.CentreX()) > kMaxHeadInFaces / 2 * face.width) mask->At(x, y) = 0;
+    const std::optional<TMask> person = PersonAtFace(*mask, face, face.y + 1.1 * face.height);
     if (!person) {
         out.problem = TSeparationProblem::NoPersonAtFace;
         return out;
@@ -204,25 +219,33 @@ TReplacement ReplaceBackground(const TReplacementInput& in, const TAreaSeparator
         }
     }
     alpha = GuideMask(region, alpha, kGuideRadius, kGuideEps);
-    const TRgb colour = BackdropColour(in.backdrop);
-    const TRgbRaster composite = CompositeOnColour(
-        Decontaminate(region, alpha, EstimateBackground(region, alpha, kBackgroundRadius)), alpha, colour);
+    out.foreground = Decontaminate(region, alpha, EstimateBackground(region, alpha, kBackgroundRadius));
+    out.alpha = std::move(alpha);
+    out.photoInCanvas = p;
     THeadRoom& room = out.room;
-    room.canvas = TRgbRaster::MakeUninitialised(layout.canvas.width, layout.canvas.height);
-    for (int y = 0; y < room.canvas.Height(); ++y)
-        for (int x = 0; x < room.canvas.Width(); ++x) {
-            std::uint8_t* q = room.canvas.Row(y) + 3 * x;
-            q[0] = colour.r;
-            q[1] = colour.g;
-            q[2] = colour.b;
-        }
-    CopyRegion(room.canvas, p, composite, {0, 0, p.Width(), p.Height()});
-    ExtendBeyondPhoto(room.canvas, p, {colour, std::nullopt, 24, 16});
     room.transform = t;
     room.head = t.Map(head);
     room.bodyContinuedRows = layout.bodyContinuedRows;
     room.headEnlarged = layout.headEnlarged;
+    room.canvas = TRgbRaster::MakeUninitialised(layout.canvas.width, layout.canvas.height);
+    ComposeCanvas(out, in.backdrop);
     return out;
+}
+
+void ComposeCanvas(TReplacement& r, TBackdrop backdrop) {
+    TRgbRaster& canvas = r.room.canvas;
+    if (canvas.IsEmpty() || r.alpha.Empty()) return;
+    const TRgb colour = BackdropColour(backdrop);
+    for (int y = 0; y < canvas.Height(); ++y)
+        for (int x = 0; x < canvas.Width(); ++x) {
+            std::uint8_t* q = canvas.Row(y) + 3 * x;
+            q[0] = colour.r;
+            q[1] = colour.g;
+            q[2] = colour.b;
+        }
+    const TRect& p = r.photoInCanvas;
+    CopyRegion(canvas, p, CompositeOnColour(r.foreground, r.alpha, colour), {0, 0, p.Width(), p.Height()});
+    ExtendBeyondPhoto(canvas, p, {colour, std::nullopt, 24, 16});
 }
 
 TAreaSeparator GrabCutSeparator(TFaceDetector& detector) {

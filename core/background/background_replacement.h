@@ -45,11 +45,14 @@ struct TMaskMeasures {
 TFaceBox SeparationArea(TSize photo, const THead& head);
 
 // The person region of a separation, cleaned: the region joined to the face (4-connected, alpha
-// at least 128) with its holes filled; other regions cleared. Soft values along its edge stay.
-// No value when the face's middle is not in a person region.
-std::optional<TMask> PersonAtFace(const TMask& mask, const TBoxF& face);
+// at least 128; above shoulderRow joined to it there, so that a person behind, met only by the
+// shoulders, is not taken) with its holes filled; other regions cleared. Soft values along its
+// edge stay. No value when the face's middle is not in a person region.
+std::optional<TMask> PersonAtFace(const TMask& mask, const TBoxF& face, double shoulderRow);
 
 // The head measured in a cleaned mask (mask pixels); eyeRow is the pupils' row (or an estimate).
+// The crown is the highest point of the unbroken runs up from the face's top over its middle;
+// left and right the widest run through the face's middle from there down to the nose.
 struct THeadInMask {
     double left = 0, right = 0, top = 0;
     double personPixels = 0;
@@ -62,6 +65,11 @@ struct TReplacement {
     TSeparationProblem problem = TSeparationProblem::None;
     THeadRoom room;         // the canvas (empty on a problem)
     TMaskMeasures measures; // of the separation
+    // The person as composited: their own colours (the old background taken out of the edge)
+    // and how much of each pixel is theirs, over the canvas pixels the photo covers.
+    TRgbRaster foreground;
+    TMask alpha;
+    TRect photoInCanvas;
 };
 
 // Everything the replacement is given: the working photo, the faces the intake found and the head
@@ -75,6 +83,10 @@ struct TReplacementInput {
 };
 
 TReplacement ReplaceBackground(const TReplacementInput& input, const TAreaSeparator& separate);
+
+// Composes the canvas again on another plain colour (no separation needed): the person over the
+// colour, extended beyond the photo as the replacement does.
+void ComposeCanvas(TReplacement& replacement, TBackdrop backdrop);
 
 // A separator from OpenCV's GrabCut (through the detector module): the picture halved, seeds laid
 // by the face (its middle and the chest below it are the person, the top and the sides far from

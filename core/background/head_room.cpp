@@ -105,17 +105,15 @@ void ExtendBeyondPhoto(TRgbRaster& canvas, TRect p, const TExtension& e) {
             }
         }
     }
-    // Above and below, along whole rows (the sides are filled by now).
-    for (int end = 0; end < 2; ++end) {
-        const bool top = end == 0;
-        if (top ? p.top <= 0 : p.bottom >= H) continue;
+    // Above, along whole rows (the sides are filled by now): the mean of the top rows.
+    if (p.top > 0) {
         const int depth = std::min(4, p.Height());
         line.assign(std::size_t(W) * 3, 0.f);
         for (int j = 0; j < depth; ++j) {
-            const std::uint8_t* row = canvas.Row(top ? p.top + j : p.bottom - 1 - j);
+            const std::uint8_t* row = canvas.Row(p.top + j);
             for (int x = 0; x < W; ++x) {
                 const std::uint8_t* px = row + 3 * x;
-                const bool unlike = top && e.wallAbove &&
+                const bool unlike = e.wallAbove &&
                                     std::abs(px[0] - e.wallAbove->r) + std::abs(px[1] - e.wallAbove->g) +
                                             std::abs(px[2] - e.wallAbove->b) > 60;
                 const std::uint8_t wall[3] = {e.wallAbove ? e.wallAbove->r : std::uint8_t(0),
@@ -126,15 +124,30 @@ void ExtendBeyondPhoto(TRgbRaster& canvas, TRect p, const TExtension& e) {
             }
         }
         edge.Build(line);
-        const int from = top ? 0 : p.bottom, to = top ? p.top : H;
-        for (int y = from; y < to; ++y) {
-            const int d = top ? p.top - y : y - p.bottom + 1;
-            const int r = top ? std::min(2 + d / 3, 16) : std::min(1 + d / 3, 10);
+        for (int y = 0; y < p.top; ++y) {
+            const int d = p.top - y;
+            const int r = std::min(2 + d / 3, 16);
             std::uint8_t* row = canvas.Row(y);
             for (int x = 0; x < W; ++x) {
                 edge.Mean(x, r, colour);
-                Put(row + 3 * x, colour, top ? e.fadeTo : std::nullopt, double(d) / std::max(e.topFade, 1));
+                Put(row + 3 * x, colour, e.fadeTo, double(d) / std::max(e.topFade, 1));
             }
+        }
+    }
+    // Below, the body goes on as the rows above the edge mirrored, a little softer the further
+    // down: the clothes keep their texture and there is no seam.
+    for (int y = p.bottom; y < H; ++y) {
+        const int d = y - p.bottom + 1;
+        const int source = std::max(p.top, p.bottom - d);
+        const std::uint8_t* from = canvas.Row(source);
+        line.assign(std::size_t(W) * 3, 0.f);
+        for (int i = 0; i < W * 3; ++i) line[std::size_t(i)] = from[i];
+        edge.Build(line);
+        const int r = std::min(d / 4, 5);
+        std::uint8_t* row = canvas.Row(y);
+        for (int x = 0; x < W; ++x) {
+            edge.Mean(x, r, colour);
+            Put(row + 3 * x, colour, std::nullopt, 0);
         }
     }
 }

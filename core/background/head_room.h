@@ -62,7 +62,8 @@ struct TExtension {
     int topFade = 16;
 };
 // Fills the canvas outside photoInCanvas from the rows and columns at the photo's edge, blurred
-// more the further from it (so that noise and texture are not drawn out into stripes).
+// more the further from it (so that noise and texture are not drawn out into stripes); below the
+// photo with its last rows mirrored, softened with the distance.
 void ExtendBeyondPhoto(TRgbRaster& canvas, TRect photoInCanvas, const TExtension& extension);
 
 // A canvas and how it was made.

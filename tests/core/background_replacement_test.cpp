@@ -400,13 +400,17 @@ TEST(PersonAtFace, KeepsTheFacesRegionWithItsHolesAndDropsTheRest) {
     m.At(20, 14) = 0;                          // a hole (an eye's highlight)
     for (int y = 2; y < 6; ++y) m.At(35, y) = 255;  // another region (a leak)
     m.At(9, 20) = 100;                         // a soft edge pixel
-    const auto person = PersonAtFace(m, {14, 14, 12, 12});
+    for (int y = 2; y < 40; ++y) m.At(2, y) = 255;  // a person behind, met at the shoulders
+    for (int x = 2; x < 10; ++x) m.At(x, 28) = 255;
+    const auto person = PersonAtFace(m, {14, 14, 12, 12}, 26);
     ASSERT_TRUE(person);
     EXPECT_EQ(person->At(20, 14), 255);
     EXPECT_EQ(person->At(35, 3), 0);
     EXPECT_EQ(person->At(9, 20), 100);
     EXPECT_EQ(person->At(12, 12), 255);
-    EXPECT_FALSE(PersonAtFace(TMask(40, 40, 0), {14, 14, 12, 12}));
+    EXPECT_EQ(person->At(2, 10), 0);   // above the shoulders: not joined to the face there
+    EXPECT_EQ(person->At(2, 30), 255); // below them it is the same region
+    EXPECT_FALSE(PersonAtFace(TMask(40, 40, 0), {14, 14, 12, 12}, 26));
 }
 
 TEST(MeasureHeadInMask, TakesTheCrownAndTheWidestRowDownToTheNose) {
