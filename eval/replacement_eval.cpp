@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <chrono>
+#include <sys/resource.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,7 @@ struct TRow {
     bool enlarged = false;
     std::string problem;
     double intake = 0, replacement = 0;
+    double peakAddedMb = 0, megapixels = 0;  // the process's peak grew by this in the replacement
     TRgbRaster result;
     bool ResultOk() const {
         return saved && std::abs(width - 120) <= 12 && std::abs(crown - 40) <= 6 && std::abs(centre - 100) <= 8;
@@ -122,9 +124,15 @@ int main(int argc, char** argv) {
         const THead truth{label.head.left * kx, label.head.right * kx, label.head.top * ky, label.head.bottom * ky};
         row.headInside = label.head.top > 0 && label.head.left > 0 && label.head.right < label.size.width;
         const TFaceBox face = *LargestFace(accepted.faces);
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
         start = std::chrono::steady_clock::now();
         const TReplacement r = ReplaceBackground({photo, face, accepted.eyes, accepted.head, TBackdrop::Blue}, separate);
         row.replacement = Since(start);
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        row.peakAddedMb = (after.ru_maxrss - before.ru_maxrss) / 1024.0;
+        row.megapixels = photo.Width() * double(photo.Height()) / 1e6;
         row.problem = ProblemName(r.problem);
         row.replaced = r.problem == TSeparationProblem::None;
         if (const char* dump = std::getenv("CORVANTIS_EVAL_DUMP"); dump && row.replaced) {
@@ -195,6 +203,15 @@ int main(int argc, char** argv) {
                 "120±12 / 40±6 / 100±8 and saved %d (%.0f %%), separation within 8 px %d (%.0f %%)\n",
                 accepted, rows.size(), saved, accepted, inside, resultOk, percent(resultOk), separationOk,
                 percent(separationOk));
+    // The first photo of the largest size seen so far raises the peak most; its rise is the figure.
+    double peakAdded = 0, largest = 0;
+    for (const TRow& r : rows)
+        if (r.accepted && r.megapixels > largest) {
+            largest = r.megapixels;
+            peakAdded = std::max(peakAdded, r.peakAddedMb);
+        }
+    std::printf("peak resident memory added by a replacement: %.0f MB at most (photos up to %.1f MP)\n",
+                peakAdded, largest);
     std::printf("time: intake %.2f s in all, replacement %.2f s in all (ratio %.2f)\n", intakeSum, replaceSum,
                 intakeSum > 0 ? replaceSum / intakeSum : 0.0);
 

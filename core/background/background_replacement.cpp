@@ -12,6 +12,10 @@ namespace {
 
 // The working pixels the area reaches beside the head's centre, above the crown and below it.
 constexpr double kAreaHalfWidth = 170, kAreaAbove = 110, kAreaBelow = 320;
+// The area is reduced this much larger than the working size, so that the canvas (at the scale
+// the mask's head asks for, which differs from the intake's by a few per cent) is nearly always
+// reduced from it rather than from the photo again.
+constexpr double kAreaOversize = 1.25;
 
 // The guided filter's window and strength at the working size (the head 120 pixels wide).
 constexpr int kGuideRadius = 3;
@@ -164,7 +168,7 @@ THeadInMask MeasureHeadInMask(const TMask& person, const TBoxF& face, double eye
 TReplacement ReplaceBackground(const TReplacementInput& in, const TAreaSeparator& separate) {
     TReplacement out;
     const TFaceBox area = SeparationArea(in.photo.Size(), in.head);
-    const double s0 = WorkingScale(in.head.Width());
+    const double s0 = std::min(1.0, kAreaOversize * WorkingScale(in.head.Width()));
     const TSize size0 = ScaledSize({area.width, area.height}, s0);
     const TRgbRaster picture = ResampleByArea(
         in.photo, {double(area.x), double(area.y), double(area.width), double(area.height)}, size0);
@@ -207,9 +211,18 @@ TReplacement ReplaceBackground(const TReplacementInput& in, const TAreaSeparator
     const TCanvasLayout layout = PlanCanvas(in.photo.Size(), head);
     const TRect& p = layout.photoInCanvas;
     const TPhotoToCanvas& t = layout.transform;
-    const TRgbRaster region = ResampleByArea(
-        in.photo, {(p.left - t.offsetX) / t.scale, (p.top - t.offsetY) / t.scale, p.Width() / t.scale, p.Height() / t.scale},
-        {p.Width(), p.Height()});
+    const TAreaF inPhoto{(p.left - t.offsetX) / t.scale, (p.top - t.offsetY) / t.scale, p.Width() / t.scale,
+                         p.Height() / t.scale};
+    // From the reduced area where it holds enough detail and covers the canvas's part of the
+    // photo, else from the photo.
+    const bool fromArea = t.scale <= std::min(kx, ky) && inPhoto.left >= area.x && inPhoto.top >= area.y &&
+                          inPhoto.Right() <= area.x + area.width + 1e-6 &&
+                          inPhoto.Bottom() <= area.y + area.height + 1e-6;
+    const TRgbRaster region =
+        fromArea ? ResampleByArea(picture, {(inPhoto.left - area.x) * kx, (inPhoto.top - area.y) * ky,
+                                            inPhoto.width * kx, inPhoto.height * ky},
+                                  {p.Width(), p.Height()})
+                 : ResampleByArea(in.photo, inPhoto, {p.Width(), p.Height()});
     TMask alpha(p.Width(), p.Height());
     for (int y = 0; y < p.Height(); ++y) {
         const double py = ((p.top + y + 0.5 - t.offsetY) / t.scale - area.y) * ky;
@@ -245,7 +258,7 @@ void ComposeCanvas(TReplacement& r, TBackdrop backdrop) {
         }
     const TRect& p = r.photoInCanvas;
     CopyRegion(canvas, p, CompositeOnColour(r.foreground, r.alpha, colour), {0, 0, p.Width(), p.Height()});
-    ExtendBeyondPhoto(canvas, p, {colour, std::nullopt, 24, 16});
+    ExtendBeyondPhoto(canvas, p, {colour, std::nullopt, 24, 8});
 }
 
 TAreaSeparator GrabCutSeparator(TFaceDetector& detector) {

@@ -42,6 +42,7 @@ struct TMaskMeasures {
 
 // The area of the photo (photo pixels, inside it) looked at for a head: 170 working pixels
 // beside the head's centre each way, 110 above its crown and 320 below, at the working scale.
+// It is separated reduced to a quarter more than the working size.
 TFaceBox SeparationArea(TSize photo, const THead& head);
 
 // The person region of a separation, cleaned: the region joined to the face (4-connected, alpha

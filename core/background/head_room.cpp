@@ -134,20 +134,32 @@ void ExtendBeyondPhoto(TRgbRaster& canvas, TRect p, const TExtension& e) {
             }
         }
     }
-    // Below, the body goes on as the rows above the edge mirrored, a little softer the further
-    // down: the clothes keep their texture and there is no seam.
-    for (int y = p.bottom; y < H; ++y) {
-        const int d = y - p.bottom + 1;
-        const int source = std::max(p.top, p.bottom - d);
-        const std::uint8_t* from = canvas.Row(source);
-        line.assign(std::size_t(W) * 3, 0.f);
-        for (int i = 0; i < W * 3; ++i) line[std::size_t(i)] = from[i];
-        edge.Build(line);
-        const int r = std::min(d / 4, 5);
-        std::uint8_t* row = canvas.Row(y);
-        for (int x = 0; x < W; ++x) {
-            edge.Mean(x, r, colour);
-            Put(row + 3 * x, colour, std::nullopt, 0);
+    // Below, the body goes on as the rows above the edge mirrored, turning over the first rows
+    // into the mean of the last rows, ever softer: the clothes keep their texture at the seam,
+    // and neither a pattern's mirror image nor a stripe drawn out shows further down.
+    if (p.bottom < H) {
+        const int depth = std::min(4, p.Height());
+        std::vector<float> mean(std::size_t(W) * 3, 0.f);
+        for (int j = 0; j < depth; ++j) {
+            const std::uint8_t* row = canvas.Row(p.bottom - 1 - j);
+            for (int i = 0; i < W * 3; ++i) mean[std::size_t(i)] += row[i] / float(depth);
+        }
+        TEdgeLine steady;
+        steady.Build(mean);
+        float mirrored[3], smooth[3];
+        for (int y = p.bottom; y < H; ++y) {
+            const int d = y - p.bottom + 1;
+            const std::uint8_t* from = canvas.Row(std::max(p.top, p.bottom - d));
+            line.assign(from, from + std::size_t(W) * 3);
+            edge.Build(line);
+            const float t = std::min(1.0f, d / 16.0f);
+            std::uint8_t* row = canvas.Row(y);
+            for (int x = 0; x < W; ++x) {
+                edge.Mean(x, std::min(d / 4, 4), mirrored);
+                steady.Mean(x, std::min(1 + d / 2, 10), smooth);
+                for (int k = 0; k < 3; ++k) colour[k] = (1 - t) * mirrored[k] + t * smooth[k];
+                Put(row + 3 * x, colour, std::nullopt, 0);
+            }
         }
     }
 }
