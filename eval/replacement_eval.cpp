@@ -12,7 +12,6 @@
 #include <QImage>
 #include <QPainter>
 #include <chrono>
-#include <sys/resource.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +65,18 @@ struct TRow {
         return replaced && std::abs(crownOff) <= 8 && std::abs(leftOff) <= 8 && std::abs(rightOff) <= 8;
     }
 };
+
+// A figure of /proc/self/status in MB (0 where there is none).
+double StatusMb(const char* key) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, std::strlen(key)) == 0) kb = std::atof(line + std::strlen(key));
+    std::fclose(f);
+    return kb / 1024;
+}
 
 QImage ToImage(const TRgbRaster& r) {
     QImage image(r.Width(), r.Height(), QImage::Format_RGB888);
@@ -124,14 +135,17 @@ int main(int argc, char** argv) {
         const THead truth{label.head.left * kx, label.head.right * kx, label.head.top * ky, label.head.bottom * ky};
         row.headInside = label.head.top > 0 && label.head.left > 0 && label.head.right < label.size.width;
         const TFaceBox face = *LargestFace(accepted.faces);
-        rusage before{};
-        getrusage(RUSAGE_SELF, &before);
+        // The peak is reset (Linux: 5 to clear_refs) so that the replacement's own rise shows.
+        std::FILE* reset = std::fopen("/proc/self/clear_refs", "w");
+        if (reset) {
+            std::fputs("5", reset);
+            std::fclose(reset);
+        }
+        const double rssBefore = StatusMb("VmRSS:");
         start = std::chrono::steady_clock::now();
         const TReplacement r = ReplaceBackground({photo, face, accepted.eyes, accepted.head, TBackdrop::Blue}, separate);
         row.replacement = Since(start);
-        rusage after{};
-        getrusage(RUSAGE_SELF, &after);
-        row.peakAddedMb = (after.ru_maxrss - before.ru_maxrss) / 1024.0;
+        row.peakAddedMb = reset ? StatusMb("VmHWM:") - rssBefore : 0;
         row.megapixels = photo.Width() * double(photo.Height()) / 1e6;
         row.problem = ProblemName(r.problem);
         row.replaced = r.problem == TSeparationProblem::None;
@@ -203,13 +217,11 @@ int main(int argc, char** argv) {
                 "120±12 / 40±6 / 100±8 and saved %d (%.0f %%), separation within 8 px %d (%.0f %%)\n",
                 accepted, rows.size(), saved, accepted, inside, resultOk, percent(resultOk), separationOk,
                 percent(separationOk));
-    // The first photo of the largest size seen so far raises the peak most; its rise is the figure.
     double peakAdded = 0, largest = 0;
-    for (const TRow& r : rows)
-        if (r.accepted && r.megapixels > largest) {
-            largest = r.megapixels;
-            peakAdded = std::max(peakAdded, r.peakAddedMb);
-        }
+    for (const TRow& r : rows) {
+        peakAdded = std::max(peakAdded, r.peakAddedMb);
+        largest = std::max(largest, r.megapixels);
+    }
     std::printf("peak resident memory added by a replacement: %.0f MB at most (photos up to %.1f MP)\n",
                 peakAdded, largest);
     std::printf("time: intake %.2f s in all, replacement %.2f s in all (ratio %.2f)\n", intakeSum, replaceSum,
