@@ -149,7 +149,8 @@ THeadInMask MeasureHeadInMask(const TMask& person, const TBoxF& face, double eye
     if (top < 0) return m;
     m.top = top;
     m.touchesTop = top == 0;
-    const int noseRow = std::min(h - 1, static_cast<int>(eyeRow + 0.32 * face.height));
+    const int noseRow = std::clamp(static_cast<int>(eyeRow + 0.32 * face.height), 0, h - 1);
+    m.noseRow = noseRow;
     const int x = std::clamp(static_cast<int>(cx), 0, w - 1);
     int left = x, right = x;
     for (int y = top; y <= noseRow; ++y) {
@@ -185,7 +186,7 @@ TReplacement ReplaceBackground(const TReplacementInput& in, const TAreaSeparator
     for (int y = 0; y < std::min(mask->height, static_cast<int>(face.y + 1.1 * face.height)); ++y)
         for (int x = 0; x < mask->width; ++x)
             if (std::abs(x + 0.5 - face.CentreX()) > kMaxHeadInFaces / 2 * face.width) mask->At(x, y) = 0;
-    const std::optional<TMask> person = PersonAtFace(*mask, face, face.y + 1.1 * face.height);
+    std::optional<TMask> person = PersonAtFace(*mask, face, face.y + 1.1 * face.height);
     if (!person) {
         out.problem = TSeparationProblem::NoPersonAtFace;
         return out;
@@ -201,6 +202,11 @@ TReplacement ReplaceBackground(const TReplacementInput& in, const TAreaSeparator
         out.problem = TSeparationProblem::LargerThanFaceImplies;
     else if (headInFaces < kMinHeadInFaces || out.measures.personInFaces < kMinPersonInFaces)
         out.problem = TSeparationProblem::SmallerThanFaceImplies;
+    // Down to the nose, whatever lies beside the head's widest run is not the head (someone
+    // behind, met lower down): it is not the person.
+    for (int y = 0; y <= std::min(hm.noseRow, person->height - 1); ++y)
+        for (int x = 0; x < person->width; ++x)
+            if (x < hm.left - 2 || x >= hm.right + 2) person->At(x, y) = 0;
     THead head{hm.left / kx + area.x, hm.right / kx + area.x, hm.top / ky + area.y, in.head.bottom};
     out.measures.crownAtPhotoTop = hm.touchesTop && area.y == 0;
     if (out.measures.crownAtPhotoTop) head.top = std::min(head.top, in.head.top);

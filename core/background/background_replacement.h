@@ -57,6 +57,7 @@ std::optional<TMask> PersonAtFace(const TMask& mask, const TBoxF& face, double s
 struct THeadInMask {
     double left = 0, right = 0, top = 0;
     double personPixels = 0;
+    int noseRow = 0;          // the lowest row the sides were measured in
     bool touchesTop = false;  // the person region reaches row 0 within the head's columns
 };
 THeadInMask MeasureHeadInMask(const TMask& person, const TBoxF& face, double eyeRow);

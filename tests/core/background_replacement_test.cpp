@@ -314,6 +314,28 @@ TEST(ReplaceBackground, PutsThePersonOnBlueWithTheHeadWhereAutoFrameWantsIt) {
     EXPECT_LE(green, 12);
 }
 
+TEST(ReplaceBackground, LeavesOutAPersonBehindThatTouchesTheJaw) {
+    const TScene s = MakeScene(1500);
+    // The separation also takes a person behind, right of the head, joined to the body below it.
+    auto withSomeoneBehind = [](const TRgbRaster& a, const TBoxF& f) -> std::optional<TMask> {
+        TMask m = *TrueSeparation(a, f);
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = static_cast<int>(f.x + 1.55 * f.width); x < a.Width(); ++x)
+                if (y > f.y - 0.6 * f.height) m.At(x, y) = 255;
+        // ... and touching the jaw below the nose, above the shoulders.
+        for (int y = static_cast<int>(f.y + 0.9 * f.height); y < f.y + f.height; ++y)
+            for (int x = static_cast<int>(f.CentreX()); x < f.x + 1.6 * f.width; ++x) m.At(x, y) = 255;
+        return m;
+    };
+    const TReplacement r = ReplaceBackground({s.photo, s.face, std::nullopt, s.head, TBackdrop::Blue}, withSomeoneBehind);
+    ASSERT_EQ(r.problem, TSeparationProblem::None);
+    const double k = r.room.transform.scale;
+    EXPECT_NEAR(r.measures.head.right * k, 600 * k, 1.5);
+    const TFramed f = FrameOnCanvas(r.room);
+    EXPECT_TRUE(BackgroundIsUniform(f.result));
+    EXPECT_NEAR(f.framing.headWidth, 120, 0.5);
+}
+
 struct TEndCase {
     const char* name;
     int height;      // where the photo ends
