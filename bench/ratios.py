@@ -58,6 +58,8 @@ rows.append(("background replacement 12 MP / intake of the same photo",
              m["BM_BackgroundReplacement/real_time"] / name("BM_Intake", suffix="/iterations:3/real_time"), "<= 1.0"))
 rows.append(("area reduction 12 MP to a tenth / cv::resize INTER_AREA",
              m["BM_ReduceByArea/real_time"] / m["BM_CvResizeArea/real_time"], "(no target)"))
+rows.append(("person separation (one core) 12 MP / intake of the same photo",
+             name("BM_PersonSeparation", 1, 1, suffix="/real_time") / name("BM_Intake", suffix="/iterations:3/real_time"), "<= 1"))
 rows.append(("photo hints 12 MP / intake of the same photo",
              m["BM_PhotoHints/real_time"] / name("BM_Intake", suffix="/iterations:3/real_time"), "<= 0.20"))
 rows.append(("start-up process: main window / empty window",

@@ -304,8 +304,8 @@ namespace {
 // The model's input and output side.
 constexpr int kModelSide = 256;
 // GrabCut works on a copy whose longer side is at most this.
-constexpr int kRefineSide = 320;
-constexpr int kRefineIterations = 4;
+constexpr int kRefineSide = 256;
+constexpr int kRefineIterations = 3;
 // Confidences beyond these are taken as sure; between them GrabCut decides.
 constexpr float kSurePerson = 0.85f;
 constexpr float kSureBackground = 0.15f;
