@@ -152,7 +152,7 @@ void ExtendBeyondPhoto(TRgbRaster& canvas, TRect p, const TExtension& e) {
             const std::uint8_t* from = canvas.Row(std::max(p.top, p.bottom - d));
             line.assign(from, from + std::size_t(W) * 3);
             edge.Build(line);
-            const float t = std::min(1.0f, d / 16.0f);
+            const float t = std::min(1.0f, d / 8.0f);
             std::uint8_t* row = canvas.Row(y);
             for (int x = 0; x < W; ++x) {
                 edge.Mean(x, std::min(d / 4, 4), mirrored);
