@@ -54,6 +54,9 @@ struct TRow {
     double intakeCrownOff = 0, intakeLeftOff = 0, intakeRightOff = 0;  // the intake's head, the same
     int continued = 0;
     bool enlarged = false;
+    // The photo's own wall passes the checks: the room made from it, without replacing.
+    bool plainWall = false, wallSaved = false;
+    double wallWidth = 0, wallCrown = 0, wallCentre = 0;
     std::string problem;
     double intake = 0, replacement = 0;
     double peakAddedMb = 0, megapixels = 0;  // the process's peak grew by this in the replacement
@@ -184,6 +187,23 @@ int main(int argc, char** argv) {
             row.crown = landed.top;
             row.centre = landed.CentreX();
         }
+        if (PlainWallClass(photo, accepted.head)) {
+            row.plainWall = true;
+            const THeadRoom room = ExtendPlainWall(photo, accepted.head);
+            TPhotoWorkspace canvas(ui);
+            canvas.PlacePhoto(room.canvas);
+            TAcceptedPhoto onCanvas;
+            onCanvas.head = room.head;
+            ApplyFraming(canvas, PlanAutoFrame(canvas, onCanvas));
+            canvas.Crop();
+            row.wallSaved = canvas.Result() && canvas.ResultCoversFrame() && BackgroundIsUniform(*canvas.Result()) &&
+                            !BottomRowAllWhite(*canvas.Result());
+            const THead landed = HeadInResult(room.transform.Map(truth), room.canvas.Size(), canvas.View()->Size(),
+                                              canvas.BoxPosition(), canvas.FrameOrigin());
+            row.wallWidth = landed.Width();
+            row.wallCrown = landed.top;
+            row.wallCentre = landed.CentreX();
+        }
         rows.push_back(std::move(row));
     }
 
@@ -212,6 +232,18 @@ int main(int argc, char** argv) {
                     r.headInside ? "" : " (head not inside the photo)", r.intakeCrownOff, r.intakeLeftOff,
                     r.intakeRightOff);
     }
+    int walls = 0, wallsAsAsked = 0;
+    for (const TRow& r : rows) {
+        if (!r.plainWall) continue;
+        ++walls;
+        const bool asAsked = r.wallSaved && std::abs(r.wallWidth - 120) <= 12 && std::abs(r.wallCrown - 40) <= 6 &&
+                             std::abs(r.wallCentre - 100) <= 8;
+        wallsAsAsked += asAsked;
+        std::printf("plain wall, room without replacing: %-40s %6.1f %5.1f %5.1f %s\n", r.file.c_str(), r.wallWidth,
+                    r.wallCrown, r.wallCentre, r.wallSaved ? "saved" : "NOT saved");
+    }
+    std::printf("plain walls that pass the checks: %d; room made from the wall, saved with the head as asked: %d\n",
+                walls, wallsAsAsked);
     auto percent = [&](int n) { return inside ? 100.0 * n / inside : 0.0; };
     std::printf("faces found %d/%zu; saved %d/%d; of %d with the head inside the photo: result within "
                 "120±12 / 40±6 / 100±8 and saved %d (%.0f %%), separation within 8 px %d (%.0f %%)\n",
