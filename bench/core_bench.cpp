@@ -12,7 +12,10 @@
 #include <opencv2/objdetect.hpp>
 #include <string>
 
+#include "core/background/background_replacement.h"
 #include "core/faces/face_detector.h"
+#include "core/faces/person_separation.h"
+#include "core/picture/area_reduction.h"
 #include "core/files/file_io.h"
 #include "core/faces/head_placement.h"
 #include "core/framing/auto_framing.h"
@@ -268,6 +271,47 @@ void BM_PhotoHints(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PhotoHints)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Replacing the background with blue and making the room around the head, the model separating
+// the person (against the intake of the same photo).
+void BM_BackgroundReplacement(benchmark::State& state) {
+    TAccepted& a = AcceptedPortrait();
+    if (a.accepted.faces.empty()) state.SkipWithError("no face found");
+    static TPersonSeparator model(CORVANTIS_CASCADE_DIR);
+    if (!model.EnsureLoaded()) state.SkipWithError("no person separation model");
+    const TAreaSeparator separate = [](const TRgbRaster& area, const TBoxF&) { return model.SeparatePerson(area); };
+    const TRgbRaster& photo = *a.workspace.WorkingPhoto();
+    for (auto _ : state) {
+        const TReplacement r = ReplaceBackground(
+            {photo, *LargestFace(a.accepted.faces), a.accepted.eyes, a.accepted.head, TBackdrop::Blue}, separate);
+        if (r.problem != TSeparationProblem::None) state.SkipWithError("nothing replaced");
+        benchmark::DoNotOptimize(r.room.canvas.Data());
+    }
+}
+BENCHMARK(BM_BackgroundReplacement)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reducing the 12 MP photo to the working size (a head of 1200 pixels to 120), by area.
+void BM_ReduceByArea(benchmark::State& state) {
+    const TRgbRaster& photo = Photo(0);
+    for (auto _ : state) {
+        const TRgbRaster small = ResampleByArea(photo, ScaledSize(photo.Size(), 0.1));
+        benchmark::DoNotOptimize(small.Data());
+    }
+}
+BENCHMARK(BM_ReduceByArea)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peer: OpenCV's area resize of the same picture to the same size.
+void BM_CvResizeArea(benchmark::State& state) {
+    const TRgbRaster& photo = Photo(0);
+    const cv::Mat source(photo.Height(), photo.Width(), CV_8UC3, const_cast<std::uint8_t*>(photo.Data()));
+    const TSize size = ScaledSize(photo.Size(), 0.1);
+    for (auto _ : state) {
+        cv::Mat small;
+        cv::resize(source, small, cv::Size(size.width, size.height), 0, 0, cv::INTER_AREA);
+        benchmark::DoNotOptimize(small.data);
+    }
+}
+BENCHMARK(BM_CvResizeArea)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace corvantis

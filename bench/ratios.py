@@ -54,6 +54,10 @@ rows.append(("automatic framing 12 MP / intake of the same photo",
              m["BM_AutoFraming/real_time"] / name("BM_Intake", suffix="/iterations:3/real_time"), "<= 0.10"))
 rows.append(("head separation 12 MP / intake of the same photo",
              m["BM_HeadSeparation/real_time"] / name("BM_Intake", suffix="/iterations:3/real_time"), "(part of it)"))
+rows.append(("background replacement 12 MP / intake of the same photo",
+             m["BM_BackgroundReplacement/real_time"] / name("BM_Intake", suffix="/iterations:3/real_time"), "<= 1.0"))
+rows.append(("area reduction 12 MP to a tenth / cv::resize INTER_AREA",
+             m["BM_ReduceByArea/real_time"] / m["BM_CvResizeArea/real_time"], "(no target)"))
 rows.append(("person separation (one core) 12 MP / intake of the same photo",
              name("BM_PersonSeparation", 1, 1, suffix="/real_time") / name("BM_Intake", suffix="/iterations:3/real_time"), "<= 1"))
 rows.append(("photo hints 12 MP / intake of the same photo",

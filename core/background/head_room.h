@@ -1,0 +1,89 @@
+// Room around the head: a canvas on which 自动对齐 finds the head 120 pixels wide, its crown 40
+// pixels below the frame's top and centred, with the frame covered, even where the photo ends
+// close to the head. The photo is reduced once to that size; the canvas goes on beyond the
+// photo's edges with the colour found at them (or a plain colour), and the body continues a
+// little below a photo that ends above the frame's bottom.
+#pragma once
+
+#include <optional>
+
+#include "core/checks/checks.h"
+#include "core/faces/head_placement.h"
+#include "core/picture/raster.h"
+
+namespace corvantis {
+
+// Canvas pixels from photo pixels: canvas = photo · scale + offset.
+struct TPhotoToCanvas {
+    double scale = 1;
+    double offsetX = 0, offsetY = 0;
+    TPointF Map(TPointF p) const { return {p.x * scale + offsetX, p.y * scale + offsetY}; }
+    THead Map(const THead& h) const {
+        return {h.left * scale + offsetX, h.right * scale + offsetX, h.top * scale + offsetY,
+                h.bottom * scale + offsetY};
+    }
+};
+
+// The canvas for a head of the target width: 300 pixels wide, the head centred, its crown at row
+// 80, at most 380 rows (60 below the frame's bottom when the head is framed as asked).
+inline constexpr int kCanvasWidth = 300;
+inline constexpr int kCanvasCrownRow = 80;
+inline constexpr int kCanvasMaxHeight = 380;
+// How far the body is continued below a photo that ends above the frame's bottom: a tenth of
+// the frame's height.
+inline constexpr int kMaxBodyContinuation = 28;
+
+struct TCanvasLayout {
+    TPhotoToCanvas transform;
+    TSize canvas;
+    TRect photoInCanvas;  // the canvas pixels the photo covers
+    int bodyContinuedRows = 0;  // rows below the photo that continue the body
+    // The photo ends so close below the head that the head is made larger than the target so
+    // that the body (continued) still reaches the frame's bottom.
+    bool headEnlarged = false;
+};
+
+// Where the photo goes on the canvas for the head (photo coordinates, the whole head, hair
+// included). With the head at the target width the canvas is at least as tall as the frame's
+// bottom below the crown at row 80; when the photo ends more than kMaxBodyContinuation above the
+// frame's bottom, the head is made just large enough that it does not, the crown goes to row 54
+// and the canvas is 294 rows tall, so that no smaller zoom covers the frame and 自动对齐 keeps it.
+TCanvasLayout PlanCanvas(TSize photo, const THead& head);
+
+// How the canvas goes on beyond the photo: with the colour found at the photo's edge, faded to a
+// plain colour over that many pixels at the sides and the top (never at the bottom, where the
+// body continues), or not faded.
+struct TExtension {
+    std::optional<TRgb> fadeTo;
+    // Above the photo, edge pixels far from this colour (a head at the photo's top) are taken as
+    // it, so that hair is not drawn out upward.
+    std::optional<TRgb> wallAbove;
+    int sideFade = 24;
+    int topFade = 16;
+};
+// Fills the canvas outside photoInCanvas from the rows and columns at the photo's edge, blurred
+// more the further from it (so that noise and texture are not drawn out into stripes); below the
+// photo with its last rows mirrored, softened with the distance.
+void ExtendBeyondPhoto(TRgbRaster& canvas, TRect photoInCanvas, const TExtension& extension);
+
+// A canvas and how it was made.
+struct THeadRoom {
+    TRgbRaster canvas;
+    TPhotoToCanvas transform;
+    THead head;  // in canvas pixels
+    int bodyContinuedRows = 0;
+    bool headEnlarged = false;
+};
+
+// The canvas of a photo whose own background is a plain wall that passes the checks: the photo
+// reduced by area to the canvas's scale and extended with the wall's own colour.
+THeadRoom ExtendPlainWall(const TRgbRaster& photo, const THead& head);
+
+// The class of the wall around the head when every point sampled above and beside it (outside
+// the head, within the photo) passes the save checks as that one class; none when the points
+// disagree or too few lie in the photo.
+std::optional<ColourClass> PlainWallClass(const TRgbRaster& photo, const THead& head);
+// The mean colour of those points, where they pass as one class.
+std::optional<TRgb> PlainWallColour(const TRgbRaster& photo, const THead& head);
+
+}  // namespace corvantis

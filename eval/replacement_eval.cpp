@@ -1,0 +1,293 @@
+// Replaces the background of every labelled photo of a folder with blue, with room around the
+// head, runs 自动对齐 on the canvas, crops and applies the save checks, and prints per photo and
+// in total where the labelled head lands in the result and how well the separation found it:
+//
+//   build/release/bin/replacement_eval build/release/bin ../shared/fixtures/portraits [SHEET.png] [--grabcut]
+//
+// The person is separated by the program's model beside the cascade (refined by GrabCut); with
+// --grabcut by GrabCut alone, seeded from the face.
+// It writes a contact sheet of all results (SHEET.png, default replacement_sheet.png in the
+// current folder) and the same at twice the size (SHEET-2x.png), for a person to look at.
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/background/background_replacement.h"
+#include "core/checks/checks.h"
+#include "core/checks/frame_check.h"
+#include "core/faces/person_separation.h"
+#include "core/picture/area_reduction.h"
+#include "core/framing/auto_framing.h"
+#include "core/session/intake.h"
+#include "eval/framing_score.h"
+
+namespace {
+
+using namespace corvantis;
+
+double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+const char* ProblemName(TSeparationProblem p) {
+    switch (p) {
+        case TSeparationProblem::None: return "";
+        case TSeparationProblem::NotSeparated: return "not separated";
+        case TSeparationProblem::NoPersonAtFace: return "no person at the face";
+        case TSeparationProblem::ReachesAreaTop: return "reaches the area's top";
+        case TSeparationProblem::LargerThanFaceImplies: return "larger than the face implies";
+        case TSeparationProblem::SmallerThanFaceImplies: return "smaller than the face implies";
+    }
+    return "?";
+}
+
+struct TRow {
+    std::string file;
+    bool accepted = false, replaced = false, saved = false, headInside = false;
+    double width = 0, crown = 0, centre = 0;           // the labelled head in the result
+    double crownOff = 0, leftOff = 0, rightOff = 0;     // separation against label, canvas px
+    double intakeCrownOff = 0, intakeLeftOff = 0, intakeRightOff = 0;  // the intake's head, the same
+    int continued = 0;
+    bool enlarged = false;
+    // The photo's own wall passes the checks: the room made from it, without replacing.
+    bool plainWall = false, wallSaved = false;
+    double wallWidth = 0, wallCrown = 0, wallCentre = 0;
+    std::string problem;
+    double intake = 0, replacement = 0;
+    double peakAddedMb = 0, megapixels = 0;  // the process's peak grew by this in the replacement
+    TRgbRaster result;
+    bool ResultOk() const {
+        return saved && std::abs(width - 120) <= 12 && std::abs(crown - 40) <= 6 && std::abs(centre - 100) <= 8;
+    }
+    bool SeparationOk() const {
+        return replaced && std::abs(crownOff) <= 8 && std::abs(leftOff) <= 8 && std::abs(rightOff) <= 8;
+    }
+};
+
+// A figure of /proc/self/status in MB (0 where there is none).
+double StatusMb(const char* key) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, std::strlen(key)) == 0) kb = std::atof(line + std::strlen(key));
+    std::fclose(f);
+    return kb / 1024;
+}
+
+QImage ToImage(const TRgbRaster& r) {
+    QImage image(r.Width(), r.Height(), QImage::Format_RGB888);
+    for (int y = 0; y < r.Height(); ++y) std::memcpy(image.scanLine(y), r.Row(y), r.RowBytes());
+    return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool grabCutOnly = false;
+    if (argc > 1 && std::string(argv[argc - 1]) == "--grabcut") {
+        grabCutOnly = true;
+        --argc;
+    }
+    if (argc < 3 || argc > 4) {
+        std::fprintf(stderr, "usage: replacement_eval CASCADE_DIR FOLDER [SHEET.png]\n");
+        return 2;
+    }
+    const std::filesystem::path folder = argv[2];
+    const std::string sheet = argc == 4 ? argv[3] : "replacement_sheet.png";
+    const auto labels = eval::ReadHeadLabels(folder / "heads.tsv");
+    if (labels.empty()) {
+        std::fprintf(stderr, "no labels in %s\n", (folder / "heads.tsv").string().c_str());
+        return 2;
+    }
+    TFaceDetector faces{std::filesystem::path(argv[1])};
+    TFaceDetector eyes{std::filesystem::path(argv[1]), kEyeCascadeFileName};
+    TFaceDetector separatorDetector{std::filesystem::path(argv[1])};
+    TPersonSeparator model{std::filesystem::path(argv[1])};
+    if (!grabCutOnly && !model.EnsureLoaded()) {
+        std::fprintf(stderr, "the person separation model is missing: %s\n", model.MissingFile().c_str());
+        return 2;
+    }
+    const TAreaSeparator separate =
+        grabCutOnly ? GrabCutSeparator(separatorDetector)
+                    : TAreaSeparator([&model](const TRgbRaster& area, const TBoxF&) { return model.SeparatePerson(area); });
+    std::vector<TRow> rows;
+    for (const auto& label : labels) {
+        TRow row;
+        row.file = label.file;
+        TSilentUi ui;
+        TPhotoWorkspace workspace;
+        std::vector<std::uint8_t> buffer;
+        TAcceptedPhoto accepted;
+        const TIntake intake{ui, workspace, buffer, faces, &accepted, &eyes};
+        auto start = std::chrono::steady_clock::now();
+        row.accepted = OpenPhotoFile(intake, folder / label.file) == TIntakeResult::Accepted;
+        row.intake = Since(start);
+        if (!row.accepted) {
+            rows.push_back(std::move(row));
+            continue;
+        }
+        const TRgbRaster& photo = *workspace.WorkingPhoto();
+        const double kx = double(photo.Width()) / label.size.width, ky = double(photo.Height()) / label.size.height;
+        const THead truth{label.head.left * kx, label.head.right * kx, label.head.top * ky, label.head.bottom * ky};
+        row.headInside = label.head.top > 0 && label.head.left > 0 && label.head.right < label.size.width;
+        const TFaceBox face = *LargestFace(accepted.faces);
+        // The peak is reset (Linux: 5 to clear_refs) so that the replacement's own rise shows.
+        std::FILE* reset = std::fopen("/proc/self/clear_refs", "w");
+        if (reset) {
+            std::fputs("5", reset);
+            std::fclose(reset);
+        }
+        const double rssBefore = StatusMb("VmRSS:");
+        start = std::chrono::steady_clock::now();
+        const TReplacement r = ReplaceBackground({photo, face, accepted.eyes, accepted.head, TBackdrop::Blue}, separate);
+        row.replacement = Since(start);
+        row.peakAddedMb = reset ? StatusMb("VmHWM:") - rssBefore : 0;
+        row.megapixels = photo.Width() * double(photo.Height()) / 1e6;
+        row.problem = ProblemName(r.problem);
+        row.replaced = r.problem == TSeparationProblem::None;
+        if (const char* dump = std::getenv("CORVANTIS_EVAL_DUMP"); dump && row.replaced) {
+            QImage a(r.alpha.width, r.alpha.height, QImage::Format_Grayscale8);
+            for (int y = 0; y < a.height(); ++y)
+                std::memcpy(a.scanLine(y), r.alpha.alpha.data() + std::size_t(y) * std::size_t(a.width()), std::size_t(a.width()));
+            a.save(QString::fromStdString(std::string(dump) + "/" + label.file + ".alpha.png"));
+            ToImage(r.room.canvas).save(QString::fromStdString(std::string(dump) + "/" + label.file + ".canvas.png"));
+        }
+        const TPhotoToCanvas& t = r.room.transform;
+        const double scale = row.replaced ? t.scale : WorkingScale(accepted.head.Width());
+        row.crownOff = (r.measures.head.top - truth.top) * scale;
+        row.leftOff = (r.measures.head.left - truth.left) * scale;
+        row.rightOff = (r.measures.head.right - truth.right) * scale;
+        row.intakeCrownOff = (accepted.head.top - truth.top) * scale;
+        row.intakeLeftOff = (accepted.head.left - truth.left) * scale;
+        row.intakeRightOff = (accepted.head.right - truth.right) * scale;
+        if (row.replaced) {
+            row.continued = r.room.bodyContinuedRows;
+            row.enlarged = r.room.headEnlarged;
+            TPhotoWorkspace canvas;
+            canvas.PlacePhoto(r.room.canvas);
+            TAcceptedPhoto onCanvas;
+            onCanvas.head = r.room.head;
+            const TFraming framing = PlanAutoFrame(canvas, onCanvas);
+            ApplyFraming(canvas, framing);
+            canvas.Crop();
+            if (canvas.Result()) {
+                row.result = *canvas.Result();
+                row.saved = canvas.ResultCoversFrame() && BackgroundIsUniform(row.result) && !BottomRowAllWhite(row.result);
+            }
+            const THead landed = HeadInResult(t.Map(truth), r.room.canvas.Size(), canvas.View()->Size(),
+                                              canvas.BoxPosition(), canvas.FrameOrigin());
+            row.width = landed.Width();
+            row.crown = landed.top;
+            row.centre = landed.CentreX();
+        }
+        if (PlainWallClass(photo, accepted.head)) {
+            row.plainWall = true;
+            const THeadRoom room = ExtendPlainWall(photo, accepted.head);
+            TPhotoWorkspace canvas;
+            canvas.PlacePhoto(room.canvas);
+            TAcceptedPhoto onCanvas;
+            onCanvas.head = room.head;
+            ApplyFraming(canvas, PlanAutoFrame(canvas, onCanvas));
+            canvas.Crop();
+            row.wallSaved = canvas.Result() && canvas.ResultCoversFrame() && BackgroundIsUniform(*canvas.Result()) &&
+                            !BottomRowAllWhite(*canvas.Result());
+            const THead landed = HeadInResult(room.transform.Map(truth), room.canvas.Size(), canvas.View()->Size(),
+                                              canvas.BoxPosition(), canvas.FrameOrigin());
+            row.wallWidth = landed.Width();
+            row.wallCrown = landed.top;
+            row.wallCentre = landed.CentreX();
+        }
+        rows.push_back(std::move(row));
+    }
+
+    std::printf("%-40s %6s %6s %6s %5s %6s %6s %6s %4s %3s %7s %7s  %s\n", "photo", "width", "crown",
+                "centre", "saved", "crown", "left", "right", "cont", "enl", "intake", "replace", "problem / the intake's crown, left, right off");
+    int accepted = 0, inside = 0, resultOk = 0, separationOk = 0, saved = 0;
+    double intakeSum = 0, replaceSum = 0;
+    for (const TRow& r : rows) {
+        if (!r.accepted) {
+            std::printf("%-40s  no face found\n", r.file.c_str());
+            continue;
+        }
+        ++accepted;
+        inside += r.headInside;
+        saved += r.saved;
+        resultOk += r.headInside && r.ResultOk();
+        separationOk += r.headInside && r.SeparationOk();
+        intakeSum += r.intake;
+        replaceSum += r.replacement;
+        std::printf("%-40s %6.1f%s %5.1f%s %5.1f%s %5s %+6.1f%s %+5.1f%s %+5.1f%s %4d %3s %6.3fs %6.3fs  %s%s [%+.0f %+.0f %+.0f]\n",
+                    r.file.c_str(), r.width, std::abs(r.width - 120) <= 12 ? " " : "*", r.crown,
+                    std::abs(r.crown - 40) <= 6 ? " " : "*", r.centre, std::abs(r.centre - 100) <= 8 ? " " : "*",
+                    r.saved ? "yes" : "NO", r.crownOff, std::abs(r.crownOff) <= 8 ? " " : "*", r.leftOff,
+                    std::abs(r.leftOff) <= 8 ? " " : "*", r.rightOff, std::abs(r.rightOff) <= 8 ? " " : "*",
+                    r.continued, r.enlarged ? "yes" : "", r.intake, r.replacement, r.problem.c_str(),
+                    r.headInside ? "" : " (head not inside the photo)", r.intakeCrownOff, r.intakeLeftOff,
+                    r.intakeRightOff);
+    }
+    int walls = 0, wallsAsAsked = 0;
+    for (const TRow& r : rows) {
+        if (!r.plainWall) continue;
+        ++walls;
+        const bool asAsked = r.wallSaved && std::abs(r.wallWidth - 120) <= 12 && std::abs(r.wallCrown - 40) <= 6 &&
+                             std::abs(r.wallCentre - 100) <= 8;
+        wallsAsAsked += asAsked;
+        std::printf("plain wall, room without replacing: %-40s %6.1f %5.1f %5.1f %s\n", r.file.c_str(), r.wallWidth,
+                    r.wallCrown, r.wallCentre, r.wallSaved ? "saved" : "NOT saved");
+    }
+    std::printf("plain walls that pass the checks: %d; room made from the wall, saved with the head as asked: %d\n",
+                walls, wallsAsAsked);
+    auto percent = [&](int n) { return inside ? 100.0 * n / inside : 0.0; };
+    std::printf("faces found %d/%zu; saved %d/%d; of %d with the head inside the photo: result within "
+                "120±12 / 40±6 / 100±8 and saved %d (%.0f %%), separation within 8 px %d (%.0f %%)\n",
+                accepted, rows.size(), saved, accepted, inside, resultOk, percent(resultOk), separationOk,
+                percent(separationOk));
+    double peakAdded = 0, largest = 0;
+    for (const TRow& r : rows) {
+        peakAdded = std::max(peakAdded, r.peakAddedMb);
+        largest = std::max(largest, r.megapixels);
+    }
+    std::printf("peak resident memory added by a replacement: %.0f MB at most (photos up to %.1f MP)\n",
+                peakAdded, largest);
+    std::printf("time: intake %.2f s in all, replacement %.2f s in all (ratio %.2f)\n", intakeSum, replaceSum,
+                intakeSum > 0 ? replaceSum / intakeSum : 0.0);
+
+    // The contact sheet: the results in rows of eight, a red cross where nothing was made.
+    const int columns = 8, gap = 6;
+    const int count = static_cast<int>(rows.size());
+    QImage image((200 + gap) * columns + gap, (280 + gap) * ((count + columns - 1) / columns) + gap,
+                 QImage::Format_RGB888);
+    image.fill(QColor(64, 64, 64));
+    QPainter painter(&image);
+    for (int i = 0; i < count; ++i) {
+        const int x = gap + (i % columns) * (200 + gap), y = gap + (i / columns) * (280 + gap);
+        if (!rows[std::size_t(i)].result.IsEmpty()) {
+            painter.drawImage(x, y, ToImage(rows[std::size_t(i)].result));
+        } else {
+            painter.setPen(QPen(QColor(200, 0, 0), 3));
+            painter.drawLine(x, y, x + 200, y + 280);
+            painter.drawLine(x + 200, y, x, y + 280);
+        }
+        if (!rows[std::size_t(i)].saved) {
+            painter.setPen(QPen(QColor(255, 160, 0), 3));
+            painter.drawRect(x, y, 199, 279);
+        }
+    }
+    painter.end();
+    image.save(QString::fromStdString(sheet));
+    std::string twice = sheet;
+    const auto dot = twice.rfind('.');
+    twice.insert(dot == std::string::npos ? twice.size() : dot, "-2x");
+    image.scaled(image.width() * 2, image.height() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+        .save(QString::fromStdString(twice));
+    std::printf("contact sheet: %s, %s (row by row, in the order above)\n", sheet.c_str(), twice.c_str());
+    return 0;
+}

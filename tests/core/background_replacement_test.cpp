@@ -1,0 +1,455 @@
+#include "core/background/background_replacement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/background/backdrop.h"
+#include "core/background/edge_refinement.h"
+#include "core/background/head_room.h"
+#include "core/checks/checks.h"
+#include "core/checks/frame_check.h"
+#include "core/framing/auto_framing.h"
+#include "core/picture/jpeg_codec.h"
+#include "core/session/export.h"
+#include "tests/support.h"
+
+namespace corvantis {
+namespace {
+
+std::uint8_t Clamp(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
+
+// A deterministic offset in [-amplitude, amplitude].
+struct TNoise {
+    std::uint32_t state = 12345;
+    int Next(int amplitude) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 16) % std::uint32_t(2 * amplitude + 1)) - amplitude;
+    }
+};
+
+// ---- Backdrop colours --------------------------------------------------------------------
+
+class Backdrops : public testing::TestWithParam<TBackdrop> {};
+
+TEST_P(Backdrops, PassTheBackgroundCheckWithNoiseAtEveryCorner) {
+    const TRgb c = BackdropColour(GetParam());
+    for (int corner = 0; corner < 8; ++corner) {
+        const int d[3] = {corner & 1 ? 15 : -15, corner & 2 ? 15 : -15, corner & 4 ? 15 : -15};
+        const TRgb noisy{Clamp(c.r + d[0]), Clamp(c.g + d[1]), Clamp(c.b + d[2])};
+        EXPECT_EQ(PixelMismatch(noisy, BackdropClass(GetParam())), 0) << corner;
+        EXPECT_TRUE(BackgroundIsUniform(test::SolidRaster(200, 280, noisy))) << corner;
+    }
+}
+
+TEST_P(Backdrops, PassAfterTheJpegTheExportWritesAndTheLowestQuality) {
+    const TRgb c = BackdropColour(GetParam());
+    TRgbRaster result = test::SolidRaster(200, 280, c);
+    TNoise noise;
+    for (int y = 0; y < 280; ++y)
+        for (int x = 0; x < 200; ++x)
+            result.SetPixel(x, y, {Clamp(c.r + noise.Next(15)), Clamp(c.g + noise.Next(15)), Clamp(c.b + noise.Next(15))});
+    const TEncodedPhoto saved = EncodeUnderLimit(result);
+    EXPECT_TRUE(BackgroundIsUniform(DecodeJpeg(saved.bytes))) << "quality " << saved.quality;
+    EXPECT_TRUE(BackgroundIsUniform(DecodeJpeg(EncodeJpeg(result, 2))));
+    EXPECT_EQ(CountMismatches(DecodeJpeg(EncodeJpeg(result, 2)), BackdropClass(GetParam())), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Colours, Backdrops,
+                         testing::Values(TBackdrop::Blue, TBackdrop::Red, TBackdrop::White));
+
+// ---- Edge refinement ---------------------------------------------------------------------
+
+TEST(GuideMask, MovesTheSteepestStepOfAnEdgeAFewPixelsOffOntoThePhotosEdge) {
+    // The photo changes from dark to light at x = 20; the mask says the person ends at x = 23.
+    TRgbRaster photo = test::SolidRaster(40, 20, {40, 40, 40});
+    for (int y = 0; y < 20; ++y)
+        for (int x = 20; x < 40; ++x) photo.SetPixel(x, y, {220, 220, 220});
+    TMask mask(40, 20, 0);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 23; ++x) mask.At(x, y) = 255;
+    const TMask out = GuideMask(photo, mask, 4, 1e-3);
+    for (int y = 0; y < 20; ++y) {
+        int steepest = 0, step = 0;
+        for (int x = 1; x < 40; ++x)
+            if (out.At(x - 1, y) - out.At(x, y) > step) {
+                step = out.At(x - 1, y) - out.At(x, y);
+                steepest = x;
+            }
+        EXPECT_EQ(steepest, 20) << y;
+        EXPECT_GT(out.At(19, y), 240) << y;
+        EXPECT_LT(out.At(23, y), 128) << y;  // the mask's own edge is now mostly outside
+        EXPECT_EQ(out.At(0, y), 255) << y;   // far inside: unchanged
+        EXPECT_EQ(out.At(39, y), 0) << y;    // far outside: unchanged
+    }
+}
+
+class Decontamination : public testing::TestWithParam<int> {};
+
+TEST_P(Decontamination, TakesTheOldWallOutOfAPartialPixel) {
+    // A red person on a green wall, one column of partial pixels between.
+    const int a = GetParam();
+    const TRgb person{200, 40, 50}, wall{20, 200, 30};
+    TRgbRaster photo = test::SolidRaster(30, 10, wall);
+    TMask mask(30, 10, 0);
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 14; ++x) {
+            photo.SetPixel(x, y, person);
+            mask.At(x, y) = 255;
+        }
+        auto mix = [&](int f, int b) { return Clamp((a * f + (255 - a) * b + 127) / 255); };
+        photo.SetPixel(14, y, {mix(person.r, wall.r), mix(person.g, wall.g), mix(person.b, wall.b)});
+        mask.At(14, y) = static_cast<std::uint8_t>(a);
+    }
+    const TRgbRaster background = EstimateBackground(photo, mask, 6);
+    EXPECT_EQ(PixelAt(background, 14, 5), wall);
+    const TRgbRaster clean = Decontaminate(photo, mask, background);
+    const TRgb f = PixelAt(clean, 14, 5);
+    EXPECT_NEAR(f.r, person.r, 3);
+    EXPECT_NEAR(f.g, person.g, 3);
+    EXPECT_NEAR(f.b, person.b, 3);
+    // On white, the edge pixel is a mix of the person and white only: no green left.
+    const TRgb c = PixelAt(CompositeOnColour(clean, mask, kWhite), 14, 5);
+    EXPECT_LE(c.g, c.b + 3);
+    EXPECT_EQ(PixelAt(clean, 3, 3), person);
+}
+
+INSTANTIATE_TEST_SUITE_P(Alphas, Decontamination, testing::Values(40, 90, 128, 192, 240));
+
+// ---- Room around the head ----------------------------------------------------------------
+
+struct TRoomCase {
+    const char* name;
+    TSize photo;
+    THead head;
+    bool enlarged;
+};
+
+class CanvasPlans : public testing::TestWithParam<TRoomCase> {};
+
+TEST_P(CanvasPlans, LetAutoFrameSizeAndPlaceTheHeadAsAskedWithTheFrameCovered) {
+    const TRoomCase& c = GetParam();
+    const TCanvasLayout l = PlanCanvas(c.photo, c.head);
+    EXPECT_EQ(l.headEnlarged, c.enlarged);
+    EXPECT_LE(l.bodyContinuedRows, kMaxBodyContinuation);
+    EXPECT_EQ(l.photoInCanvas.bottom + l.bodyContinuedRows, l.canvas.height);
+    const THead head = l.transform.Map(c.head);
+    const TFraming f = FrameHead(l.canvas, head, FrameOrigin(kViewportSize, kStandardSize), kStandardSize);
+    EXPECT_TRUE(f.fillsFrame);
+    EXPECT_TRUE(f.placedExactly);
+    EXPECT_EQ(f.zoom, 0);
+    EXPECT_NEAR(f.headTop, 40, 1);
+    EXPECT_NEAR(f.headCentreX, 100, 1);
+    if (c.enlarged) {
+        EXPECT_GT(f.headWidth, 126);
+    } else {
+        EXPECT_NEAR(f.headWidth, 120, 0.5);
+    }
+    // Room to drag: the canvas is larger than the viewport unless the head had to be enlarged.
+    if (!c.enlarged) {
+        EXPECT_GE(l.canvas.height, 320);
+    }
+    EXPECT_GT(l.canvas.width, kViewportSize.width);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Photos, CanvasPlans,
+    testing::Values(TRoomCase{"PlentyOfRoom", {3000, 4000}, {880, 1120, 1000, 1300}, false},
+                    TRoomCase{"CrownAtTheTop", {1000, 1400}, {400, 700, 3, 380}, false},
+                    TRoomCase{"HeadAtTheLeftEdge", {1000, 1400}, {5, 305, 300, 700}, false},
+                    TRoomCase{"EndsALittleAboveTheFrameBottom", {1000, 660}, {350, 650, 100, 480}, false},
+                    TRoomCase{"EndsBelowTheChin", {1000, 500}, {350, 650, 100, 480}, true},
+                    TRoomCase{"HeadSmallerThanTheTarget", {400, 500}, {170, 230, 100, 180}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExtendBeyondPhoto, GoesOnWithTheEdgeColourAndFadesToThePlainColour) {
+    TRgbRaster canvas = test::SolidRaster(100, 80, {0, 0, 0});
+    const TRect photo{40, 30, 70, 60};
+    for (int y = photo.top; y < photo.bottom; ++y)
+        for (int x = photo.left; x < photo.right; ++x) canvas.SetPixel(x, y, {200, 30, 30});
+    TRgbRaster plain = canvas;
+    ExtendBeyondPhoto(plain, photo, {});
+    for (int y = 0; y < 80; y += 7)
+        for (int x = 0; x < 100; x += 9) EXPECT_EQ(PixelAt(plain, x, y), (TRgb{200, 30, 30})) << x << "," << y;
+    const TRgb blue = BackdropColour(TBackdrop::Blue);
+    ExtendBeyondPhoto(canvas, photo, {blue, std::nullopt, 24, 16});
+    EXPECT_EQ(PixelAt(canvas, 5, 45), blue);        // 35 left of the photo
+    EXPECT_EQ(PixelAt(canvas, 55, 5), blue);        // 25 above it
+    EXPECT_GT(PixelAt(canvas, 39, 45).r, 180);      // next to it: nearly its colour
+    EXPECT_EQ(PixelAt(canvas, 55, 75), (TRgb{200, 30, 30}));  // below: the body goes on
+}
+
+// A photo of a blue wall with noise, a dark head near its top edge.
+TRgbRaster WallPhoto(TSize size, TRgb wall, const THead& head) {
+    TRgbRaster photo = test::SolidRaster(size.width, size.height, wall);
+    TNoise noise;
+    const double cx = head.CentreX(), cy = (head.top + head.bottom) / 2, rx = head.Width() / 2,
+                 ry = (head.bottom - head.top) / 2;
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+            const bool body = y > head.bottom && std::abs(x + 0.5 - cx) < rx * 1.6;
+            const TRgb c = dx * dx + dy * dy < 1 || body ? TRgb{70, 50, 40} : wall;
+            photo.SetPixel(x, y, {Clamp(c.r + noise.Next(8)), Clamp(c.g + noise.Next(8)), Clamp(c.b + noise.Next(8))});
+        }
+    return photo;
+}
+
+TEST(ExtendPlainWall, GivesATightBluePhotoRoomThatPassesTheChecks) {
+    const THead head{150, 450, 4, 380};  // the crown 4 pixels below the photo's top
+    const TRgbRaster photo = WallPhoto({600, 760}, BackdropColour(TBackdrop::Blue), head);
+    ASSERT_EQ(PlainWallClass(photo, head), ColourClass::B);
+    const THeadRoom room = ExtendPlainWall(photo, head);
+    TSilentUi ui;
+    TPhotoWorkspace workspace;
+    workspace.PlacePhoto(room.canvas);
+    TAcceptedPhoto accepted;
+    accepted.head = room.head;
+    const TFraming f = AutoFrame(workspace, accepted);
+    workspace.Crop();
+    ASSERT_TRUE(workspace.Result());
+    EXPECT_TRUE(workspace.ResultCoversFrame());
+    EXPECT_TRUE(BackgroundIsUniform(*workspace.Result()));
+    EXPECT_NEAR(f.headWidth, 120, 0.5);
+    EXPECT_NEAR(f.headTop, 40, 1);
+    // Above the photo the wall goes on smoothly: near its mean, without the photo's noise.
+    const int top = static_cast<int>(room.transform.offsetY);
+    ASSERT_GT(top, 20);
+    for (int x = 10; x < 290; x += 20) {
+        const TRgb c = PixelAt(room.canvas, x, top / 2);
+        EXPECT_NEAR(c.r, 67, 4);
+        EXPECT_NEAR(c.g, 142, 4);
+        EXPECT_NEAR(c.b, 219, 4);
+    }
+}
+
+TEST(PlainWallClass, IsNoneOnABusyWall) {
+    EXPECT_FALSE(PlainWallClass(test::NoiseRaster(600, 760, 5), {150, 450, 100, 480}));
+    EXPECT_EQ(PlainWallClass(test::SolidRaster(600, 760, kWhite), {150, 450, 100, 480}), ColourClass::W);
+}
+
+// ---- Replacement -------------------------------------------------------------------------
+
+// A person before a busy green wall: hair and face (an oval 300 wide, the crown at 410), the
+// body below it; everything of the person is redder than green, the wall greener than red.
+struct TScene {
+    TRgbRaster photo;
+    TFaceBox face{340, 520, 220, 220};
+    THead head{300, 600, 410, 790};
+};
+
+TScene MakeScene(int height) {
+    TScene s;
+    s.photo = TRgbRaster::MakeWhite(900, height);
+    TNoise noise;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 900; ++x) {
+            const double dx = (x + 0.5 - 450) / 150, dy = (y + 0.5 - 600) / 190;
+            const double half = std::min(110.0 + 1.5 * (y - 760), 330.0);
+            TRgb c;
+            if (dx * dx + dy * dy < 1) c = y < 480 ? TRgb{90, 50, 30} : TRgb{220, 170, 140};
+            else if (y >= 760 && std::abs(x + 0.5 - 450) < half) c = {150, 30, 40};
+            else c = ((x / 23 + y / 31) % 2) ? TRgb{40, 190, 60} : TRgb{90, 150, 70};  // busy wall
+            s.photo.SetPixel(x, y, {Clamp(c.r + noise.Next(10)), Clamp(c.g + noise.Next(10)), Clamp(c.b + noise.Next(10))});
+        }
+    return s;
+}
+
+// A separator that knows the scene: the person is redder than green.
+std::optional<TMask> TrueSeparation(const TRgbRaster& area, const TBoxF&) {
+    TMask m(area.Width(), area.Height());
+    for (int y = 0; y < area.Height(); ++y)
+        for (int x = 0; x < area.Width(); ++x) {
+            const TRgb c = PixelAt(area, x, y);
+            m.At(x, y) = c.r > c.g + 20 ? 255 : 0;
+        }
+    return m;
+}
+
+struct TFramed {
+    TFraming framing;
+    TRgbRaster result;
+    bool covered = false;
+};
+TFramed FrameOnCanvas(const THeadRoom& room) {
+    TSilentUi ui;
+    TPhotoWorkspace workspace;
+    workspace.PlacePhoto(room.canvas);
+    TAcceptedPhoto accepted;
+    accepted.head = room.head;
+    TFramed out;
+    out.framing = AutoFrame(workspace, accepted);
+    workspace.Crop();
+    out.result = *workspace.Result();
+    out.covered = workspace.ResultCoversFrame();
+    return out;
+}
+
+TEST(ReplaceBackground, PutsThePersonOnBlueWithTheHeadWhereAutoFrameWantsIt) {
+    const TScene s = MakeScene(1500);
+    const TReplacement r = ReplaceBackground({s.photo, s.face, std::nullopt, s.head, TBackdrop::Blue}, TrueSeparation);
+    ASSERT_EQ(r.problem, TSeparationProblem::None);
+    // The head as measured in the mask: within a working pixel or two of the drawn oval.
+    const double k = r.room.transform.scale;
+    EXPECT_NEAR(r.measures.head.top * k, 410 * k, 1.5);
+    EXPECT_NEAR(r.measures.head.left * k, 300 * k, 1.5);
+    EXPECT_NEAR(r.measures.head.right * k, 600 * k, 1.5);
+    const TFramed f = FrameOnCanvas(r.room);
+    EXPECT_TRUE(f.covered);
+    EXPECT_TRUE(BackgroundIsUniform(f.result));
+    EXPECT_FALSE(BottomRowAllWhite(f.result));
+    EXPECT_NEAR(f.framing.headWidth, 120, 0.5);
+    EXPECT_NEAR(f.framing.headTop, 40, 1);
+    EXPECT_NEAR(f.framing.headCentreX, 100, 1);
+    EXPECT_EQ(r.room.bodyContinuedRows, 0);
+    EXPECT_FALSE(r.room.headEnlarged);
+    // No halo: hardly a pixel of the canvas keeps the old wall's green (a few at most, in the
+    // notch between the jaw and the shoulders, where the wall's two colours are far from their
+    // mean; along the rest of the outline of about a thousand pixels, none).
+    int green = 0;
+    for (int y = 0; y < r.room.canvas.Height(); ++y)
+        for (int x = 0; x < r.room.canvas.Width(); ++x) {
+            const TRgb c = PixelAt(r.room.canvas, x, y);
+            green += c.g > std::max(c.r, c.b) + 15;
+        }
+    EXPECT_LE(green, 12);
+}
+
+TEST(ReplaceBackground, LeavesOutAPersonBehindThatTouchesTheJaw) {
+    const TScene s = MakeScene(1500);
+    // The separation also takes a person behind, right of the head, joined to the body below it.
+    auto withSomeoneBehind = [](const TRgbRaster& a, const TBoxF& f) -> std::optional<TMask> {
+        TMask m = *TrueSeparation(a, f);
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = static_cast<int>(f.x + 1.55 * f.width); x < a.Width(); ++x)
+                if (y > f.y - 0.6 * f.height) m.At(x, y) = 255;
+        // ... and touching the jaw below the nose, above the shoulders.
+        for (int y = static_cast<int>(f.y + 0.9 * f.height); y < f.y + f.height; ++y)
+            for (int x = static_cast<int>(f.CentreX()); x < f.x + 1.6 * f.width; ++x) m.At(x, y) = 255;
+        return m;
+    };
+    const TReplacement r = ReplaceBackground({s.photo, s.face, std::nullopt, s.head, TBackdrop::Blue}, withSomeoneBehind);
+    ASSERT_EQ(r.problem, TSeparationProblem::None);
+    const double k = r.room.transform.scale;
+    EXPECT_NEAR(r.measures.head.right * k, 600 * k, 1.5);
+    const TFramed f = FrameOnCanvas(r.room);
+    EXPECT_TRUE(BackgroundIsUniform(f.result));
+    EXPECT_NEAR(f.framing.headWidth, 120, 0.5);
+}
+
+struct TEndCase {
+    const char* name;
+    int height;      // where the photo ends
+    bool enlarged;   // the head had to be made larger
+};
+class PhotoEndingAboveTheFrame : public testing::TestWithParam<TEndCase> {};
+
+TEST_P(PhotoEndingAboveTheFrame, TheBodyStillReachesTheFramesBottom) {
+    const TScene s = MakeScene(GetParam().height);
+    const TReplacement r = ReplaceBackground({s.photo, s.face, std::nullopt, s.head, TBackdrop::Blue}, TrueSeparation);
+    ASSERT_EQ(r.problem, TSeparationProblem::None);
+    EXPECT_EQ(r.room.headEnlarged, GetParam().enlarged);
+    EXPECT_GT(r.room.bodyContinuedRows, 0);
+    EXPECT_LE(r.room.bodyContinuedRows, kMaxBodyContinuation);
+    const TFramed f = FrameOnCanvas(r.room);
+    EXPECT_TRUE(f.covered);
+    EXPECT_TRUE(f.framing.fillsFrame);
+    EXPECT_NEAR(f.framing.headTop, 40, 1);
+    if (GetParam().enlarged) {
+        EXPECT_GT(f.framing.headWidth, 126);
+    } else {
+        EXPECT_NEAR(f.framing.headWidth, 120, 0.5);
+    }
+    // The bottom row's middle is the body (red), not the blue.
+    for (int x = 80; x <= 120; x += 10) {
+        const TRgb c = PixelAt(f.result, x, 277);
+        EXPECT_GT(c.r, c.b + 50) << x;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, PhotoEndingAboveTheFrame,
+                         testing::Values(TEndCase{"ALittle", 960, false}, TEndCase{"AtTheShoulders", 880, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct TProblemCase {
+    const char* name;
+    std::function<std::optional<TMask>(const TRgbRaster&, const TBoxF&)> separate;
+    TSeparationProblem problem;
+};
+class ImplausibleSeparations : public testing::TestWithParam<TProblemCase> {};
+
+TEST_P(ImplausibleSeparations, ReplaceNothing) {
+    const TScene s = MakeScene(1500);
+    const TReplacement r = ReplaceBackground({s.photo, s.face, std::nullopt, s.head, TBackdrop::Blue}, GetParam().separate);
+    EXPECT_EQ(r.problem, GetParam().problem);
+    EXPECT_TRUE(r.room.canvas.IsEmpty());
+}
+
+TMask Filled(const TRgbRaster& area, std::uint8_t v) { return TMask(area.Width(), area.Height(), v); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, ImplausibleSeparations,
+    testing::Values(
+        TProblemCase{"NoAnswer", [](const TRgbRaster&, const TBoxF&) -> std::optional<TMask> { return std::nullopt; },
+                     TSeparationProblem::NotSeparated},
+        TProblemCase{"WrongSize", [](const TRgbRaster& a, const TBoxF&) -> std::optional<TMask> { return TMask(a.Width() + 1, a.Height()); },
+                     TSeparationProblem::NotSeparated},
+        TProblemCase{"NobodyThere", [](const TRgbRaster& a, const TBoxF&) -> std::optional<TMask> { return Filled(a, 0); },
+                     TSeparationProblem::NoPersonAtFace},
+        TProblemCase{"EverythingIsThePerson", [](const TRgbRaster& a, const TBoxF&) -> std::optional<TMask> { return Filled(a, 255); },
+                     TSeparationProblem::ReachesAreaTop},
+        TProblemCase{"TheWallBesideTheHeadLeaksIn",
+                     [](const TRgbRaster& a, const TBoxF& f) -> std::optional<TMask> {
+                         TMask m = *TrueSeparation(a, f);
+                         for (int y = static_cast<int>(f.y); y < static_cast<int>(f.y + f.height / 2); ++y)
+                             for (int x = 0; x < a.Width(); ++x) m.At(x, y) = 255;
+                         return m;
+                     },
+                     TSeparationProblem::LargerThanFaceImplies},
+        TProblemCase{"OnlyTheFacesMiddle",
+                     [](const TRgbRaster& a, const TBoxF& f) -> std::optional<TMask> {
+                         TMask m = Filled(a, 0);
+                         for (int y = static_cast<int>(f.CentreY() - 8); y < f.CentreY() + 8; ++y)
+                             for (int x = static_cast<int>(f.CentreX() - 8); x < f.CentreX() + 8; ++x) m.At(x, y) = 255;
+                         return m;
+                     },
+                     TSeparationProblem::SmallerThanFaceImplies}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PersonAtFace, KeepsTheFacesRegionWithItsHolesAndDropsTheRest) {
+    TMask m(40, 40, 0);
+    for (int y = 10; y < 30; ++y)
+        for (int x = 10; x < 30; ++x) m.At(x, y) = 255;
+    m.At(20, 14) = 0;                          // a hole (an eye's highlight)
+    for (int y = 2; y < 6; ++y) m.At(35, y) = 255;  // another region (a leak)
+    m.At(9, 20) = 100;                         // a soft edge pixel
+    for (int y = 2; y < 40; ++y) m.At(2, y) = 255;  // a person behind, met at the shoulders
+    for (int x = 2; x < 10; ++x) m.At(x, 28) = 255;
+    const auto person = PersonAtFace(m, {14, 14, 12, 12}, 26);
+    ASSERT_TRUE(person);
+    EXPECT_EQ(person->At(20, 14), 255);
+    EXPECT_EQ(person->At(35, 3), 0);
+    EXPECT_EQ(person->At(9, 20), 100);
+    EXPECT_EQ(person->At(12, 12), 255);
+    EXPECT_EQ(person->At(2, 10), 0);   // above the shoulders: not joined to the face there
+    EXPECT_EQ(person->At(2, 30), 255); // below them it is the same region
+    EXPECT_FALSE(PersonAtFace(TMask(40, 40, 0), {14, 14, 12, 12}, 26));
+}
+
+TEST(MeasureHeadInMask, TakesTheCrownAndTheWidestRowDownToTheNose) {
+    TMask m(60, 80, 0);
+    for (int y = 10; y < 80; ++y)
+        for (int x = 20; x < 40; ++x) m.At(x, y) = 255;   // the head, crown at 10
+    for (int x = 15; x < 45; ++x) m.At(x, 30) = 255;      // ears at row 30
+    for (int y = 60; y < 80; ++y)
+        for (int x = 0; x < 60; ++x) m.At(x, y) = 255;    // shoulders, below the nose
+    const TBoxF face{22, 18, 16, 20};
+    const THeadInMask h = MeasureHeadInMask(m, face, 26);
+    EXPECT_EQ(h.top, 10);
+    EXPECT_EQ(h.left, 15);
+    EXPECT_EQ(h.right, 45);
+    EXPECT_FALSE(h.touchesTop);
+}
+
+}  // namespace
+}  // namespace corvantis
