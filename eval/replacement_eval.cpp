@@ -191,6 +191,8 @@ int main(int argc, char** argv) {
         if (PlainWallClass(photo, accepted.head)) {
             row.plainWall = true;
             const THeadRoom room = ExtendPlainWall(photo, accepted.head);
+            if (const char* dump = std::getenv("CORVANTIS_EVAL_DUMP"))
+                ToImage(room.canvas).save(QString::fromStdString(std::string(dump) + "/" + label.file + ".wall.png"));
             TPhotoWorkspace canvas;
             canvas.PlacePhoto(room.canvas);
             TAcceptedPhoto onCanvas;

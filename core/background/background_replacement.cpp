@@ -149,7 +149,7 @@ THeadInMask MeasureHeadInMask(const TMask& person, const TBoxF& face, double eye
     if (top < 0) return m;
     m.top = top;
     m.touchesTop = top == 0;
-    const int noseRow = std::clamp(static_cast<int>(eyeRow + 0.32 * face.height), 0, h - 1);
+    const int noseRow = std::clamp(static_cast<int>(eyeRow + 0.25 * face.height), 0, h - 1);
     m.noseRow = noseRow;
     const int x = std::clamp(static_cast<int>(cx), 0, w - 1);
     int left = x, right = x;
