@@ -27,6 +27,15 @@ void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t
 // The folder of the test fixtures copied beside the test programs.
 std::filesystem::path FixturePath(const std::string& name);
 
+// This test program's own temporary folder, made when the program starts (a new name under the
+// system's temporary folder, open to this user only) and removed with everything in it when the
+// program ends, whether its tests passed or not. Every file a test makes goes in here: two runs
+// at once, or runs by different users, never meet.
+const std::filesystem::path& TempFolder();
+// Lets other users pass through the temporary folder (not list it), for a child process that
+// runs as another user and works in a folder inside it.
+void LetOtherUsersThroughTempFolder();
+
 struct TShownMessage {
     std::string text;
     std::string caption;

@@ -55,7 +55,7 @@ class BatchFolder : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() / U(std::string("批量-") + info->name());
+        folder = test::TempFolder() / U(std::string("批量-") + info->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }

@@ -144,7 +144,7 @@ TEST_P(HostileFileTest, EndsInOneOutcomeWithItsMessageAndState) {
     workspace.Crop();
     const TRgbRaster result = *workspace.Result();
 
-    const fs::path path = fs::path(testing::TempDir()) / ("hostile-" + c.name + ".jpg");
+    const fs::path path = test::TempFolder() / ("hostile-" + c.name + ".jpg");
     test::WriteFile(path, c.bytes);
     const auto start = std::chrono::steady_clock::now();
     const TIntakeResult outcome = OpenPhotoFile({ui, workspace, buffer, detector}, path);
