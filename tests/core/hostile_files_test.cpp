@@ -202,8 +202,8 @@ TEST(HostileFiles, KnownOutcomes) {
     const std::vector<THostileCase> cases = HostileCases();
     for (const auto& [name, outcome] : expected) {
         SCOPED_TRACE(name);
-        const auto c =
-            std::find_if(cases.begin(), cases.end(), [&](auto& h) { return h.name == name; });
+        const auto c = std::find_if(cases.begin(), cases.end(),
+                                    [&wanted = name](auto& h) { return h.name == wanted; });
         ASSERT_NE(c, cases.end());
         buffer = c->bytes;
         EXPECT_EQ(OpenPhotoBytes({ui, workspace, buffer, detector}), outcome);
