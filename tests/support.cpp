@@ -1,8 +1,21 @@
 #include "support.h"
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
+#include <system_error>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "core/picture/jpeg_codec.h"
 
@@ -58,6 +71,110 @@ TRgbRaster TwoPeoplePhoto() {
     CopyRegion(group, {40, 60, 260, 310}, portrait, {120, 0, 340, 250});
     CopyRegion(group, {330, 70, 550, 320}, portrait, {120, 0, 340, 250});
     return group;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The one spot of platform calls in the test support: the process id, a new folder only this
+// user may open, the temporary folder handed on to what the tests start.
+int ProcessId() {
+#ifdef _WIN32
+    return ::_getpid();
+#else
+    return static_cast<int>(::getpid());
+#endif
+}
+
+fs::path MakeOwnFolder(const fs::path& under) {
+#ifdef _WIN32
+    std::random_device random;
+    std::mt19937_64 numbers(random() ^ static_cast<std::uint64_t>(ProcessId()) ^
+                            static_cast<std::uint64_t>(
+                                std::chrono::steady_clock::now().time_since_epoch().count()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path folder = under / ("corvantis-tests-" + std::to_string(numbers()));
+        std::error_code error;
+        if (fs::create_directory(folder, error)) return folder;
+    }
+    throw std::runtime_error("cannot make a temporary folder in " + under.string());
+#else
+    std::string name = (under / "corvantis-tests-XXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr)
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot make a temporary folder in " + under.string());
+    return name;
+#endif
+}
+
+void HandOnTempFolder(const fs::path& folder) {
+#ifdef _WIN32
+    ::_wputenv_s(L"TMP", folder.c_str());
+    ::_wputenv_s(L"TEMP", folder.c_str());
+#else
+    ::setenv("TMPDIR", folder.c_str(), 1);
+#endif
+}
+
+// A test may leave a folder it may not open or a read-only file (which stops a removal on
+// Windows): they are given back to the owner before everything is removed. Links are not
+// followed.
+void MakeRemovable(const fs::path& path) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (error || fs::is_symlink(status)) return;
+    const bool folder = fs::is_directory(status);
+    fs::permissions(path, folder ? fs::perms::owner_all : fs::perms::owner_write,
+                    fs::perm_options::add, error);
+    if (!folder) return;
+    for (fs::directory_iterator entry(path, error), end; !error && entry != end;
+         entry.increment(error))
+        MakeRemovable(entry->path());
+}
+
+class TTempFolder {
+  public:
+    TTempFolder() : path_(MakeOwnFolder(fs::temp_directory_path())), owner_(ProcessId()) {
+        // What the code under test, Qt and the programs the tests start put in the temporary
+        // folder goes in here too.
+        HandOnTempFolder(path_);
+    }
+    ~TTempFolder() {
+        // A child forked by a test that ends with exit() must not take the folder from its parent.
+        if (ProcessId() != owner_) return;
+        MakeRemovable(path_);
+        std::error_code error;
+        fs::remove_all(path_, error);
+        if (error)
+            std::fprintf(stderr, "cannot remove the test folder %s: %s\n", path_.string().c_str(),
+                         error.message().c_str());
+    }
+    TTempFolder(const TTempFolder&) = delete;
+    TTempFolder& operator=(const TTempFolder&) = delete;
+
+    const fs::path& Path() const { return path_; }
+
+  private:
+    fs::path path_;
+    int owner_;
+};
+
+TTempFolder& TheTempFolder() {
+    static TTempFolder folder;
+    return folder;
+}
+
+// Made when the program starts, before any test and before anything reads the temporary folder.
+[[maybe_unused]] const TTempFolder& madeAtStart = TheTempFolder();
+
+}  // namespace
+
+const std::filesystem::path& TempFolder() { return TheTempFolder().Path(); }
+
+void LetOtherUsersThroughTempFolder() {
+    fs::permissions(TempFolder(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
 }
 
 }  // namespace corvantis::test

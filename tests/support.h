@@ -29,6 +29,15 @@ std::filesystem::path FixturePath(const std::string& name);
 // Two people side by side before a blue wall: the portrait fixture's face pasted twice.
 TRgbRaster TwoPeoplePhoto();
 
+// This test program's own temporary folder, made when the program starts (a new name under the
+// system's temporary folder, open to this user only) and removed with everything in it when the
+// program ends, whether its tests passed or not. Every file a test makes goes in here: two runs
+// at once, or runs by different users, never meet.
+const std::filesystem::path& TempFolder();
+// Lets other users pass through the temporary folder (not list it), for a child process that
+// runs as another user and works in a folder inside it.
+void LetOtherUsersThroughTempFolder();
+
 struct TShownMessage {
     std::string text;
     std::string caption;

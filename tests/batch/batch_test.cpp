@@ -62,7 +62,7 @@ class BatchFolder : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() / U(std::string("批量-") + info->name());
+        folder = test::TempFolder() / U(std::string("批量-") + info->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -249,6 +249,7 @@ TEST_F(BatchFolder, LongNamesAreShortenedToFit) {
 // Runs body as the user nobody in a child process and answers its exit code (100 when the child
 // could not become nobody).
 int AsNobody(const std::function<int()>& body) {
+    test::LetOtherUsersThroughTempFolder();  // nobody must reach the test's own folder
     const pid_t child = ::fork();
     if (child == 0) {
         const passwd* entry = ::getpwnam("nobody");

@@ -134,7 +134,7 @@ class SaveTest : public testing::Test {
     void SetUp() override {
         // ctest runs tests in parallel: each gets its own folder.
         directory =
-            fs::path(testing::TempDir()) /
+            test::TempFolder() /
             ("save-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         // A read-only file left by an earlier run would stop the removal on Windows.
         std::error_code error;
@@ -714,6 +714,7 @@ TUser Nobody() {
 // Runs body as the user nobody (with the supplementary groups given) in a child process, and
 // answers its exit code; 100 when the child could not become nobody.
 int AsNobody(const std::function<int()>& body, const std::vector<gid_t>& groups = {}) {
+    test::LetOtherUsersThroughTempFolder();  // the test's folder is inside it
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 fs::path Folder() {
     const fs::path folder =
-        fs::path(testing::TempDir()) /
+        test::TempFolder() /
         ("file-io-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(folder);
     fs::create_directories(folder);

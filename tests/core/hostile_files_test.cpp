@@ -145,7 +145,7 @@ TEST_P(HostileFileTest, EndsInOneOutcomeWithItsMessageAndState) {
     workspace.Crop();
     const TRgbRaster result = *workspace.Result();
 
-    const fs::path path = fs::path(testing::TempDir()) / ("hostile-" + c.name + ".jpg");
+    const fs::path path = test::TempFolder() / ("hostile-" + c.name + ".jpg");
     test::WriteFile(path, c.bytes);
     const auto start = std::chrono::steady_clock::now();
     const TIntakeResult outcome = OpenPhotoFile({ui, workspace, buffer, detector}, path);
@@ -203,8 +203,8 @@ TEST(HostileFiles, KnownOutcomes) {
     const std::vector<THostileCase> cases = HostileCases();
     for (const auto& [name, outcome] : expected) {
         SCOPED_TRACE(name);
-        const auto c =
-            std::find_if(cases.begin(), cases.end(), [&](auto& h) { return h.name == name; });
+        const auto c = std::find_if(cases.begin(), cases.end(),
+                                    [&wanted = name](auto& h) { return h.name == wanted; });
         ASSERT_NE(c, cases.end());
         buffer = c->bytes;
         EXPECT_EQ(OpenPhotoBytes({ui, workspace, buffer, detector}), outcome);

@@ -54,7 +54,7 @@ const TShownMessage kNoCascade{
     TMessageKind::Error};
 
 fs::path TempFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    const fs::path path = fs::path(testing::TempDir()) / name;
+    const fs::path path = test::TempFolder() / name;
     test::WriteFile(path, bytes);
     return path;
 }
@@ -197,7 +197,7 @@ TEST_F(IntakeTest, OneByteOverTheLimitGoesOnToTheFaceTest) {
 #ifndef _WIN32
 // Names that lead to something other than a file are answered at once, never read or waited on.
 TEST_F(IntakeTest, OnlyRegularFilesAreRead) {
-    const fs::path directory = fs::path(testing::TempDir()) / "intake-special";
+    const fs::path directory = test::TempFolder() / "intake-special";
     fs::remove_all(directory);
     fs::create_directories(directory / "folder.jpg");
     ASSERT_EQ(::mkfifo((directory / "pipe.jpg").c_str(), 0644), 0);
@@ -216,7 +216,7 @@ TEST_F(IntakeTest, OnlyRegularFilesAreRead) {
 
 // Files far larger than any photo the decoder takes are refused unread, JPEG start or not.
 TEST_F(IntakeTest, HugeFilesAreRefusedUnread) {
-    const fs::path directory = fs::path(testing::TempDir()) / "intake-huge";
+    const fs::path directory = test::TempFolder() / "intake-huge";
     fs::remove_all(directory);
     fs::create_directories(directory);
     struct Case {
@@ -240,7 +240,7 @@ TEST_F(IntakeTest, HugeFilesAreRefusedUnread) {
 }
 
 TEST_F(IntakeTest, MissingFileIsUnreadable) {
-    EXPECT_EQ(Open(fs::path(testing::TempDir()) / "does-not-exist.jpg"), TIntakeResult::Unreadable);
+    EXPECT_EQ(Open(test::TempFolder() / "does-not-exist.jpg"), TIntakeResult::Unreadable);
     EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kUnreadable});
 }
 
@@ -277,7 +277,7 @@ TEST_F(IntakeTest, OrientedPortraitIsShownUpright) {
 
 // A fresh program folder holding copies of the given files from the build's.
 fs::path ProgramFolder(const std::string& name, const std::vector<const char*>& files) {
-    const fs::path directory = fs::path(testing::TempDir()) / PathFromUtf8(name);
+    const fs::path directory = test::TempFolder() / PathFromUtf8(name);
     fs::remove_all(directory);
     fs::create_directories(directory);
     for (const char* file : files) fs::copy_file(kCascadeDirectory / file, directory / file);
@@ -540,7 +540,7 @@ long VirtualBytes() {
 
 // A large file that starts like a JPEG but does not decode keeps no memory once refused.
 TEST(Intake, RefusedLargeFileKeepsNoMemory) {
-    const fs::path path = fs::path(testing::TempDir()) / "refused-large.jpg";
+    const fs::path path = test::TempFolder() / "refused-large.jpg";
     {
         std::ofstream file(path, std::ios::binary);
         file.write("\xFF\xD8\xFF\xE0", 4);
@@ -629,7 +629,7 @@ TEST(FaceDetector, DecodedPixelsEqualOpenCvColourLoad) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path path =
-            fs::path(testing::TempDir()) / ("decoded-" + std::string(c.name) + ".jpg");
+            test::TempFolder() / ("decoded-" + std::string(c.name) + ".jpg");
         cv::imwrite(path.string(), c.image, c.params);
         const cv::Mat reference = cv::imread(path.string(), cv::IMREAD_COLOR);
         const TRgbRaster ours = DecodeJpeg(test::ReadFile(path));

@@ -60,7 +60,7 @@ TEST(Orientation, MissingUnknownOrDamagedMeansAsStored) {
 
 // The decoded, oriented pixels must be exactly those of OpenCV's colour load of the same file.
 TEST(Orientation, MatchesOpenCvColourLoadForEveryValue) {
-    const std::filesystem::path path = testing::TempDir() + "oriented.jpg";
+    const std::filesystem::path path = test::TempFolder() / "oriented.jpg";
     for (int value = 1; value <= 8; ++value) {
         SCOPED_TRACE(value);
         const std::vector<std::uint8_t> bytes = WithSegment(SmallJpeg(), ExifSegment(value));

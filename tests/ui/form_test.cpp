@@ -148,8 +148,7 @@ void FormTest::init() {
     form->SetUserInterface(&ui);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    folder = fs::path(QDir::tempPath().toStdString()) /
-             ("form-" + std::string(QTest::currentTestFunction()));
+    folder = test::TempFolder() / ("form-" + std::string(QTest::currentTestFunction()));
     fs::remove_all(folder);
     fs::create_directories(folder);
 }

@@ -13,6 +13,7 @@
 
 #include "ui/mian.h"
 #include "ui/widgets.h"
+#include "tests/support.h"
 
 namespace corvantis {
 namespace {
@@ -293,6 +294,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: scale_tests SCALE [Qt Test options]\n");
         return 2;
     }
+    corvantis::test::TempFolder();  // what Qt keeps in the temporary folder goes in the test's own
     qputenv("QT_SCALE_FACTOR", argv[1]);
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "1");
     std::vector<char*> rest{argv[0]};
