@@ -17,6 +17,7 @@
 #include "core/faces/head_placement.h"
 #include "core/framing/auto_framing.h"
 #include "core/faces/head_outline.h"
+#include "core/faces/person_separation.h"
 #include "core/session/intake.h"
 #include "core/picture/jpeg_codec.h"
 #include "core/checks/photo_hints.h"
@@ -217,6 +218,45 @@ void BM_HeadSeparation(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HeadSeparation)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The area the background replacement separates: the crop area around the head of the accepted
+// portrait with a margin, reduced to at most 512 pixels, then separated (model and GrabCut).
+// Arg: 1 = on one core (OpenCV's threads off), 0 = OpenCV's default threads.
+void BM_PersonSeparation(benchmark::State& state) {
+    TAccepted& a = AcceptedPortrait();
+    const auto face = LargestFace(a.accepted.faces);
+    if (!face) {
+        state.SkipWithError("no face found");
+        return;
+    }
+    static TFaceDetector reducer(CORVANTIS_CASCADE_DIR);
+    static TPersonSeparator separator(CORVANTIS_CASCADE_DIR);
+    if (!separator.EnsureLoaded()) {
+        state.SkipWithError("no person separation model");
+        return;
+    }
+    const TRgbRaster& photo = *a.workspace.WorkingPhoto();
+    // A head about 1.3 face widths wide, 120 of the frame's 200 pixels, the frame 1.4 times as
+    // tall as wide, its top 40 pixels above the crown; a quarter of the frame more on each side.
+    const double frame = face->width * 1.3 * 200 / 120, margin = frame / 4;
+    const int left = std::max(0, int(face->x + face->width / 2.0 - frame / 2 - margin));
+    const int top = std::max(0, int(face->y - face->width * 0.35 - frame * 0.2 - margin));
+    const int right = std::min(photo.Width(), int(left + frame + 2 * margin));
+    const int bottom = std::min(photo.Height(), int(top + frame * 1.4 + 2 * margin));
+    const double k = std::min(1.0, 512.0 / std::max(right - left, bottom - top));
+    const TSize size{int((right - left) * k), int((bottom - top) * k)};
+    const int threads = cv::getNumThreads();
+    if (state.range(0) == 1) cv::setNumThreads(1);
+    for (auto _ : state) {
+        const TRgbRaster area = *reducer.Reduce(photo, {left, top, right - left, bottom - top}, size);
+        const auto mask = separator.SeparatePerson(area);
+        benchmark::DoNotOptimize(mask->alpha.data());
+    }
+    cv::setNumThreads(threads);
+    state.counters["area_w"] = right - left;
+    state.counters["area_h"] = bottom - top;
+}
+BENCHMARK(BM_PersonSeparation)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PhotoHints(benchmark::State& state) {
     TAccepted& a = AcceptedPortrait();

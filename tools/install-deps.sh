@@ -6,7 +6,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs
-  libopencv-objdetect-dev libopencv-imgcodecs-dev libopencv-imgproc-dev opencv-data
+  libopencv-objdetect-dev libopencv-imgcodecs-dev libopencv-imgproc-dev libopencv-dnn-dev opencv-data
+  npm python3-onnx python3-flatbuffers python3-numpy
   googletest libgtest-dev libbenchmark-dev
   fonts-wqy-zenhei qt6-translations-l10n
   xvfb xauth

@@ -60,6 +60,29 @@ typedef int (*TCorvantisReduce)(const unsigned char* rgb, int width, int height,
 typedef int (*TCorvantisSegment)(const unsigned char* rgb, int width, int height,
                                  int iterations, unsigned char* labels, char* error,
                                  std::size_t errorCapacity);
+
+// The person separation model (an ONNX network taking 1 x 3 x 256 x 256 R, G, B in [0, 1] and
+// answering 1 x 1 x 256 x 256 confidences), read from the bytes of its file once.
+struct TCorvantisSeparator;
+
+// A separator for the model given as the bytes of its file; null when it cannot be read, with a
+// message in error.
+typedef TCorvantisSeparator* (*TCorvantisSeparatorCreate)(const unsigned char* model,
+                                                          std::size_t length, char* error,
+                                                          std::size_t errorCapacity);
+
+// How sure the model is that each pixel of a picture of packed R, G, B rows (an area around a
+// person) belongs to the person: one byte per pixel written to out, row by row, width x height,
+// 0 background .. 255 person. refine 0 gives the model's own confidence; refine 1 refines it
+// by GrabCut (on a copy reduced to a few hundred pixels, seeded from the confidence, with a
+// fixed random state: the same picture always gives the same answer). Returns 0, or -1 with a
+// message in error. A separator serves one call at a time; calls from several threads wait.
+typedef int (*TCorvantisSeparatorSeparate)(TCorvantisSeparator* separator,
+                                           const unsigned char* rgb, int width, int height,
+                                           std::size_t rowBytes, int refine, unsigned char* out,
+                                           char* error, std::size_t errorCapacity);
+
+typedef void (*TCorvantisSeparatorDestroy)(TCorvantisSeparator* separator);
 }
 
 namespace corvantis {
@@ -70,5 +93,8 @@ inline constexpr const char* kDetectorReleaseName = "corvantis_detector_release"
 inline constexpr const char* kDetectorDestroyName = "corvantis_detector_destroy";
 inline constexpr const char* kReduceName = "corvantis_reduce";
 inline constexpr const char* kSegmentName = "corvantis_segment";
+inline constexpr const char* kSeparatorCreateName = "corvantis_separator_create";
+inline constexpr const char* kSeparatorSeparateName = "corvantis_separator_separate";
+inline constexpr const char* kSeparatorDestroyName = "corvantis_separator_destroy";
 
 }  // namespace corvantis

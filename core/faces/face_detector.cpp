@@ -1,6 +1,8 @@
 #include "core/faces/face_detector.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <string>
 #include <stdexcept>
 
@@ -103,6 +105,17 @@ struct TFaceDetector::TImpl {
         if (detector) destroy(detector);
     }
 };
+
+void* FindDetectorModuleEntry(const std::filesystem::path& directory, const char* name) {
+    static std::mutex guard;
+    // Never closed: OpenCV's worker threads live in the module.
+    static auto* modules = new std::map<std::filesystem::path, std::unique_ptr<TModule>>();
+    const std::lock_guard<std::mutex> lock(guard);
+    auto& module = (*modules)[directory];
+    if (!module || !module->IsOpen())
+        module = std::make_unique<TModule>(directory / kDetectorModuleFileName);
+    return module->Find<void*>(name);
+}
 
 TFaceDetector::TFaceDetector(std::filesystem::path cascadeDirectory, std::string cascadeFileName)
     : impl_(std::make_unique<TImpl>()) {

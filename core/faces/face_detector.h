@@ -29,6 +29,11 @@ std::string ExpectedCascadeDigest(const std::string& fileName);
 // A cascade file is a few hundred kilobytes; anything past this is not one and is not read.
 inline constexpr std::uint64_t kMaxCascadeBytes = 16u << 20;
 
+// An entry point of the detector module in directory, the module opened once for the whole run
+// for those who need it beside the face detector (it stays loaded until the process ends); null
+// when the module or the entry point is missing.
+void* FindDetectorModuleEntry(const std::filesystem::path& directory, const char* name);
+
 class TFaceDetector {
   public:
     // The cascade (and the module) are looked for in cascadeDirectory when first needed.

@@ -1,12 +1,17 @@
-// The module that runs OpenCV's Haar cascades; see detector_module.h.
+// The module that runs OpenCV's Haar cascades and the person separation model; see
+// detector_module.h.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <opencv2/core/persistence.hpp>
+#include <opencv2/dnn.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -290,4 +295,143 @@ CORVANTIS_DETECTOR_EXPORT int corvantis_segment(const unsigned char* rgb, int wi
         CopyMessage("separation failed", error, errorCapacity);
     }
     return -1;
+}
+
+// --- The person separation ---------------------------------------------------------------------
+
+namespace {
+
+// The model's input and output side.
+constexpr int kModelSide = 256;
+// GrabCut works on a copy whose longer side is at most this.
+constexpr int kRefineSide = 256;
+constexpr int kRefineIterations = 3;
+// Confidences beyond these are taken as sure; between them GrabCut decides.
+constexpr float kSurePerson = 0.85f;
+constexpr float kSureBackground = 0.15f;
+// The fixed random state GrabCut's clustering starts from.
+constexpr std::uint64_t kRefineSeed = 0x5EED5EEDu;
+
+}  // namespace
+
+struct TCorvantisSeparator {
+    std::mutex busy;  // a network runs one picture at a time
+    cv::dnn::Net net;
+
+    // The model's confidence, 0..1, at the picture's size.
+    cv::Mat Confidence(const cv::Mat& rgb) {
+        cv::Mat input;
+        const bool shrinking = rgb.cols >= kModelSide && rgb.rows >= kModelSide;
+        cv::resize(rgb, input, cv::Size(kModelSide, kModelSide), 0, 0,
+                   shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
+        // Already R, G, B: no channels swapped.
+        const cv::Mat blob = cv::dnn::blobFromImage(input, 1.0 / 255.0);
+        cv::Mat answer;
+        {
+            std::lock_guard<std::mutex> lock(busy);
+            net.setInput(blob);
+            answer = net.forward().clone();
+        }
+        if (answer.total() != std::size_t(kModelSide) * kModelSide)
+            throw std::runtime_error("the person separation model answered an unexpected size");
+        const cv::Mat plane(kModelSide, kModelSide, CV_32F, answer.ptr<float>());
+        cv::Mat confidence;
+        cv::resize(plane, confidence, rgb.size(), 0, 0, cv::INTER_LINEAR);
+        return confidence;
+    }
+};
+
+namespace {
+
+// The confidence refined by GrabCut on a reduced copy; 0 or 255 there, blended at the edges
+// when enlarged back to the picture's size.
+cv::Mat Refine(const cv::Mat& rgb, const cv::Mat& confidence) {
+    const double scale = std::min(1.0, double(kRefineSide) / std::max(rgb.cols, rgb.rows));
+    const cv::Size small(std::max(1, cvRound(rgb.cols * scale)), std::max(1, cvRound(rgb.rows * scale)));
+    cv::Mat picture, sure;
+    cv::resize(rgb, picture, small, 0, 0, cv::INTER_AREA);
+    cv::resize(confidence, sure, small, 0, 0, cv::INTER_AREA);
+
+    cv::Mat labels(small, CV_8UC1);
+    int person = 0, background = 0;
+    for (int y = 0; y < small.height; ++y) {
+        const float* c = sure.ptr<float>(y);
+        unsigned char* l = labels.ptr<unsigned char>(y);
+        for (int x = 0; x < small.width; ++x) {
+            l[x] = c[x] > kSurePerson       ? cv::GC_FGD
+                   : c[x] < kSureBackground ? cv::GC_BGD
+                   : c[x] >= 0.5f           ? cv::GC_PR_FGD
+                                            : cv::GC_PR_BGD;
+            (c[x] >= 0.5f ? person : background) += 1;
+        }
+    }
+    cv::Mat refined;
+    // GrabCut models each side with five colour clusters: a side with fewer pixels than that
+    // (a picture that is all person or all background) has nothing to refine.
+    constexpr int kEnough = 64;
+    if (person >= kEnough && background >= kEnough) {
+        cv::Mat backgroundModel, personModel;
+        cv::theRNG().state = kRefineSeed;
+        cv::grabCut(picture, labels, cv::Rect(), backgroundModel, personModel, kRefineIterations,
+                    cv::GC_INIT_WITH_MASK);
+        refined = (labels == cv::GC_FGD) | (labels == cv::GC_PR_FGD);
+    } else {
+        refined = sure >= 0.5f;
+    }
+    cv::Mat out;
+    cv::resize(refined, out, rgb.size(), 0, 0, cv::INTER_LINEAR);
+    return out;
+}
+
+}  // namespace
+
+CORVANTIS_DETECTOR_EXPORT TCorvantisSeparator* corvantis_separator_create(
+    const unsigned char* model, std::size_t length, char* error, std::size_t errorCapacity) {
+    try {
+        auto separator = std::make_unique<TCorvantisSeparator>();
+        separator->net = cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(model), length);
+        if (separator->net.empty()) {
+            CopyMessage("the person separation model holds no network", error, errorCapacity);
+            return nullptr;
+        }
+        separator->net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+        separator->net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+        return separator.release();
+    } catch (const std::exception& e) {
+        CopyMessage(e.what(), error, errorCapacity);
+    } catch (...) {
+        CopyMessage("the person separation model cannot be read", error, errorCapacity);
+    }
+    return nullptr;
+}
+
+CORVANTIS_DETECTOR_EXPORT int corvantis_separator_separate(TCorvantisSeparator* separator,
+                                                           const unsigned char* rgb, int width,
+                                                           int height, std::size_t rowBytes,
+                                                           int refine, unsigned char* out,
+                                                           char* error,
+                                                           std::size_t errorCapacity) {
+    try {
+        if (width <= 0 || height <= 0) {
+            CopyMessage("nothing to separate", error, errorCapacity);
+            return -1;
+        }
+        const cv::Mat picture(height, width, CV_8UC3, const_cast<unsigned char*>(rgb), rowBytes);
+        const cv::Mat confidence = separator->Confidence(picture);
+        cv::Mat answer(height, width, CV_8UC1, out);
+        if (refine)
+            Refine(picture, confidence).copyTo(answer);
+        else
+            confidence.convertTo(answer, CV_8U, 255.0);
+        return 0;
+    } catch (const std::exception& e) {
+        CopyMessage(e.what(), error, errorCapacity);
+    } catch (...) {
+        CopyMessage("person separation failed", error, errorCapacity);
+    }
+    return -1;
+}
+
+CORVANTIS_DETECTOR_EXPORT void corvantis_separator_destroy(TCorvantisSeparator* separator) {
+    delete separator;
 }
