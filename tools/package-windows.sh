@@ -22,7 +22,11 @@ started=$SECONDS
 say() { printf '[windows %4ds] %s\n' $((SECONDS - started)) "$*"; }
 
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 nasm dpkg-dev cmake
-          ninja-build opencv-data googletest protobuf-compiler)
+          ninja-build opencv-data googletest protobuf-compiler
+          python3-onnx python3-flatbuffers python3-numpy)
+# The build fetches the person separation model with npm (unless it has it already) and converts
+# it with Python when it is configured.
+command -v npm >/dev/null || packages+=(npm)
 if [[ $mode == all ]]; then
   packages+=(qt6-base-dev qt6-translations-l10n unzip xvfb xauth xdotool
              imagemagick fonts-wqy-zenhei nsis locales)
