@@ -12,6 +12,11 @@ if(OpenCV_FOUND)
     get_target_property(dnn_links opencv_dnn INTERFACE_LINK_LIBRARIES)
     if(dnn_links MATCHES "protobuf::libprotobuf")
       find_package(Protobuf REQUIRED)
+      # Linked into the detector module, so its licence goes with the program (the cross build's
+      # script keeps it in share/doc/protobuf of its prefix).
+      find_file(CORVANTIS_PROTOBUF_LICENSE LICENSE
+        PATHS ${Protobuf_INCLUDE_DIR}/../share/doc/protobuf NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+        DOC "protobuf's licence, shipped beside the program")
     endif()
   endif()
 else()

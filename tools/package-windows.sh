@@ -236,6 +236,12 @@ find "$build/zip" -name '*.dll' -o -name '*.exe' | xargs $host-strip --strip-unn
 { printf '\xef\xbb\xbf'; sed "s/@VERSION@/$version/g; s/$/\r/" tools/windows/使用说明.txt; } \
   > "$folder/使用说明.txt"
 cp data/corvantis.ico "$folder/corvantis.ico"
+# What the detector module reads beside the program (the cascades, the person separation model)
+# and the licences and notices of what it carries go with it.
+for file in "$build"/bin/haarcascade_*.xml "$build"/bin/*.onnx "$build"/bin/*.LICENSE \
+            "$build"/bin/*.NOTICE protobuf.LICENSE; do
+  [[ -f $folder/$(basename "$file") ]] || { echo "$(basename "$file") is not in $folder" >&2; exit 1; }
+done
 zip=$build/corvantis-$version-win64.zip
 python3 tools/windows/package_files.py zip "$folder" "$zip"
 say "wrote $zip"
