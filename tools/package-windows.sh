@@ -51,7 +51,9 @@ if ((${#missing[@]})) || [[ -n $need_update ]]; then
 fi
 
 mkdir -p "$cache/src" "$prefix"
-version_of() { apt-cache showsrc "$1" | awk '/^Version:/ {print $2; exit}'; }
+# The first version listed; awk reads to the end, so that apt-cache is never cut off mid-write (a
+# broken pipe ends the script).
+version_of() { apt-cache showsrc "$1" | awk '/^Version:/ && !v {v = $2} END {print v}'; }
 
 # Unpacks a Debian source package (with Debian's patches) once per version; prints its folder.
 unpack() {
