@@ -221,7 +221,8 @@ BENCHMARK(BM_HeadSeparation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The area the background replacement separates: the crop area around the head of the accepted
 // portrait with a margin, reduced to at most 512 pixels, then separated (model and GrabCut).
-// Arg: 1 = on one core (OpenCV's threads off), 0 = OpenCV's default threads.
+// Args: 1 = on one core (OpenCV's threads off), 0 = OpenCV's default threads; 1 = the mask, 0 =
+// the model's confidence alone (no GrabCut).
 void BM_PersonSeparation(benchmark::State& state) {
     TAccepted& a = AcceptedPortrait();
     const auto face = LargestFace(a.accepted.faces);
@@ -249,14 +250,15 @@ void BM_PersonSeparation(benchmark::State& state) {
     if (state.range(0) == 1) cv::setNumThreads(1);
     for (auto _ : state) {
         const TRgbRaster area = *reducer.Reduce(photo, {left, top, right - left, bottom - top}, size);
-        const auto mask = separator.SeparatePerson(area);
+        const auto mask = state.range(1) ? separator.SeparatePerson(area)
+                                         : separator.PersonConfidence(area);
         benchmark::DoNotOptimize(mask->alpha.data());
     }
     cv::setNumThreads(threads);
     state.counters["area_w"] = right - left;
     state.counters["area_h"] = bottom - top;
 }
-BENCHMARK(BM_PersonSeparation)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PersonSeparation)->ArgsProduct({{1, 0}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PhotoHints(benchmark::State& state) {
     TAccepted& a = AcceptedPortrait();

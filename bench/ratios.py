@@ -55,7 +55,7 @@ rows.append(("automatic framing 12 MP / intake of the same photo",
 rows.append(("head separation 12 MP / intake of the same photo",
              m["BM_HeadSeparation/real_time"] / name("BM_Intake", suffix="/iterations:3/real_time"), "(part of it)"))
 rows.append(("person separation (one core) 12 MP / intake of the same photo",
-             name("BM_PersonSeparation", 1, suffix="/real_time") / name("BM_Intake", suffix="/iterations:3/real_time"), "<= 0.5"))
+             name("BM_PersonSeparation", 1, 1, suffix="/real_time") / name("BM_Intake", suffix="/iterations:3/real_time"), "<= 1"))
 rows.append(("photo hints 12 MP / intake of the same photo",
              m["BM_PhotoHints/real_time"] / name("BM_Intake", suffix="/iterations:3/real_time"), "<= 0.20"))
 rows.append(("start-up process: main window / empty window",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <opencv2/core/utility.hpp>
 #include <string>
 #include <vector>
 
@@ -77,9 +78,15 @@ TEST(PersonSeparationTest, SameAreaGivesTheSameMaskByteForByte) {
     const auto second = Separator().SeparatePerson(area);
     TPersonSeparator another(kProgramDirectory);
     const auto third = another.SeparatePerson(area);
-    ASSERT_TRUE(first && second && third);
+    // On one thread, as a batch worker may run it, too.
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    const auto fourth = another.SeparatePerson(area);
+    cv::setNumThreads(threads);
+    ASSERT_TRUE(first && second && third && fourth);
     EXPECT_EQ(first->alpha, second->alpha);
     EXPECT_EQ(first->alpha, third->alpha);
+    EXPECT_EQ(first->alpha, fourth->alpha);
 }
 
 TEST(PersonSeparationTest, PictureWithoutAPersonGivesAMostlyEmptyMask) {

@@ -1,12 +1,15 @@
 // Run from the folder of an installed program: the window built there must find its pictures and
-// cascade beside it, open the given photo and find the face in it.
+// cascade beside it, open the given photo and find the face in it; the person separation model
+// beside it must load.
 //   install_probe PHOTO
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QSlider>
 #include <cstdio>
 #include <filesystem>
 
+#include "core/faces/person_separation.h"
 #include "ui/mian.h"
 #include "ui/widgets.h"
 
@@ -48,6 +51,12 @@ int main(int argc, char** argv) {
             std::printf("missing picture %s\n", picture);
             ++failures;
         }
+    corvantis::TPersonSeparator separator(
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String()));
+    if (!separator.EnsureLoaded()) {
+        std::printf("the person separation cannot load %s\n", separator.MissingFile().c_str());
+        ++failures;
+    }
     TProbeUi ui(argv[1]);
     corvantis::TForm1 form;
     form.SetUserInterface(&ui);

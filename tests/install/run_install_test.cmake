@@ -9,7 +9,8 @@ if(NOT result EQUAL 0)
 endif()
 set(folder ${PREFIX}/${PROGRAM_DIR})
 foreach(file corvantis corvantis-batch ${MODULE} haarcascade_frontalface_alt.xml banner.jpg usage.jpg
-             corvantis.png button_batch.png)
+             corvantis.png button_batch.png selfie_segmentation.onnx selfie_segmentation.LICENSE
+             selfie_segmentation.NOTICE)
   if(NOT EXISTS ${folder}/${file})
     message(FATAL_ERROR "not installed: ${folder}/${file}")
   endif()
