@@ -6,6 +6,19 @@ find_package(OpenCV 4 QUIET CONFIG COMPONENTS core imgproc objdetect imgcodecs d
 if(OpenCV_FOUND)
   add_library(corvantis_opencv INTERFACE)
   target_link_libraries(corvantis_opencv INTERFACE ${OpenCV_LIBS})
+  # A static OpenCV (the cross-built one) names protobuf's target for dnn and leaves finding it to
+  # whoever links it.
+  if(TARGET opencv_dnn AND NOT TARGET protobuf::libprotobuf)
+    get_target_property(dnn_links opencv_dnn INTERFACE_LINK_LIBRARIES)
+    if(dnn_links MATCHES "protobuf::libprotobuf")
+      find_package(Protobuf REQUIRED)
+      # Linked into the detector module, so its licence goes with the program (the cross build's
+      # script keeps it in share/doc/protobuf of its prefix).
+      find_file(CORVANTIS_PROTOBUF_LICENSE LICENSE
+        PATHS ${Protobuf_INCLUDE_DIR}/../share/doc/protobuf NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+        DOC "protobuf's licence, shipped beside the program")
+    endif()
+  endif()
 else()
   find_path(CORVANTIS_OPENCV_INCLUDE opencv2/objdetect.hpp PATH_SUFFIXES opencv4 REQUIRED)
   add_library(corvantis_opencv INTERFACE)

@@ -4,10 +4,11 @@
 #   bash tools/package-windows.sh              everything: libraries, program, all tests, the ZIP
 #   bash tools/package-windows.sh --core-tests the core's tests only (no Qt): what CI runs
 #
-# libjpeg-turbo, OpenCV (core, imgproc, objdetect) and Qt (base: Core, Gui, Widgets, the windows
-# and offscreen platforms) are cross-built with MinGW-w64 from Debian's own source packages into
-# a cache outside the source tree ($CORVANTIS_WINDOWS_CACHE, default /var/cache/corvantis/windows),
-# once per version; later runs reuse them. As root it installs whatever is missing first.
+# libjpeg-turbo, zlib, protobuf (for OpenCV's dnn), OpenCV (core, imgproc, objdetect, dnn) and Qt
+# (base: Core, Gui, Widgets, the windows and offscreen platforms) are cross-built with MinGW-w64
+# from Debian's own source packages into a cache outside the source tree
+# ($CORVANTIS_WINDOWS_CACHE, default /var/cache/corvantis/windows), once per version; later runs
+# reuse them. As root it installs whatever is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$(pwd)
@@ -21,7 +22,11 @@ started=$SECONDS
 say() { printf '[windows %4ds] %s\n' $((SECONDS - started)) "$*"; }
 
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 nasm dpkg-dev cmake
-          ninja-build opencv-data googletest)
+          ninja-build opencv-data googletest protobuf-compiler
+          python3-onnx python3-flatbuffers python3-numpy)
+# The build fetches the person separation model with npm (unless it has it already) and converts
+# it with Python when it is configured.
+command -v npm >/dev/null || packages+=(npm)
 if [[ $mode == all ]]; then
   packages+=(qt6-base-dev qt6-translations-l10n unzip xvfb xauth xdotool
              imagemagick fonts-wqy-zenhei nsis locales)
@@ -46,7 +51,9 @@ if ((${#missing[@]})) || [[ -n $need_update ]]; then
 fi
 
 mkdir -p "$cache/src" "$prefix"
-version_of() { apt-cache showsrc "$1" | awk '/^Version:/ {print $2; exit}'; }
+# The first version listed; awk reads to the end, so that apt-cache is never cut off mid-write (a
+# broken pipe ends the script).
+version_of() { apt-cache showsrc "$1" | awk '/^Version:/ && !v {v = $2} END {print v}'; }
 
 # Unpacks a Debian source package (with Debian's patches) once per version; prints its folder.
 unpack() {
@@ -100,24 +107,48 @@ if ! built zlib "$zlib_version"; then
   stamp zlib "$zlib_version"
 fi
 
+# protobuf for OpenCV's dnn (its ONNX reader): Debian's OpenCV source leaves out the copy OpenCV
+# carries, so the library is built from Debian's protobuf source, static and without its compiler;
+# OpenCV's .pb.cc files are made by Debian's protoc of the same version (protobuf-compiler).
+protobuf_version=$(version_of protobuf)
+protoc_version=$(protoc --version | awk '{print $2}')
+[[ ${protobuf_version%%-*} == "$protoc_version" ]] \
+  || { echo "protoc $protoc_version is not protobuf $protobuf_version" >&2; exit 1; }
+if ! built protobuf "$protobuf_version"; then
+  say "building protobuf $protobuf_version (the library, static)"
+  dir=$(unpack protobuf)
+  cmake -S "$dir" -B "$cache/build/protobuf" "${cross[@]}" -Dprotobuf_BUILD_TESTS=OFF \
+    -Dprotobuf_BUILD_PROTOC_BINARIES=OFF -Dprotobuf_BUILD_SHARED_LIBS=OFF \
+    -Dprotobuf_WITH_ZLIB=OFF >/dev/null
+  cmake --build "$cache/build/protobuf" -j "$jobs" >/dev/null
+  cmake --install "$cache/build/protobuf" >/dev/null
+  mkdir -p "$prefix/share/doc/protobuf" && cp "$dir/LICENSE" "$prefix/share/doc/protobuf/LICENSE"
+  stamp protobuf "$protobuf_version"
+fi
+
 # The recipe's revision is part of OpenCV's stamp, so that a cache built by an older recipe is
 # built again: r2 runs the face search on every core (OpenCV's pthreads pool, from the posix
-# toolchain's winpthreads; OpenCV looks for pthread.h only on Unix, so it is told it is there).
+# toolchain's winpthreads; OpenCV looks for pthread.h only on Unix, so it is told it is there);
+# r3 adds dnn, with the protobuf above (whose version is in the stamp too: OpenCV's .pb.cc files
+# are made for it).
 opencv_version=$(version_of opencv)
-opencv_recipe=r2
+opencv_recipe=r3-protobuf$protobuf_version
 if ! built opencv "$opencv_version-$opencv_recipe"; then
   # imgcodecs (JPEG only) is for the tests, which hold the program's decoding against OpenCV's.
-  say "building OpenCV $opencv_version (core, imgproc, objdetect; imgcodecs for the tests)"
+  say "building OpenCV $opencv_version (core, imgproc, objdetect, dnn; imgcodecs for the tests)"
   dir=$(unpack opencv)
   cmake -S "$dir" -B "$cache/build/opencv" "${cross[@]}" \
     -DWITH_PTHREADS_PF=ON -DHAVE_PTHREAD=1 -DWITH_OPENMP=OFF \
-    -DBUILD_LIST=core,imgproc,objdetect,imgcodecs -DBUILD_JPEG=OFF \
+    -DBUILD_LIST=core,imgproc,objdetect,imgcodecs,dnn -DBUILD_JPEG=OFF \
+    -DWITH_PROTOBUF=ON -DBUILD_PROTOBUF=OFF -DPROTOBUF_UPDATE_FILES=ON \
+    -DProtobuf_LIBRARY="$prefix/lib/libprotobuf.a" -DProtobuf_INCLUDE_DIR="$prefix/include" \
+    -DProtobuf_PROTOC_EXECUTABLE=/usr/bin/protoc \
     -DJPEG_LIBRARY="$prefix/lib/libjpeg.a" -DJPEG_INCLUDE_DIR="$prefix/include" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF \
     -DBUILD_PERF_TESTS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_opencv_apps=OFF -DBUILD_DOCS=OFF \
     -DBUILD_ZLIB=OFF -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" \
     -DWITH_IPP=OFF -DWITH_ITT=OFF -DWITH_OPENCL=OFF -DWITH_OPENCLAMDFFT=OFF \
     -DWITH_OPENCLAMDBLAS=OFF -DWITH_DIRECTX=OFF -DWITH_DSHOW=OFF -DWITH_MSMF=OFF \
-    -DWITH_PROTOBUF=OFF -DWITH_ADE=OFF -DWITH_EIGEN=OFF -DWITH_LAPACK=OFF -DWITH_QUIRC=OFF \
+    -DWITH_ADE=OFF -DWITH_EIGEN=OFF -DWITH_LAPACK=OFF -DWITH_QUIRC=OFF \
     -DWITH_WIN32UI=OFF -DWITH_VTK=OFF -DWITH_GTK=OFF -DWITH_FFMPEG=OFF -DWITH_GSTREAMER=OFF \
     -DWITH_1394=OFF -DWITH_OPENEXR=OFF -DWITH_JPEG=ON -DWITH_PNG=OFF -DWITH_TIFF=OFF \
     -DWITH_WEBP=OFF -DWITH_OPENJPEG=OFF -DWITH_JASPER=OFF -DWITH_IMGCODEC_HDR=OFF \
@@ -133,6 +164,11 @@ fi
 parallel=$(sed -n 's/^" *Parallel framework: *\([^\\]*\).*/\1/p' "$cache/build/opencv/modules/core/version_string.inc")
 [[ -n $parallel && $parallel != none ]] || { echo "OpenCV was built without a parallel framework" >&2; exit 1; }
 say "OpenCV's parallel framework: $parallel"
+# OpenCV leaves out a module whose needs it does not find (dnn without protobuf) without failing.
+for module in core imgproc objdetect imgcodecs dnn; do
+  compgen -G "$prefix/lib/libopencv_${module}[0-9]*.a" >/dev/null \
+    || { echo "OpenCV was built without its $module module" >&2; exit 1; }
+done
 
 if [[ $mode == all ]] && ! built qt "$qt_version"; then
   say "building Qt base $qt_version (Core, Gui, Widgets; windows and offscreen platforms)"
@@ -202,6 +238,12 @@ find "$build/zip" -name '*.dll' -o -name '*.exe' | xargs $host-strip --strip-unn
 { printf '\xef\xbb\xbf'; sed "s/@VERSION@/$version/g; s/$/\r/" tools/windows/使用说明.txt; } \
   > "$folder/使用说明.txt"
 cp data/corvantis.ico "$folder/corvantis.ico"
+# What the detector module reads beside the program (the cascades, the person separation model)
+# and the licences and notices of what it carries go with it.
+for file in "$build"/bin/haarcascade_*.xml "$build"/bin/*.onnx "$build"/bin/*.LICENSE \
+            "$build"/bin/*.NOTICE protobuf.LICENSE; do
+  [[ -f $folder/$(basename "$file") ]] || { echo "$(basename "$file") is not in $folder" >&2; exit 1; }
+done
 zip=$build/corvantis-$version-win64.zip
 python3 tools/windows/package_files.py zip "$folder" "$zip"
 say "wrote $zip"
