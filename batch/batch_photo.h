@@ -43,11 +43,14 @@ struct TPhotoOutcome {
     std::filesystem::path output;  // where the photo was (or would have been) saved
     TPhotoStatus status = TPhotoStatus::NotProcessed;
     std::string reason;                   // what kept it from being saved, in the program's words
-    std::vector<std::string> hints;       // what may still get it refused by a person
+    std::vector<std::string> hints;       // what may get it refused, and what photo to take instead
+    std::vector<std::string> notes;       // harmless: where 自动对齐 fell short of the ideal
     int quality = 0;                      // of a saved photo
     std::size_t jpegBytes = 0;            // its JPEG data, without the code
     std::string code;                     // its nine-digit code
-    std::vector<std::uint8_t> thumbnail;  // JPEG: the result when saved, else the input
+    // JPEG: the result when saved, the crop judged with its sample points marked when the checks
+    // refused it, else the input.
+    std::vector<std::uint8_t> thumbnail;
     std::optional<TRgbRaster> result;     // the crop, when asked to keep it
 };
 
