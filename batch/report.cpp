@@ -152,7 +152,7 @@ p.summary { font-size: 15px; margin: 4px 0 16px; }
 p.meta { color: #666; font-size: 13px; margin: 0 0 4px; }
 table { border-collapse: collapse; width: 100%; font-size: 14px; }
 th, td { border: 1px solid #ccc; padding: 6px 8px; text-align: left; vertical-align: top; }
-th { background: #eef2f7; white-space: nowrap; }
+th { background: #eef2f7; }
 td.thumb { width: 104px; text-align: center; }
 td.thumb img { display: block; margin: 0 auto; border: 1px solid #999; }
 td.num, td.result { text-align: right; white-space: nowrap; }
@@ -160,7 +160,7 @@ td.result { text-align: left; }
 td.photo { min-width: 11em; max-width: 16em; overflow-wrap: anywhere; }
 td.photo .folder { color: #777; font-size: 12px; }
 td.words { min-width: 14em; }
-td.notes { min-width: 10em; color: #777; font-size: 13px; }
+td.notes { min-width: 8em; color: #777; font-size: 13px; }
 td.file { max-width: 16em; overflow-wrap: anywhere; }
 tr.bad td.result { color: #b00000; font-weight: bold; }
 tr.bad { background: #fff0f0; }

@@ -40,6 +40,11 @@ constexpr const char* kCannotSave = "，不能保存";
 constexpr const char* kReportWallAdvice =
     "请换一张在蓝、红或白色单色墙前（或头后挂白纸）拍的照片，或用 --background 换背景";
 
+// What the report's reader can do about a photo whose bottom row is white all along.
+constexpr const char* kReportWhiteBottomAdvice =
+    "照片下边一整排都是白色，会被当作白边：请换一张下边拍到深色衣服的照片，或用 --background "
+    "换成蓝色或红色背景";
+
 // A crown too near the top with a head too wide, for the report's reader.
 constexpr const char* kReportTooHighAndWide =
     "头顶离照片上边太近、头像太大，请换一张头部上方和两侧留有更多背景的照片";
@@ -292,8 +297,12 @@ TReportHints ReportHints(const std::vector<TFramingWarning>& framing,
     auto addOnce = [](std::vector<std::string>& to, const std::string& text) {
         if (!text.empty() && std::find(to.begin(), to.end(), text) == to.end()) to.push_back(text);
     };
-    // Every background the save refuses gets the same advice, whatever its words say is wrong.
-    if (!verdict.backgroundUniform) addOnce(report.flags, kReportWallAdvice);
+    // Every background the save refuses gets the same advice, whatever its words say is wrong;
+    // a white bottom row in a photo that covers the frame, what would take it away.
+    if (!verdict.backgroundUniform)
+        addOnce(report.flags, kReportWallAdvice);
+    else if (verdict.bottomWhite && verdict.frameCovered)
+        addOnce(report.flags, kReportWhiteBottomAdvice);
     for (const TFramingWarning w : framing) {
         if (w == TFramingWarning::TooSmallToCover)
             addOnce(report.flags, FramingWarningText(w, TAudience::Report));

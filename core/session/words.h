@@ -124,8 +124,8 @@ std::vector<std::string> HintSentences(const std::vector<TFramingWarning>& frami
                                        const std::vector<THint>& hints, const TFaceMeasures& face);
 // What the report says of a photo's hints and warnings, for its reader: what may get the photo
 // refused by the service or by a person checking it (flags: another person, the head's place and
-// size in the result, blur, tilt, light, white in the frame, a background the save refuses, with
-// what photo to take instead), apart from harmless notes (自动对齐 could not put the head exactly
+// size in the result, blur, tilt, light, white in the frame, a background or a white bottom row
+// the save refuses, with what photo to take instead), apart from harmless notes (自动对齐 could not put the head exactly
 // where the format asks, though the result's head stays within its limits). Each sentence once,
 // a note only where no flag says the same.
 struct TReportHints {

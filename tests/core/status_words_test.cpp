@@ -270,6 +270,22 @@ TEST(ReportWords, EveryBackgroundRefusalGetsTheWallAdvice) {
     EXPECT_TRUE(ReportHints({}, {}, {}, PassingVerdict()).flags.empty());
 }
 
+// A white bottom row in a photo that covers the frame says what takes it away; a photo too small
+// for the frame says to take a larger one, once.
+TEST(ReportWords, AWhiteBottomSaysWhatTakesItAway) {
+    TFrameVerdict whiteBottom = PassingVerdict();
+    whiteBottom.bottomWhite = true;
+    const TReportHints bottom = ReportHints({}, {}, {}, whiteBottom);
+    ASSERT_EQ(bottom.flags.size(), 1u);
+    EXPECT_NE(bottom.flags[0].find("--background"), std::string::npos);
+    TFrameVerdict uncovered = whiteBottom;
+    uncovered.frameCovered = false;
+    const TReportHints small = ReportHints({TFramingWarning::TooSmallToCover},
+                                           {THint::FrameNotCovered}, {}, uncovered);
+    EXPECT_EQ(small.flags, (std::vector<std::string>{FramingWarningText(
+                               TFramingWarning::TooSmallToCover, TAudience::Report)}));
+}
+
 // A photo without a face says why: none was found, and it must be frontal with both eyes showing.
 TEST(ReportWords, APhotoWithoutAFaceSaysWhy) {
     TIntakeOutcome noFace;
