@@ -1,6 +1,7 @@
 // One photo of a batch, from its file to the saved registration photo: the very photo session
 // the window holds (intake, 自动对齐, crop, check, save), with no person at the screen. Its
-// outcomes become the photo's line in a report, worded as the window words them.
+// outcomes become the photo's line in a report: its refusal in the window's words, its hints
+// worded for the report's reader.
 #pragma once
 
 #include <cstdint>

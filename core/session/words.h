@@ -119,7 +119,8 @@ inline constexpr const char* kNotProcessedReason = "批量处理已中断，未�
 // nothing more is known.
 std::string UnreadableDetailText(const TUnreadableDetail& detail);
 
-// A photo's hints as the report lists them: 自动对齐's warnings, then the crop's hints, each once.
+// A photo's hints in the window's words: 自动对齐's warnings, then the crop's hints, each once (the
+// report words the same values for its reader with ReportHints).
 std::vector<std::string> HintSentences(const std::vector<TFramingWarning>& framing,
                                        const std::vector<THint>& hints, const TFaceMeasures& face);
 // What the report says of a photo's hints and warnings, for its reader: what may get the photo
