@@ -51,7 +51,8 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
     session.AutoFrame();
     session.Crop();
     const TPhotoHints hints = session.Hints();
-    TReportHints words = ReportHints(hints.framing, hints.result, hints.face, session.ResultVerdict());
+    TReportHints words =
+        ReportHints(hints.framing, hints.result, hints.face, session.ResultVerdict());
     outcome.hints = std::move(words.flags);
     outcome.notes = std::move(words.notes);
     if (options.keepResult) outcome.result = *session.Workspace().Result();

@@ -21,8 +21,10 @@ void DrawVerdictMarks(TRgbRaster& picture, const TFrameVerdict& verdict, TSize r
     for (const TSampleVerdict& p : verdict.points) {
         const TPoint c = MarkCentre(p.point, resultSize, picture.Size());
         const TRgb colour = p.fails ? kFailingMark : kPassingMark;
-        for (int y = std::max(0, c.y - before); y < std::min(picture.Height(), c.y - before + kMarkSide); ++y)
-            for (int x = std::max(0, c.x - before); x < std::min(picture.Width(), c.x - before + kMarkSide); ++x)
+        for (int y = std::max(0, c.y - before);
+             y < std::min(picture.Height(), c.y - before + kMarkSide); ++y)
+            for (int x = std::max(0, c.x - before);
+                 x < std::min(picture.Width(), c.x - before + kMarkSide); ++x)
                 picture.SetPixel(x, y, colour);
     }
 }

@@ -1,11 +1,11 @@
 #include "core/checks/frame_check.h"
-#include "core/checks/verdict_marks.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <set>
 
+#include "core/checks/verdict_marks.h"
 #include "core/framing/workspace.h"
 #include "core/session/words.h"
 #include "tests/support.h"

@@ -182,9 +182,9 @@ TEST(ReportWords, TheWindowsWordsStayAsTheyAre) {
 }
 
 const TFramingWarning kEveryWarning[] = {
-    TFramingWarning::TooSmallToCover,    TFramingWarning::NearEdge,
-    TFramingWarning::LargeKeptForCover,  TFramingWarning::SmallAtLargestZoom,
-    TFramingWarning::SmallerByZoomStep,  TFramingWarning::LargerByZoomStep,
+    TFramingWarning::TooSmallToCover,   TFramingWarning::NearEdge,
+    TFramingWarning::LargeKeptForCover, TFramingWarning::SmallAtLargestZoom,
+    TFramingWarning::SmallerByZoomStep, TFramingWarning::LargerByZoomStep,
 };
 
 // Nothing in the report can be moved or zoomed: its words never ask for that, and every hint that
@@ -234,7 +234,10 @@ TEST(ReportWords, FramingShortfallsAreNotesUnlessTheResultShowsThem) {
         {"too small to cover", {W::TooSmallToCover}, {THint::FrameNotCovered}, 1, 0},
         {"blurred", {}, {THint::Blurred}, 1, 0},
         {"crown near the top and head too wide, one other photo",
-         {W::NearEdge, W::LargeKeptForCover}, {THint::CrownNearTop, THint::HeadTooWide}, 1, 0},
+         {W::NearEdge, W::LargeKeptForCover},
+         {THint::CrownNearTop, THint::HeadTooWide},
+         1,
+         0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,8 +283,8 @@ TEST(ReportWords, AWhiteBottomSaysWhatTakesItAway) {
     EXPECT_NE(bottom.flags[0].find("--background"), std::string::npos);
     TFrameVerdict uncovered = whiteBottom;
     uncovered.frameCovered = false;
-    const TReportHints small = ReportHints({TFramingWarning::TooSmallToCover},
-                                           {THint::FrameNotCovered}, {}, uncovered);
+    const TReportHints small =
+        ReportHints({TFramingWarning::TooSmallToCover}, {THint::FrameNotCovered}, {}, uncovered);
     EXPECT_EQ(small.flags, (std::vector<std::string>{FramingWarningText(
                                TFramingWarning::TooSmallToCover, TAudience::Report)}));
 }

@@ -760,14 +760,13 @@ void FormTest::batchResultIsTheWindowsSave() {
     if (const qsizetype hintAt = windowStatus.indexOf("；"); hintAt >= 0) {
         const std::string hint = windowStatus.mid(hintAt + 1).toStdString();
         const TPhotoHints hints = form->Session().Hints();
-        const auto shown = std::find_if(hints.result.begin(), hints.result.end(), [&](THint h) {
-            return HintText(h, hints.face) == hint;
-        });
+        const auto shown = std::find_if(hints.result.begin(), hints.result.end(),
+                                        [&](THint h) { return HintText(h, hints.face) == hint; });
         QVERIFY2(shown != hints.result.end(), hint.c_str());
         const std::string worded = HintText(*shown, hints.face, TAudience::Report);
-        QVERIFY2(std::find(outcome.hints.begin(), outcome.hints.end(), worded) !=
-                     outcome.hints.end(),
-                 worded.c_str());
+        QVERIFY2(
+            std::find(outcome.hints.begin(), outcome.hints.end(), worded) != outcome.hints.end(),
+            worded.c_str());
     } else {
         QVERIFY(cutTop == 0);  // the cut photo is there for its hint
     }
