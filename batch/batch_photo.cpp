@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/checks/verdict_marks.h"
 #include "core/picture/thumbnail.h"
 #include "core/session/intake.h"
 #include "core/session/photo_session.h"
@@ -50,7 +51,10 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
     session.AutoFrame();
     session.Crop();
     const TPhotoHints hints = session.Hints();
-    outcome.hints = HintSentences(hints.framing, hints.result, hints.face);
+    TReportHints words =
+        ReportHints(hints.framing, hints.result, hints.face, session.ResultVerdict());
+    outcome.hints = std::move(words.flags);
+    outcome.notes = std::move(words.notes);
     if (options.keepResult) outcome.result = *session.Workspace().Result();
     std::vector<std::uint8_t> resultThumbnail = ThumbnailJpeg(*session.Workspace().Result());
 
@@ -60,7 +64,10 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
             check == TSaveCheck::NoResult ? TPhotoStatus::Failed : TPhotoStatus::Refused;
         outcome.reason =
             SaveRefusalReason(check, session.ResultVerdict(), session.Workspace().ResultSize());
-        outcome.thumbnail = ThumbnailJpeg(*session.Workspace().WorkingPhoto());
+        // The crop that was judged, its sample points marked as the window marks them.
+        TRgbRaster judged = ShrinkToFit(*session.Workspace().Result(), kThumbnailSize);
+        DrawVerdictMarks(judged, session.ResultVerdict(), session.Workspace().ResultSize());
+        outcome.thumbnail = ThumbnailJpeg(judged);
         return outcome;
     }
     // Looked at again now the photo is ready: the output may have come meanwhile. The photo

@@ -1,6 +1,7 @@
 // One photo of a batch, from its file to the saved registration photo: the very photo session
 // the window holds (intake, 自动对齐, crop, check, save), with no person at the screen. Its
-// outcomes become the photo's line in a report, worded as the window words them.
+// outcomes become the photo's line in a report: its refusal in the window's words, its hints
+// worded for the report's reader.
 #pragma once
 
 #include <cstdint>
@@ -43,11 +44,14 @@ struct TPhotoOutcome {
     std::filesystem::path output;  // where the photo was (or would have been) saved
     TPhotoStatus status = TPhotoStatus::NotProcessed;
     std::string reason;                   // what kept it from being saved, in the program's words
-    std::vector<std::string> hints;       // what may still get it refused by a person
+    std::vector<std::string> hints;       // what may get it refused, and what photo to take instead
+    std::vector<std::string> notes;       // harmless: where 自动对齐 fell short of the ideal
     int quality = 0;                      // of a saved photo
     std::size_t jpegBytes = 0;            // its JPEG data, without the code
     std::string code;                     // its nine-digit code
-    std::vector<std::uint8_t> thumbnail;  // JPEG: the result when saved, else the input
+    // JPEG: the result when saved, the crop judged with its sample points marked when the checks
+    // refused it, else the input.
+    std::vector<std::uint8_t> thumbnail;
     std::optional<TRgbRaster> result;     // the crop, when asked to keep it
 };
 

@@ -118,7 +118,7 @@ std::string Joined(const std::vector<std::string>& parts, const std::string& sep
 
 // The cells every report has, in its columns' order.
 struct TCells {
-    std::string photo, result, reason, hints, quality, size, code, output;
+    std::string photo, result, reason, hints, notes, quality, size, code, output;
 };
 
 TCells CellsOf(const TPhotoOutcome& o) {
@@ -127,6 +127,7 @@ TCells CellsOf(const TPhotoOutcome& o) {
     c.result = StatusWords(o);
     c.reason = VisibleText(o.reason);
     c.hints = VisibleText(Joined(o.hints, "；"));
+    c.notes = VisibleText(Joined(o.notes, "；"));
     // A saved result, or one an earlier batch saved, as far as it could be read back.
     const bool result =
         o.status == TPhotoStatus::Saved || (o.status == TPhotoStatus::Skipped && o.jpegBytes > 0);
@@ -140,7 +141,7 @@ TCells CellsOf(const TPhotoOutcome& o) {
     return c;
 }
 
-const char* kColumns[] = {"照片",     "结果",         "原因",   "提示",
+const char* kColumns[] = {"照片",     "结果",         "原因",   "提示",      "备注",
                           "JPEG质量", "大小（字节）", "校验码", "报名照文件"};
 
 const char* kStyle = R"(
@@ -159,6 +160,7 @@ td.result { text-align: left; }
 td.photo { min-width: 11em; max-width: 16em; overflow-wrap: anywhere; }
 td.photo .folder { color: #777; font-size: 12px; }
 td.words { min-width: 14em; }
+td.notes { min-width: 8em; color: #777; font-size: 13px; }
 td.file { max-width: 16em; overflow-wrap: anywhere; }
 tr.bad td.result { color: #b00000; font-weight: bold; }
 tr.bad { background: #fff0f0; }
@@ -288,6 +290,14 @@ std::string ReportHtml(const TBatchReport& report, bool withThumbnails) {
                 html += "<li>" + Escape(VisibleText(hint)) + "</li>";
             html += "</ul>";
         }
+        // Harmless notes, quieter: nothing in them gets the photo refused.
+        html += "</td><td class=\"notes\">";
+        if (!o->notes.empty()) {
+            html += "<ul>";
+            for (const std::string& note : o->notes)
+                html += "<li>" + Escape(VisibleText(note)) + "</li>";
+            html += "</ul>";
+        }
         html += "</td>";
         html += "<td class=\"num\">" + c.quality + "</td>";
         html += "<td class=\"num\">" + c.size + "</td>";
@@ -319,7 +329,7 @@ std::string ReportCsv(const TBatchReport& report) {
     csv += "\r\n";
     for (const TPhotoOutcome* o : AttentionOrder(report.outcomes)) {
         const TCells c = CellsOf(*o);
-        const std::string cells[] = {c.photo,   c.result, c.reason, c.hints,
+        const std::string cells[] = {c.photo,   c.result, c.reason, c.hints, c.notes,
                                      c.quality, c.size,   c.code,   c.output};
         for (std::size_t i = 0; i < std::size(cells); ++i) {
             if (i) csv += ',';

@@ -29,7 +29,8 @@ struct TReportCounts {
 };
 TReportCounts CountOutcomes(const std::vector<TPhotoOutcome>& outcomes);
 
-// The result column's words: 已保存, 已保存（请看提示）, 不合格, 保存失败, 已跳过, 未处理.
+// The result column's words: 已保存, 已保存（请看提示）, 不合格, 保存失败, 已跳过, 未处理. Only
+// hints (what may get the photo refused) ask to be looked at; notes (the 备注 column) never do.
 std::string StatusWords(const TPhotoOutcome& outcome);
 // The finished photos, those that need attention first (not saved, then skipped, then saved with
 // hints, then saved), each group in the jobs' order.

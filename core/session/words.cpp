@@ -36,6 +36,40 @@ std::string WithDetail(std::string text, const std::string& detail) {
 
 constexpr const char* kCannotSave = "，不能保存";
 
+// What the report's reader can do about a background the save refuses, whatever is wrong with it.
+constexpr const char* kReportWallAdvice =
+    "请换一张在蓝、红或白色单色墙前（或头后挂白纸）拍的照片，或用 --background 换背景";
+
+// What the report's reader can do about a photo whose bottom row is white all along.
+constexpr const char* kReportWhiteBottomAdvice =
+    "照片下边一整排都是白色，会被当作白边：请换一张下边拍到深色衣服的照片，或用 --background "
+    "换成蓝色或红色背景";
+
+// A crown too near the top with a head too wide, for the report's reader.
+constexpr const char* kReportTooHighAndWide =
+    "头顶离照片上边太近、头像太大，请换一张头部上方和两侧留有更多背景的照片";
+
+// What the report adds to the intake's message for a photo in which no face was found.
+constexpr const char* kNoFaceDetail = "没有找到人脸：脸部须正对镜头，双眼露出、不被遮挡";
+
+bool Has(const std::vector<THint>& hints, THint hint) {
+    return std::find(hints.begin(), hints.end(), hint) != hints.end();
+}
+
+// Whether a warning of 自动对齐 is said better by a hint of the result: the head's place and size
+// as they came out, which is what a person checking the photo sees.
+bool SaidByResult(TFramingWarning warning, const std::vector<THint>& hints) {
+    switch (warning) {
+        case TFramingWarning::TooSmallToCover: return false;
+        case TFramingWarning::NearEdge: return Has(hints, THint::CrownNearTop);
+        case TFramingWarning::LargeKeptForCover:
+        case TFramingWarning::LargerByZoomStep: return Has(hints, THint::HeadTooWide);
+        case TFramingWarning::SmallAtLargestZoom:
+        case TFramingWarning::SmallerByZoomStep: return Has(hints, THint::HeadTooNarrow);
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string MissingDetectionFileMessage(const std::string& fileName) {
@@ -124,7 +158,33 @@ std::string DescribeVerdict(const TFrameVerdict& verdict, TSize size) {
     return std::string("背景：") + ClassName(verdict.borderClass) + "，可以裁剪保存";
 }
 
-std::string HintText(THint hint, const TFaceMeasures& face) {
+std::string HintText(THint hint, const TFaceMeasures& face, TAudience audience) {
+    const int degrees = static_cast<int>(std::lround(std::abs(face.tiltDegrees.value_or(0))));
+    if (audience == TAudience::Report) {
+        // The report's reader cannot move or zoom the photo: only another photo, or another
+        // background, mends it.
+        switch (hint) {
+            case THint::SeveralFaces:
+                return "照片中有多个人脸，报名照只能有本人一人，请换一张只有本人的照片";
+            case THint::WallColour: return kReportWallAdvice;
+            case THint::CrownNearTop:
+                return "头顶离照片上边太近，请换一张头部上方留有更多背景的照片";
+            case THint::HeadTooWide: return "头像太大，请换一张头部上方和两侧留有更多背景的照片";
+            case THint::HeadTooNarrow: return "头像太小，请换一张头部拍得更大的照片";
+            case THint::Enlarged:
+                return "照片像素偏低，头像经过放大，生成的照片可能模糊，最好换一张更清晰的照片";
+            case THint::FrameNotCovered:
+                return FramingWarningText(TFramingWarning::TooSmallToCover, audience);
+            case THint::NearEdge: return FramingWarningText(TFramingWarning::NearEdge, audience);
+            case THint::Tilted:
+                return "头部倾斜约" + std::to_string(degrees) + "度，请换一张头部端正的照片";
+            case THint::UnevenLight: return "脸部一侧偏暗，光线不均匀，最好换一张光线均匀的照片";
+            case THint::TooDark: return "脸部太暗，最好换一张光线充足的照片";
+            case THint::TooBright: return "脸部太亮，曝光过度，最好换一张曝光正常的照片";
+            case THint::Blurred: return "照片不够清晰，最好换一张更清晰的照片";
+        }
+        return "";
+    }
     switch (hint) {
         case THint::SeveralFaces: return "照片中有多个人脸，报名照只能有本人一人";
         case THint::WallColour: return "请在蓝、红或白色单色墙前拍照，或在头后挂白纸";
@@ -134,10 +194,8 @@ std::string HintText(THint hint, const TFaceMeasures& face) {
         case THint::Enlarged: return "头像需要放大，生成的照片可能模糊，最好换一张更清晰的照片";
         case THint::FrameNotCovered: return "照片没有盖满裁剪框，白色部分会被裁入照片";
         case THint::NearEdge: return FramingWarningText(TFramingWarning::NearEdge);
-        case THint::Tilted: {
-            const int degrees = static_cast<int>(std::lround(std::abs(face.tiltDegrees.value_or(0))));
+        case THint::Tilted:
             return "头部倾斜约" + std::to_string(degrees) + "度，最好使用端正的照片";
-        }
         case THint::UnevenLight: return "脸部一侧偏暗，光线不均匀";
         case THint::TooDark: return "脸部太暗，最好换一张光线充足的照片";
         case THint::TooBright: return "脸部太亮，曝光过度";
@@ -146,7 +204,21 @@ std::string HintText(THint hint, const TFaceMeasures& face) {
     return "";
 }
 
-std::string FramingWarningText(TFramingWarning warning) {
+std::string FramingWarningText(TFramingWarning warning, TAudience audience) {
+    if (audience == TAudience::Report) {
+        switch (warning) {
+            case TFramingWarning::TooSmallToCover:
+                return "照片太小，盖不满裁剪框，请换一张更大的照片";
+            case TFramingWarning::NearEdge:
+                return "头像离照片边缘较近，未能完全放在标准位置（不影响保存）";
+            case TFramingWarning::LargeKeptForCover:
+                return "头像比标准略大：照片中头部四周的背景不多，不能再缩小";
+            case TFramingWarning::SmallAtLargestZoom: return "头像比标准略小：照片已放到最大";
+            case TFramingWarning::SmallerByZoomStep: return "头像比标准略小（受缩放档位所限）";
+            case TFramingWarning::LargerByZoomStep: return "头像比标准略大（受缩放档位所限）";
+        }
+        return "";
+    }
     switch (warning) {
         case TFramingWarning::TooSmallToCover:
             return "照片太小，放到最大也盖不满裁剪框，请换一张更大的照片";
@@ -218,9 +290,44 @@ std::string UnreadableDetailText(const TUnreadableDetail& detail) {
     return {};
 }
 
+TReportHints ReportHints(const std::vector<TFramingWarning>& framing,
+                         const std::vector<THint>& hints, const TFaceMeasures& face,
+                         const TFrameVerdict& verdict) {
+    TReportHints report;
+    auto addOnce = [](std::vector<std::string>& to, const std::string& text) {
+        if (!text.empty() && std::find(to.begin(), to.end(), text) == to.end()) to.push_back(text);
+    };
+    // Every background the save refuses gets the same advice, whatever its words say is wrong;
+    // a white bottom row in a photo that covers the frame, what would take it away.
+    if (!verdict.backgroundUniform)
+        addOnce(report.flags, kReportWallAdvice);
+    else if (verdict.bottomWhite && verdict.frameCovered)
+        addOnce(report.flags, kReportWhiteBottomAdvice);
+    for (const TFramingWarning w : framing) {
+        if (w == TFramingWarning::TooSmallToCover)
+            addOnce(report.flags, FramingWarningText(w, TAudience::Report));
+        else if (!SaidByResult(w, hints))
+            addOnce(report.notes, FramingWarningText(w, TAudience::Report));
+    }
+    // A crown too near the top and a head too wide ask for the same other photo: said once.
+    const bool tooHighAndWide = Has(hints, THint::CrownNearTop) && Has(hints, THint::HeadTooWide);
+    for (const THint h : hints) {
+        if (tooHighAndWide && h == THint::HeadTooWide) continue;
+        if (tooHighAndWide && h == THint::CrownNearTop)
+            addOnce(report.flags, kReportTooHighAndWide);
+        else
+            addOnce(h == THint::NearEdge ? report.notes : report.flags,
+                    HintText(h, face, TAudience::Report));
+    }
+    return report;
+}
+
 std::string IntakeReason(const TIntakeOutcome& outcome, const std::string& detail) {
     const auto message = IntakeMessage(outcome);
-    return WithDetail(message ? message->text : std::string(), detail);
+    const bool noFace =
+        outcome.result == TIntakeResult::NoFace && outcome.missingDetectionFile.empty();
+    return WithDetail(message ? message->text : std::string(),
+                      detail.empty() && noFace ? std::string(kNoFaceDetail) : detail);
 }
 
 std::string SaveRefusalReason(TSaveCheck check, const TFrameVerdict& verdict, TSize size) {

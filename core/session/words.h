@@ -74,9 +74,14 @@ std::string DescribeVerdict(const TFrameVerdict& verdict, TSize size);
 // status line's words without "，不能保存"); empty for one that passes.
 std::string DescribeFault(const TFrameVerdict& verdict, TSize size);
 
-std::string HintText(THint hint, const TFaceMeasures& face);
+// Who reads a hint: the person at the window, who can still move and zoom the photo, or the
+// reader of the batch's report (a teacher, say), who can only take another photo or have its
+// background replaced.
+enum class TAudience { Window, Report };
+
+std::string HintText(THint hint, const TFaceMeasures& face, TAudience audience = TAudience::Window);
 // One warning of 自动对齐, a sentence without its stop.
-std::string FramingWarningText(TFramingWarning warning);
+std::string FramingWarningText(TFramingWarning warning, TAudience audience = TAudience::Window);
 
 // What the status line says after the framing: what still needs the user first, then what was
 // done.
@@ -114,10 +119,26 @@ inline constexpr const char* kNotProcessedReason = "批量处理已中断，未�
 // nothing more is known.
 std::string UnreadableDetailText(const TUnreadableDetail& detail);
 
-// A photo's hints as the report lists them: 自动对齐's warnings, then the crop's hints, each once.
+// A photo's hints in the window's words: 自动对齐's warnings, then the crop's hints, each once (the
+// report words the same values for its reader with ReportHints).
 std::vector<std::string> HintSentences(const std::vector<TFramingWarning>& framing,
                                        const std::vector<THint>& hints, const TFaceMeasures& face);
-// Why the intake refused a photo: its message, with what more is known in brackets.
+// What the report says of a photo's hints and warnings, for its reader: what may get the photo
+// refused by the service or by a person checking it (flags: another person, the head's place and
+// size in the result, blur, tilt, light, white in the frame, a background or a white bottom row
+// the save refuses, with what photo to take instead), apart from harmless notes (自动对齐 could not put the head exactly
+// where the format asks, though the result's head stays within its limits). Each sentence once,
+// a note only where no flag says the same.
+struct TReportHints {
+    std::vector<std::string> flags;
+    std::vector<std::string> notes;
+    friend bool operator==(const TReportHints&, const TReportHints&) = default;
+};
+TReportHints ReportHints(const std::vector<TFramingWarning>& framing,
+                         const std::vector<THint>& hints, const TFaceMeasures& face,
+                         const TFrameVerdict& verdict);
+// Why the intake refused a photo: its message, with what more is known in brackets (for a photo
+// without a face: that none was found, and that it must be frontal with both eyes showing).
 std::string IntakeReason(const TIntakeOutcome& outcome, const std::string& detail = {});
 // Why the save refused a result: its message, with what the checks found in brackets.
 std::string SaveRefusalReason(TSaveCheck check, const TFrameVerdict& verdict, TSize size);

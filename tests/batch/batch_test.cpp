@@ -29,9 +29,8 @@
 #include "batch/job_list.h"
 #include "batch/progress.h"
 #include "batch/report.h"
-#include "batch/batch_runner.h"
 #include "batch/window_words.h"
-#include "core/session/export.h"
+#include "core/checks/verdict_marks.h"
 #include "core/files/file_io.h"
 #include "core/picture/jpeg_codec.h"
 #include "core/picture/jpeg_header.h"
@@ -583,13 +582,13 @@ TEST(BatchReport, CsvForASpreadsheet) {
         lines.push_back(csv.substr(from, end - from));
     ASSERT_EQ(lines.size(), 6u);  // the header and five photos
     EXPECT_EQ(lines[0],
-              "\"照片\",\"结果\",\"原因\",\"提示\",\"JPEG质量\",\"大小（字节）\","
+              "\"照片\",\"结果\",\"原因\",\"提示\",\"备注\",\"JPEG质量\",\"大小（字节）\","
               "\"校验码\",\"报名照文件\"");
     EXPECT_EQ(lines[3],
-              "\"'=cmd|' /C calc'!A0.jpg\",\"已跳过\",\"输出文件已存在，未覆盖\",\"\","
+              "\"'=cmd|' /C calc'!A0.jpg\",\"已跳过\",\"输出文件已存在，未覆盖\",\"\",\"\","
               "\"\",\"\",\"\",\"\"");
     EXPECT_EQ(lines[5],
-              "\"好.jpg\",\"已保存\",\"\",\"\",\"96\",\"28009\",\"123456785\","
+              "\"好.jpg\",\"已保存\",\"\",\"\",\"\",\"96\",\"28009\",\"123456785\","
               "\"好_报名照.jpg\"");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 6);
 }
@@ -609,6 +608,8 @@ TEST(BatchReport, ReserveHoldsTheCompactReports) {
     for (TPhotoOutcome& o : report.outcomes) {
         o.hints = {"头像需要放大，生成的照片可能模糊，最好换一张更清晰的照片", "照片不够清晰",
                    "头部倾斜约12度，最好使用端正的照片", "脸部一侧偏暗，光线不均匀"};
+        o.notes = {"头像离照片边缘较近，未能完全放在标准位置（不影响保存）",
+                   "头像比标准略大（受缩放档位所限）"};
         o.reason = std::string(kBadBackgroundMessage) +
                    "（左上角、上边左侧、上边中间、上边右侧、"
                    "左侧上部和右侧上部不是同一种背景色）";
@@ -616,6 +617,29 @@ TEST(BatchReport, ReserveHoldsTheCompactReports) {
     }
     EXPECT_GE(ReportReserveBytes(jobs),
               ReportHtml(report, false).size() + ReportCsv(report).size());
+}
+
+// A saved photo with notes only reads 已保存: the notes stand apart, quieter, and ask for nothing.
+TEST(BatchReport, NotesNeverAskForAttention) {
+    TBatchReport report;
+    report.outFolder = U("out");
+    report.outcomes = {Outcome("备注.jpg", TPhotoStatus::Saved),
+                       Outcome("提示.jpg", TPhotoStatus::Saved, {}, {"照片不够清晰"})};
+    const std::string note = "头像离照片边缘较近，未能完全放在标准位置（不影响保存）";
+    for (TPhotoOutcome& o : report.outcomes) o.notes = {note};
+    EXPECT_EQ(StatusWords(report.outcomes[0]), "已保存");
+    EXPECT_EQ(StatusWords(report.outcomes[1]), "已保存（请看提示）");
+    EXPECT_EQ(CountOutcomes(report.outcomes).withHints, 1u);
+    EXPECT_EQ(SummaryText(report), "共 2 张照片：已保存 2 张（其中 1 张请看提示），全部可以上传。");
+    const std::string html = ReportHtml(report);
+    EXPECT_NE(html.find("<th>备注</th>"), std::string::npos);
+    EXPECT_NE(html.find("<td class=\"notes\"><ul><li>" + note + "</li></ul></td>"),
+              std::string::npos);
+    const std::size_t row = html.find("备注.jpg");
+    ASSERT_NE(row, std::string::npos);
+    EXPECT_EQ(html.rfind("<tr class=\"ok\">", row), html.rfind("<tr class=", row));
+    const std::string csv = ReportCsv(report);
+    EXPECT_NE(csv.find("\"备注.jpg\",\"已保存\",\"\",\"\",\"" + note + "\""), std::string::npos);
 }
 
 // ---- on the terminal
@@ -760,10 +784,93 @@ TEST_F(BatchFolder, AnotherPersonIsNamedInTheReport) {
     std::atomic<bool> stop{false};
     const TBatchSummary summary = RunBatch(Request({folder / U("两人.jpg")}, out), stop, {});
     const TPhotoOutcome& photo = *ByName(summary).at("两人.jpg");
-    const std::string several = HintText(THint::SeveralFaces, {});
+    const std::string several = HintText(THint::SeveralFaces, {}, TAudience::Report);
     EXPECT_NE(std::find(photo.hints.begin(), photo.hints.end(), several), photo.hints.end());
     const std::vector<std::uint8_t> csv = test::ReadFile(out / U("报告.csv"));
     EXPECT_NE(std::string(csv.begin(), csv.end()).find(several), std::string::npos);
+}
+
+// The report speaks to its reader, who cannot move or zoom anything: what photo to take instead,
+// or another background; the wall advice on every background refusal; what 自动对齐 could not do
+// exactly but harms nothing apart as a note.
+TEST_F(BatchFolder, ReportWordsSayWhatTheReaderCanDo) {
+    TBatchWorker worker(kProgramFolder);
+    TTrailerCodes codes;
+    const std::string advice = HintText(THint::WallColour, {}, TAudience::Report);
+    const std::string nearEdge = FramingWarningText(TFramingWarning::NearEdge, TAudience::Report);
+    struct TCase {
+        const char* fixture;
+        TPhotoStatus status;
+        bool wallAdvice;
+        bool nearEdgeNote;
+    };
+    // portrait.jpg: a busy wall, its crown near the top; hopper.jpg: places of the wall differ,
+    // its head a little above its place.
+    const TCase cases[] = {
+        {"portrait.jpg", TPhotoStatus::Refused, true, false},
+        {"hopper.jpg", TPhotoStatus::Refused, true, true},
+        {kGoodFixture, TPhotoStatus::Saved, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const TPhotoOutcome o = worker.Process(
+            {test::FixturePath(c.fixture), folder / (std::string(c.fixture) + ".out.jpg")}, codes);
+        ASSERT_EQ(o.status, c.status) << o.reason;
+        std::vector<std::string> words = o.hints;
+        words.insert(words.end(), o.notes.begin(), o.notes.end());
+        for (const std::string& w : words)
+            for (const char* move : {"请把照片", "往下移", "缩小一些", "放大一些"})
+                EXPECT_EQ(w.find(move), std::string::npos) << w;
+        EXPECT_EQ(!o.hints.empty() && o.hints.front() == advice, c.wallAdvice);
+        EXPECT_EQ(std::count(o.notes.begin(), o.notes.end(), nearEdge), c.nearEdgeNote ? 1 : 0);
+        EXPECT_EQ(std::find(o.hints.begin(), o.hints.end(), nearEdge), o.hints.end());
+    }
+}
+
+// A refused crop is shown as it was judged, at thumbnail size, its sample points marked: red
+// where the wall fails, green where it passes, as the window marks them.
+TEST_F(BatchFolder, ARefusedCropShowsItsMarkedSamplePoints) {
+    TBatchWorker worker(kProgramFolder);
+    TTrailerCodes codes;
+    TPhotoOptions keep;
+    keep.keepResult = true;
+    const TPhotoOutcome o =
+        worker.Process({test::FixturePath("portrait.jpg"), folder / "out.jpg"}, codes, keep);
+    ASSERT_EQ(o.status, TPhotoStatus::Refused);
+    ASSERT_TRUE(o.result);
+    const TRgbRaster thumbnail = DecodeJpeg(o.thumbnail);
+    ASSERT_EQ(thumbnail.Size(), kThumbnailSize);
+    const TFrameVerdict verdict = JudgeResult(*o.result);
+    int failing = 0, passing = 0;
+    for (const TSampleVerdict& p : verdict.points) {
+        if (p.point.y < 10) continue;  // the corner squares overlap at thumbnail size
+        const TPoint c = MarkCentre(p.point, o.result->Size(), thumbnail.Size());
+        const TRgb seen = PixelAt(thumbnail, c.x, c.y);
+        SCOPED_TRACE(std::to_string(p.point.x) + "," + std::to_string(p.point.y));
+        if (p.fails) {
+            ++failing;
+            EXPECT_GT(seen.r, seen.g + 60);
+            EXPECT_GT(seen.r, seen.b + 60);
+        } else {
+            ++passing;
+            EXPECT_GT(seen.g, seen.r + 30);
+            EXPECT_GT(seen.g, seen.b + 30);
+        }
+    }
+    EXPECT_GT(failing, 0);
+    EXPECT_GT(passing, 0);
+}
+
+// A photo without a face says why in the report.
+TEST_F(BatchFolder, APhotoWithoutAFaceSaysWhy) {
+    TBatchWorker worker(kProgramFolder);
+    TTrailerCodes codes;
+    const TPhotoOutcome o =
+        worker.Process({test::FixturePath("no-face.jpg"), folder / "out.jpg"}, codes);
+    ASSERT_EQ(o.status, TPhotoStatus::Refused);
+    EXPECT_TRUE(o.reason.starts_with(kNoFaceMessage)) << o.reason;
+    EXPECT_NE(o.reason.find("没有找到人脸"), std::string::npos) << o.reason;
+    EXPECT_NE(o.reason.find("双眼"), std::string::npos) << o.reason;
 }
 
 TEST_F(BatchFolder, TwoHundredPhotosTwoHundredCodes) {

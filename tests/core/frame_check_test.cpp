@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
+#include "core/checks/verdict_marks.h"
 #include "core/framing/workspace.h"
 #include "core/session/words.h"
 #include "tests/support.h"
@@ -143,6 +145,52 @@ TEST(FrameCheck, PixelUnderFrameIsTheCropsPixel) {
         ASSERT_EQ(workspace.ResultCoversFrame(), !white);
         ASSERT_EQ(JudgeFrameNow(workspace).Passes() && white, false);
     }
+}
+
+// The marks a report shows on a refused crop: each sample point a small square, red where it
+// fails and green where it passes, on the result and on a thumbnail of it; nothing else changes.
+TEST(VerdictMarks, SquaresWhereThePointsAreOnThePictureOfTheResult) {
+    const TSize result{200, 280};
+    const TRgb wall{30, 60, 200};
+    TFrameVerdict verdict = JudgeResult(test::SolidRaster(200, 280, wall));
+    ASSERT_EQ(verdict.points.size(), 14u);
+    verdict.points[2].fails = true;  // the top edge's middle
+    verdict.points[6].fails = true;  // the left side, lower
+    for (const TSize size : {result, TSize{100, 140}}) {
+        SCOPED_TRACE(size.width);
+        TRgbRaster picture = test::SolidRaster(size.width, size.height, wall);
+        DrawVerdictMarks(picture, verdict, result);
+        // Every pixel of every square (cut at the picture's edge), and none else, is marked.
+        std::set<std::pair<int, int>> squares;
+        std::vector<TPoint> centres;
+        for (const TSampleVerdict& p : verdict.points) {
+            centres.push_back(MarkCentre(p.point, result, size));
+            for (int y = centres.back().y - 1; y <= centres.back().y + 1; ++y)
+                for (int x = centres.back().x - 1; x <= centres.back().x + 1; ++x)
+                    if (x >= 0 && y >= 0 && x < size.width && y < size.height)
+                        squares.insert({x, y});
+        }
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x)
+                EXPECT_EQ(!(PixelAt(picture, x, y) == wall), squares.count({x, y}) == 1)
+                    << x << "," << y;
+        // Its colour where no other square covers it.
+        for (std::size_t i = 0; i < centres.size(); ++i) {
+            bool alone = true;
+            for (std::size_t j = 0; j < centres.size(); ++j)
+                alone = alone && (i == j || std::abs(centres[i].x - centres[j].x) > 1 ||
+                                  std::abs(centres[i].y - centres[j].y) > 1);
+            if (alone) {
+                EXPECT_EQ(PixelAt(picture, centres[i].x, centres[i].y),
+                          verdict.points[i].fails ? kFailingMark : kPassingMark)
+                    << i;
+            }
+        }
+    }
+    EXPECT_EQ(MarkCentre({3, 3}, result, result), (TPoint{3, 3}));
+    EXPECT_EQ(MarkCentre({197, 277}, result, {100, 140}), (TPoint{98, 138}));
+    TRgbRaster empty;
+    DrawVerdictMarks(empty, verdict, result);  // nothing to draw on
 }
 
 }  // namespace

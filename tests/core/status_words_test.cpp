@@ -149,5 +149,160 @@ TEST(StatusWords, SavedNoticeNamesTheSizeAndTheQuality) {
     EXPECT_EQ(SavedNotice(TSaveResult::Cancelled), "");
 }
 
+// ---- the batch report's words
+
+TEST(ReportWords, TheWindowsWordsStayAsTheyAre) {
+    TFaceMeasures face;
+    face.tiltDegrees = -12.4;
+    const std::pair<THint, const char*> hints[] = {
+        {THint::SeveralFaces, "照片中有多个人脸，报名照只能有本人一人"},
+        {THint::WallColour, "请在蓝、红或白色单色墙前拍照，或在头后挂白纸"},
+        {THint::CrownNearTop, "头顶离照片上边太近，请把照片往下移一些"},
+        {THint::HeadTooWide, "头像太大，请把照片缩小一些"},
+        {THint::HeadTooNarrow, "头像太小，请把照片放大一些"},
+        {THint::Enlarged, "头像需要放大，生成的照片可能模糊，最好换一张更清晰的照片"},
+        {THint::FrameNotCovered, "照片没有盖满裁剪框，白色部分会被裁入照片"},
+        {THint::NearEdge, "头像太靠近照片边缘，无法完全按要求放置"},
+        {THint::Tilted, "头部倾斜约12度，最好使用端正的照片"},
+        {THint::UnevenLight, "脸部一侧偏暗，光线不均匀"},
+        {THint::TooDark, "脸部太暗，最好换一张光线充足的照片"},
+        {THint::TooBright, "脸部太亮，曝光过度"},
+        {THint::Blurred, "照片不够清晰"},
+    };
+    for (const auto& [hint, text] : hints) EXPECT_EQ(HintText(hint, face), text);
+    const std::pair<TFramingWarning, const char*> warnings[] = {
+        {TFramingWarning::TooSmallToCover, "照片太小，放到最大也盖不满裁剪框，请换一张更大的照片"},
+        {TFramingWarning::NearEdge, "头像太靠近照片边缘，无法完全按要求放置"},
+        {TFramingWarning::LargeKeptForCover, "照片中的头像较大，为盖满裁剪框不能再缩小"},
+        {TFramingWarning::SmallAtLargestZoom, "照片中的头像太小，已放到最大仍偏小"},
+        {TFramingWarning::SmallerByZoomStep, "受缩放档位所限，头像比要求的小一些"},
+        {TFramingWarning::LargerByZoomStep, "受缩放档位所限，头像比要求的大一些"},
+    };
+    for (const auto& [warning, text] : warnings) EXPECT_EQ(FramingWarningText(warning), text);
+}
+
+const TFramingWarning kEveryWarning[] = {
+    TFramingWarning::TooSmallToCover,   TFramingWarning::NearEdge,
+    TFramingWarning::LargeKeptForCover, TFramingWarning::SmallAtLargestZoom,
+    TFramingWarning::SmallerByZoomStep, TFramingWarning::LargerByZoomStep,
+};
+
+// Nothing in the report can be moved or zoomed: its words never ask for that, and every hint that
+// may get the photo refused says what photo to take instead.
+TEST(ReportWords, NothingAsksTheReaderToMoveOrZoomThePhoto) {
+    TFaceMeasures face;
+    face.tiltDegrees = 12;
+    std::vector<std::string> texts;
+    for (const THint h : AllHints()) texts.push_back(HintText(h, face, TAudience::Report));
+    for (const TFramingWarning w : kEveryWarning)
+        texts.push_back(FramingWarningText(w, TAudience::Report));
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(text.empty());
+        for (const char* move : {"请把照片", "往下移", "缩小一些", "放大一些", "微调"})
+            EXPECT_EQ(text.find(move), std::string::npos) << move;
+    }
+    for (const THint h : AllHints()) {
+        if (h == THint::NearEdge) continue;  // only ever a note
+        const std::string text = HintText(h, face, TAudience::Report);
+        EXPECT_NE(text.find("换一张"), std::string::npos) << text;
+    }
+}
+
+TFrameVerdict PassingVerdict() {
+    TFrameVerdict v;
+    v.backgroundUniform = true;
+    return v;
+}
+
+// Where 自动对齐 fell short of the format's ideal is a note; it is a hint only where the result
+// shows it (the crown too near the top, the head too wide or too narrow), and then said once.
+TEST(ReportWords, FramingShortfallsAreNotesUnlessTheResultShowsThem) {
+    using W = TFramingWarning;
+    struct TCase {
+        const char* name;
+        std::vector<W> framing;
+        std::vector<THint> hints;
+        std::size_t flags, notes;
+    };
+    const TCase cases[] = {
+        {"head above its place, crown still clear of the top", {W::NearEdge}, {}, 0, 1},
+        {"a zoom step larger", {W::NearEdge, W::LargerByZoomStep}, {}, 0, 2},
+        {"crown too near the top", {W::NearEdge}, {THint::CrownNearTop}, 1, 0},
+        {"large head kept and too wide", {W::LargeKeptForCover}, {THint::HeadTooWide}, 1, 0},
+        {"small at the largest zoom", {W::SmallAtLargestZoom}, {THint::HeadTooNarrow}, 1, 0},
+        {"too small to cover", {W::TooSmallToCover}, {THint::FrameNotCovered}, 1, 0},
+        {"blurred", {}, {THint::Blurred}, 1, 0},
+        {"crown near the top and head too wide, one other photo",
+         {W::NearEdge, W::LargeKeptForCover},
+         {THint::CrownNearTop, THint::HeadTooWide},
+         1,
+         0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TReportHints words = ReportHints(c.framing, c.hints, {}, PassingVerdict());
+        EXPECT_EQ(words.flags.size(), c.flags);
+        EXPECT_EQ(words.notes.size(), c.notes);
+        for (const std::string& note : words.notes)
+            EXPECT_EQ(std::find(words.flags.begin(), words.flags.end(), note), words.flags.end());
+    }
+    const TReportHints nearEdge = ReportHints({W::NearEdge}, {}, {}, PassingVerdict());
+    ASSERT_EQ(nearEdge.notes.size(), 1u);
+    EXPECT_EQ(nearEdge.notes[0], FramingWarningText(W::NearEdge, TAudience::Report));
+}
+
+// Every background the save refuses gets the wall advice first: a wall of another colour, and
+// one whose places differ.
+TEST(ReportWords, EveryBackgroundRefusalGetsTheWallAdvice) {
+    const std::string advice = HintText(THint::WallColour, {}, TAudience::Report);
+    EXPECT_NE(advice.find("--background"), std::string::npos);
+    TFrameVerdict otherColour;
+    otherColour.otherColourWall = true;
+    TFrameVerdict placesDiffer;
+    placesDiffer.borderFits = 5;
+    placesDiffer.points = {{{3, 3}, false, true}, {{100, 3}, false, false}};
+    ASSERT_NE(DescribeFault(placesDiffer, {200, 280}).find("不是同一种背景色"), std::string::npos);
+    for (const auto& [verdict, hints] :
+         {std::pair{otherColour, std::vector<THint>{THint::WallColour, THint::CrownNearTop}},
+          std::pair{placesDiffer, std::vector<THint>{THint::CrownNearTop}}}) {
+        const TReportHints words = ReportHints({}, hints, {}, verdict);
+        ASSERT_EQ(words.flags.size(), 2u);
+        EXPECT_EQ(words.flags[0], advice);
+    }
+    EXPECT_TRUE(ReportHints({}, {}, {}, PassingVerdict()).flags.empty());
+}
+
+// A white bottom row in a photo that covers the frame says what takes it away; a photo too small
+// for the frame says to take a larger one, once.
+TEST(ReportWords, AWhiteBottomSaysWhatTakesItAway) {
+    TFrameVerdict whiteBottom = PassingVerdict();
+    whiteBottom.bottomWhite = true;
+    const TReportHints bottom = ReportHints({}, {}, {}, whiteBottom);
+    ASSERT_EQ(bottom.flags.size(), 1u);
+    EXPECT_NE(bottom.flags[0].find("--background"), std::string::npos);
+    TFrameVerdict uncovered = whiteBottom;
+    uncovered.frameCovered = false;
+    const TReportHints small =
+        ReportHints({TFramingWarning::TooSmallToCover}, {THint::FrameNotCovered}, {}, uncovered);
+    EXPECT_EQ(small.flags, (std::vector<std::string>{FramingWarningText(
+                               TFramingWarning::TooSmallToCover, TAudience::Report)}));
+}
+
+// A photo without a face says why: none was found, and it must be frontal with both eyes showing.
+TEST(ReportWords, APhotoWithoutAFaceSaysWhy) {
+    TIntakeOutcome noFace;
+    noFace.result = TIntakeResult::NoFace;
+    const std::string reason = IntakeReason(noFace);
+    EXPECT_TRUE(reason.starts_with(kNoFaceMessage)) << reason;
+    for (const char* why : {"没有找到人脸", "正对镜头", "双眼"})
+        EXPECT_NE(reason.find(why), std::string::npos) << why;
+    // The window's message box stays as it is.
+    EXPECT_EQ(IntakeMessage(noFace)->text, kNoFaceMessage);
+    // A missing detection file is named, not blamed on the photo.
+    noFace.missingDetectionFile = "haarcascade_frontalface_alt.xml";
+    EXPECT_EQ(IntakeReason(noFace), MissingDetectionFileMessage(noFace.missingDetectionFile));
+}
+
 }  // namespace
 }  // namespace corvantis

@@ -754,11 +754,18 @@ void FormTest::batchResultIsTheWindowsSave() {
     const TPhotoOutcome outcome = worker.Process({photo, folder / "worker.jpg"}, codes, keep);
     QCOMPARE(int(outcome.status), int(TPhotoStatus::Saved));
     QVERIFY(outcome.result && *outcome.result == windowResult);
-    // The hint the window's status line gives after the crop is among the batch's hints.
+    // The hint the window's status line gives after the crop is among the batch's hints, worded
+    // for the report's reader.
     if (const qsizetype hintAt = windowStatus.indexOf("；"); hintAt >= 0) {
         const std::string hint = windowStatus.mid(hintAt + 1).toStdString();
-        QVERIFY2(std::find(outcome.hints.begin(), outcome.hints.end(), hint) != outcome.hints.end(),
-                 hint.c_str());
+        const TPhotoHints hints = form->Session().Hints();
+        const auto shown = std::find_if(hints.result.begin(), hints.result.end(),
+                                        [&](THint h) { return HintText(h, hints.face) == hint; });
+        QVERIFY2(shown != hints.result.end(), hint.c_str());
+        const std::string worded = HintText(*shown, hints.face, TAudience::Report);
+        QVERIFY2(
+            std::find(outcome.hints.begin(), outcome.hints.end(), worded) != outcome.hints.end(),
+            worded.c_str());
     } else {
         QVERIFY(cutTop == 0);  // the cut photo is there for its hint
     }
@@ -1245,7 +1252,14 @@ void FormTest::groupPhotoGetsTheSeveralFacesHint() {
     TBatchWorker worker(PathOf(QCoreApplication::applicationDirPath()));
     TTrailerCodes codes;
     const TPhotoOutcome outcome = worker.Process({folder / "group.jpg", folder / "out.jpg"}, codes);
-    QCOMPARE(outcome.hints, windowHints);
+    // The same outcome values, worded for the report's reader.
+    const TReportHints reportHints =
+        ReportHints(hints.framing, hints.result, hints.face, form->Session().ResultVerdict());
+    QCOMPARE(outcome.hints, reportHints.flags);
+    QCOMPARE(outcome.notes, reportHints.notes);
+    const std::string severalForReport = HintText(THint::SeveralFaces, {}, TAudience::Report);
+    QVERIFY(std::find(outcome.hints.begin(), outcome.hints.end(), severalForReport) !=
+            outcome.hints.end());
     Open(test::FixturePath("portrait.jpg"));  // one person and a false face on the suit
     QVERIFY(!form->StatusText().contains("多个人脸"));
 }
@@ -1298,7 +1312,10 @@ void FormTest::windowAndBatchAgreeOnEveryPhoto() {
     QVERIFY(form->Workspace().Result());
     QVERIFY(batch.result && *batch.result == *form->Workspace().Result());
     const TPhotoHints hints = form->Session().Hints();
-    QCOMPARE(batch.hints, HintSentences(hints.framing, hints.result, hints.face));
+    const TReportHints reportHints =
+        ReportHints(hints.framing, hints.result, hints.face, form->Session().ResultVerdict());
+    QCOMPARE(batch.hints, reportHints.flags);
+    QCOMPARE(batch.notes, reportHints.notes);
 
     const TSaveCheck check = form->Session().Check();
     const std::string refusal = check == TSaveCheck::Passes
