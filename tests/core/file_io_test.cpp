@@ -166,6 +166,7 @@ class TScratch {
     fs::path path_;
 };
 
+#ifndef _WIN32
 std::string Text(const fs::path& path) {
     const auto bytes = test::ReadFile(path);
     return std::string(bytes.begin(), bytes.end());
@@ -177,7 +178,6 @@ void Replace(const fs::path& target, const std::string& text, TLinkHandling link
     file.Commit();
 }
 
-#ifndef _WIN32
 // A batch writes only inside its output folder: a link there under a result's name is replaced
 // by the new file, and nothing is written where it leads; the window's save follows links.
 TEST(FileReplacement, ReplaceLinkReplacesTheLinkItselfWhileFollowWritesWhereItLeads) {
