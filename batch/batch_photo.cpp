@@ -16,11 +16,21 @@ std::string UnreadableDetail(const fs::path& path) {
 }
 
 TBatchWorker::TBatchWorker(const fs::path& programDirectory)
-    : detector_(programDirectory), eyeDetector_(programDirectory, kEyeCascadeFileName) {}
+    : detector_(programDirectory),
+      eyeDetector_(programDirectory, kEyeCascadeFileName),
+      separator_(programDirectory) {}
 
 std::optional<std::string> TBatchWorker::DetectorProblem() {
     if (detector_.EnsureLoaded()) return std::nullopt;
     return MissingDetectionFileMessage(detector_.MissingFile());
+}
+
+std::optional<std::string> TBatchWorker::SeparatorProblem() {
+    if (separator_.EnsureLoaded()) return std::nullopt;
+    TReplaceOutcome missing;
+    missing.result = TReplaceResult::SeparatorMissing;
+    missing.missingFile = separator_.MissingFile();
+    return ReplaceNotice(missing);
 }
 
 TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
@@ -37,7 +47,7 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
     }
 
     // Each photo starts in a workspace of its own, as in a window just opened.
-    TPhotoSession session(detector_, eyeDetector_);
+    TPhotoSession session(detector_, eyeDetector_, &separator_);
     const TIntakeOutcome taken = session.OpenFile(job.input);
     if (!taken.Accepted()) {
         outcome.status = TPhotoStatus::Refused;
@@ -47,7 +57,10 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
         return outcome;
     }
 
-    // As the window: 自动对齐, then 裁剪, then 另存为.
+    // As the window: 换背景 when asked, 自动对齐, then 裁剪, then 另存为. A photo whose background
+    // cannot be replaced goes on with its own, and is saved only where that passes.
+    std::optional<TReplaceOutcome> replaced;
+    if (options.background) replaced = session.ReplaceBackground(*options.background);
     session.AutoFrame();
     session.Crop();
     const TPhotoHints hints = session.Hints();
@@ -55,6 +68,8 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
         ReportHints(hints.framing, hints.result, hints.face, session.ResultVerdict());
     outcome.hints = std::move(words.flags);
     outcome.notes = std::move(words.notes);
+    outcome.replacedBackdrop = hints.replacedBackdrop;
+    if (replaced) outcome.hints.insert(outcome.hints.begin(), ReplaceNotice(*replaced));
     if (options.keepResult) outcome.result = *session.Workspace().Result();
     std::vector<std::uint8_t> resultThumbnail = ThumbnailJpeg(*session.Workspace().Result());
 
@@ -64,6 +79,11 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
             check == TSaveCheck::NoResult ? TPhotoStatus::Failed : TPhotoStatus::Refused;
         outcome.reason =
             SaveRefusalReason(check, session.ResultVerdict(), session.Workspace().ResultSize());
+        // Where the background was not replaced, what to do about that comes first.
+        if (replaced && replaced->result != TReplaceResult::Replaced) {
+            outcome.reason = outcome.hints.front() + "；" + outcome.reason;
+            outcome.hints.erase(outcome.hints.begin());
+        }
         // The crop that was judged, its sample points marked as the window marks them.
         TRgbRaster judged = ShrinkToFit(*session.Workspace().Result(), kThumbnailSize);
         DrawVerdictMarks(judged, session.ResultVerdict(), session.Workspace().ResultSize());

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "core/session/export.h"
+#include "core/background/backdrop.h"
 #include "core/faces/face_detector.h"
+#include "core/faces/person_separation.h"
 #include "core/picture/raster.h"
+#include "core/session/export.h"
 #include "core/session/words.h"
 
 namespace corvantis {
@@ -37,6 +39,9 @@ struct TPhotoJob {
 struct TPhotoOptions {
     bool overwrite = false;   // an existing output is replaced, else the photo is skipped
     bool keepResult = false;  // the cropped result stays in the outcome (for comparisons)
+    // Every photo put on this colour (换背景) before 自动对齐; a photo whose background cannot be
+    // replaced is checked on its own.
+    std::optional<TBackdrop> background;
 };
 
 struct TPhotoOutcome {
@@ -53,6 +58,7 @@ struct TPhotoOutcome {
     // refused it, else the input.
     std::vector<std::uint8_t> thumbnail;
     std::optional<TRgbRaster> result;     // the crop, when asked to keep it
+    std::optional<TBackdrop> replacedBackdrop;  // the result was cut from the photo on this colour
 };
 
 // Why a file the intake could not read was not read, when more can be said than the intake's
@@ -67,6 +73,8 @@ class TBatchWorker {
 
     // Whether the detectors can be loaded; otherwise the message a photo would get.
     std::optional<std::string> DetectorProblem();
+    // Whether the person separation can be loaded; otherwise the words a photo would get.
+    std::optional<std::string> SeparatorProblem();
 
     // Each photo starts in a workspace of its own, as in a window just opened.
     TPhotoOutcome Process(const TPhotoJob& job, TTrailerCodes& codes,
@@ -75,6 +83,7 @@ class TBatchWorker {
   private:
     TFaceDetector detector_;
     TFaceDetector eyeDetector_;
+    TPersonSeparator separator_;  // loaded with the first background replaced
 };
 
 }  // namespace corvantis

@@ -1,12 +1,43 @@
 #include "core/session/photo_session.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 
-namespace corvantis {
+#include "core/checks/savable_framing.h"
+#include "core/picture/area_reduction.h"
 
-TPhotoSession::TPhotoSession(TFaceDetector& detector, TFaceDetector& eyeDetector, TSize viewport)
-    : detector_(detector), eyeDetector_(eyeDetector), workspace_(viewport) {}
+namespace corvantis {
+namespace {
+
+TFaceBox MapBox(const TFaceBox& box, const TPhotoToCanvas& t) {
+    const TPointF a = t.Map(TPointF{double(box.x), double(box.y)});
+    const TPointF b = t.Map(TPointF{double(box.x + box.width), double(box.y + box.height)});
+    const auto x = static_cast<std::int32_t>(std::lround(a.x));
+    const auto y = static_cast<std::int32_t>(std::lround(a.y));
+    return {x, y, static_cast<std::int32_t>(std::lround(b.x)) - x,
+            static_cast<std::int32_t>(std::lround(b.y)) - y};
+}
+
+TEyes MapEyes(const TEyes& eyes, const TPhotoToCanvas& t) {
+    return {t.Map(eyes.left), t.Map(eyes.right), eyes.leftWidth * t.scale,
+            eyes.rightWidth * t.scale};
+}
+
+// The head cannot be framed as asked: the frame left uncovered, the head out of its place or off
+// its size by more than a zoom step moves it on a photo of the working size.
+bool LacksRoom(const TFraming& f, TSize frame) {
+    const double target = kTargetHeadWidth * frame.width / 200.0;
+    return !f.fillsFrame || HeadOutOfPlace(f, frame) ||
+           std::abs(f.headWidth - target) > 6.0 * frame.width / 200.0;
+}
+
+}  // namespace
+
+TPhotoSession::TPhotoSession(TFaceDetector& detector, TFaceDetector& eyeDetector,
+                             TPersonSeparator* separator, TSize viewport)
+    : detector_(detector), eyeDetector_(eyeDetector), separator_(separator), workspace_(viewport) {}
 
 TPhotoSource TPhotoSession::ResultSource() const {
     return workspace_.Result() ? resultSource_ : TPhotoSource{};
@@ -36,6 +67,15 @@ TIntakeOutcome TPhotoSession::AfterIntake(TIntakeOutcome outcome) {
         face_.reset();
         framingWarnings_.clear();
     }
+    if (outcome.Accepted() || outcome.result == TIntakeResult::NoFace) {
+        // A photo opened is worked on with its own background.
+        original_.reset();
+        replacement_.reset();
+        replacedBackdrop_.reset();
+        made_ = TMade::Own;
+        madeScale_ = 1;
+        madeTransform_.reset();
+    }
     return outcome;
 }
 
@@ -45,14 +85,62 @@ bool TPhotoSession::CanAutoFrame() const {
 
 std::optional<TFraming> TPhotoSession::PlanAutoFrame() const {
     if (!CanAutoFrame()) return std::nullopt;
-    return corvantis::PlanAutoFrame(workspace_, accepted_);
+    return PlanSteps().framing;
+}
+
+TPhotoSession::TAutoPlan TPhotoSession::PlanSteps() const {
+    const TSize frame = workspace_.FrameSize();
+    const TPoint origin = workspace_.FrameOrigin();
+    TAutoPlan plan{TMade::Own, 1, corvantis::PlanAutoFrame(workspace_, accepted_)};
+    // A canvas made for the head is framed as it is.
+    if (made_ == TMade::Replaced || made_ == TMade::WallExtended) return plan;
+    const TRgbRaster& photo = OriginalPhoto();
+    const THead& head = OriginalHead();
+    const double target = kTargetHeadWidth * frame.width / 200.0;
+    if (made_ == TMade::Own) {
+        const double scale = WorkingScale(head.Width(), target);
+        if (scale < 1 && std::abs(plan.framing.headWidth - target) > 6.0 * frame.width / 200.0) {
+            const TPhotoToCanvas t{scale, 0, 0};
+            plan = {TMade::Reduced, scale,
+                    FrameHead(ScaledSize(photo.Size(), scale), t.Map(head), origin, frame)};
+        }
+    }
+    if (LacksRoom(plan.framing, frame) && PlainWallClass(photo, head)) {
+        const TCanvasLayout layout = PlanCanvas(photo.Size(), head);
+        const TFraming onWall = FrameHead(layout.canvas, layout.transform.Map(head), origin, frame);
+        if (!LacksRoom(onWall, frame)) plan = {TMade::WallExtended, layout.transform.scale, onWall};
+    }
+    return plan;
 }
 
 std::optional<TFraming> TPhotoSession::AutoFrame() {
     if (!CanAutoFrame()) return std::nullopt;
-    const TFraming framing = corvantis::AutoFrame(workspace_, accepted_);
-    framingWarnings_ = FramingWarnings(framing, workspace_.FrameSize());
-    return framing;
+    const bool savableBefore = workspace_.View() && FrameVerdictNow().Passes();
+    const TAutoPlan plan = PlanSteps();
+    if (plan.step == TMade::Reduced) {
+        KeepOriginal();
+        const TPhotoToCanvas t{plan.scale, 0, 0};
+        PlaceMadePhoto(
+            ResampleByArea(original_->photo, ScaledSize(original_->photo.Size(), plan.scale)), t,
+            t.Map(original_->head));
+    } else if (plan.step == TMade::WallExtended) {
+        KeepOriginal();
+        THeadRoom room = ExtendPlainWall(original_->photo, original_->head);
+        PlaceMadePhoto(std::move(room.canvas), room.transform, room.head);
+    }
+    if (plan.step != TMade::Own) {
+        made_ = plan.step;
+        madeScale_ = plan.scale;
+    }
+    const TSize frame = workspace_.FrameSize();
+    const TSavableFraming kept =
+        KeepSavable(*workspace_.WorkingPhoto(), accepted_.head, workspace_.FrameOrigin(), frame,
+                    corvantis::PlanAutoFrame(workspace_, accepted_));
+    ApplyFraming(workspace_, kept.framing);
+    framingWarnings_ = FramingWarnings(kept.framing, frame);
+    if (!kept.passes && savableBefore)
+        framingWarnings_.push_back(TFramingWarning::NoSavablePlacement);
+    return kept.framing;
 }
 
 TViewStep TPhotoSession::Crop() {
@@ -71,8 +159,15 @@ void TPhotoSession::AfterCut(TViewStep step) {
     if (step != TViewStep::Done || !workspace_.Result()) return;
     // A result is always cut from the photo being worked on, which the intake accepted last.
     resultSource_ = {accepted_.path, accepted_.identity};
-    resultHints_ = CropHints(ResultVerdict(), face_, workspace_.ZoomPosition(),
-                             HeadInCrop(workspace_, accepted_));
+    resultBackdrop_ = replacedBackdrop_;
+    // The hints speak of the photo opened: a photo made from it at another scale is enlarged
+    // where the two scales together enlarge it.
+    int zoom = workspace_.ZoomPosition();
+    if (made_ != TMade::Own) {
+        const bool enlarged = ZoomScale(zoom) * madeScale_ > 1.0 + 1e-9;
+        zoom = enlarged ? std::max(zoom, 1) : std::min(zoom, 0);
+    }
+    resultHints_ = CropHints(ResultVerdict(), face_, zoom, HeadInCrop(workspace_, accepted_));
 }
 
 TSaveReport TPhotoSession::SaveTo(
@@ -87,8 +182,80 @@ TSaveReport TPhotoSession::SaveTo(
 }
 
 TPhotoHints TPhotoSession::Hints() const {
-    return {framingWarnings_, workspace_.Result() ? resultHints_ : std::vector<THint>{},
-            face_.value_or(TFaceMeasures{})};
+    const bool result = workspace_.Result().has_value();
+    return {framingWarnings_, result ? resultHints_ : std::vector<THint>{},
+            face_.value_or(TFaceMeasures{}), result ? resultBackdrop_ : std::nullopt};
+}
+
+const TRgbRaster& TPhotoSession::OriginalPhoto() const {
+    return original_ ? original_->photo : *workspace_.WorkingPhoto();
+}
+
+void TPhotoSession::KeepOriginal() {
+    if (original_) return;
+    original_ =
+        TOriginal{*workspace_.WorkingPhoto(), accepted_.faces, accepted_.eyes, accepted_.head};
+}
+
+void TPhotoSession::PlaceMadePhoto(TRgbRaster photo, const TPhotoToCanvas& transform,
+                                   const THead& head) {
+    KeepOriginal();
+    madeTransform_ = transform;
+    workspace_.PlacePhoto(std::move(photo));
+    accepted_.faces.clear();
+    for (const TFaceBox& f : original_->faces) accepted_.faces.push_back(MapBox(f, transform));
+    accepted_.eyes.reset();
+    if (original_->eyes) accepted_.eyes = MapEyes(*original_->eyes, transform);
+    accepted_.head = head;
+}
+
+TReplaceOutcome TPhotoSession::ReplaceBackground(TBackdrop backdrop) {
+    TReplaceOutcome outcome;
+    outcome.backdrop = backdrop;
+    if (!CanAutoFrame()) return outcome;
+    if (!replacement_) {
+        TAreaSeparator separate = areaSeparator_;
+        if (!separate) {
+            if (!separator_ || !separator_->EnsureLoaded()) {
+                outcome.result = TReplaceResult::SeparatorMissing;
+                outcome.missingFile = separator_ ? separator_->MissingFile() : kPersonModelFileName;
+                if (outcome.missingFile.empty()) outcome.missingFile = kPersonModelFileName;
+                return outcome;
+            }
+            separate = [separator = separator_](const TRgbRaster& area, const TBoxF&) {
+                return separator->SeparatePerson(area);
+            };
+        }
+        const TRgbRaster& photo = OriginalPhoto();
+        const std::vector<TFaceBox>& faces = original_ ? original_->faces : accepted_.faces;
+        const std::optional<TEyes>& eyes = original_ ? original_->eyes : accepted_.eyes;
+        const THead& head = original_ ? original_->head : accepted_.head;
+        TReplacement made;
+        try {
+            made = corvantis::ReplaceBackground({photo, *LargestFace(faces), eyes, head, backdrop},
+                                                separate);
+        } catch (const std::runtime_error&) {
+            made.problem = TSeparationProblem::NotSeparated;  // OpenCV failed on this picture
+        }
+        if (made.problem != TSeparationProblem::None) {
+            outcome.result = TReplaceResult::Implausible;
+            outcome.problem = made.problem;
+            return outcome;
+        }
+        replacement_ = std::move(made);
+    } else {
+        ComposeCanvas(*replacement_, backdrop);
+    }
+    const THeadRoom& room = replacement_->room;
+    PlaceMadePhoto(room.canvas, room.transform, room.head);
+    replacedBackdrop_ = backdrop;
+    made_ = TMade::Replaced;
+    madeScale_ = room.transform.scale;
+    outcome.result = TReplaceResult::Replaced;
+    outcome.bodyContinuedRows = room.bodyContinuedRows;
+    outcome.headEnlarged = room.headEnlarged;
+    outcome.framing = AutoFrame();
+    return outcome;
 }
 
 void TPhotoSession::AdoptWorkingPhoto(TRgbRaster photo, std::optional<TFaceMeasures> measures) {

@@ -66,6 +66,7 @@ bool SaidByResult(TFramingWarning warning, const std::vector<THint>& hints) {
         case TFramingWarning::LargerByZoomStep: return Has(hints, THint::HeadTooWide);
         case TFramingWarning::SmallAtLargestZoom:
         case TFramingWarning::SmallerByZoomStep: return Has(hints, THint::HeadTooNarrow);
+        case TFramingWarning::NoSavablePlacement: return false;
     }
     return false;
 }
@@ -216,6 +217,8 @@ std::string FramingWarningText(TFramingWarning warning, TAudience audience) {
             case TFramingWarning::SmallAtLargestZoom: return "头像比标准略小：照片已放到最大";
             case TFramingWarning::SmallerByZoomStep: return "头像比标准略小（受缩放档位所限）";
             case TFramingWarning::LargerByZoomStep: return "头像比标准略大（受缩放档位所限）";
+            case TFramingWarning::NoSavablePlacement:
+                return "头像按要求放好后照片底部或背景不合格，附近也没有能保存的位置，请换一张照片或换背景";
         }
         return "";
     }
@@ -227,6 +230,8 @@ std::string FramingWarningText(TFramingWarning warning, TAudience audience) {
         case TFramingWarning::SmallAtLargestZoom: return "照片中的头像太小，已放到最大仍偏小";
         case TFramingWarning::SmallerByZoomStep: return "受缩放档位所限，头像比要求的小一些";
         case TFramingWarning::LargerByZoomStep: return "受缩放档位所限，头像比要求的大一些";
+        case TFramingWarning::NoSavablePlacement:
+            return "按要求放好头像后照片不能保存，附近也找不到能保存的位置，请手动调整";
     }
     return "";
 }
@@ -407,7 +412,67 @@ std::vector<std::string> EveryStatusText(TSize size) {
                         f.zoom = zoom;
                         texts.push_back(AutoFrameNotice(f, size));
                     }
+    texts.push_back(FramingWarningText(TFramingWarning::NoSavablePlacement) + "。");
+    // Every notice of 换背景.
+    for (const TBackdrop b : {TBackdrop::Blue, TBackdrop::Red, TBackdrop::White})
+        for (const auto& [continued, enlarged] : {std::pair{0, false}, {28, false}, {28, true}}) {
+            TReplaceOutcome replaced;
+            replaced.result = TReplaceResult::Replaced;
+            replaced.backdrop = b;
+            replaced.bodyContinuedRows = continued;
+            replaced.headEnlarged = enlarged;
+            texts.push_back(ReplaceNotice(replaced));
+        }
+    for (const TSeparationProblem p :
+         {TSeparationProblem::NoPersonAtFace, TSeparationProblem::ReachesAreaTop,
+          TSeparationProblem::LargerThanFaceImplies}) {
+        TReplaceOutcome refused;
+        refused.result = TReplaceResult::Implausible;
+        refused.problem = p;
+        texts.push_back(ReplaceNotice(refused));
+    }
+    TReplaceOutcome missing;
+    missing.result = TReplaceResult::SeparatorMissing;
+    missing.missingFile = kPersonModelFileName;
+    texts.push_back(ReplaceNotice(missing));
     return texts;
+}
+
+// --- 换背景 ----------------------------------------------------------------------------------
+
+std::string BackdropName(TBackdrop backdrop) { return ClassName(BackdropClass(backdrop)); }
+
+std::string SeparationProblemText(TSeparationProblem problem) {
+    switch (problem) {
+        case TSeparationProblem::None: return "";
+        case TSeparationProblem::NotSeparated:
+        case TSeparationProblem::NoPersonAtFace:
+            return "没有换背景：照片中分不出人像，请换一张人像清楚的照片";
+        case TSeparationProblem::ReachesAreaTop:
+            return "没有换背景：头顶上方分不出背景，请换一张头顶上方留有背景的照片";
+        case TSeparationProblem::LargerThanFaceImplies:
+        case TSeparationProblem::SmallerThanFaceImplies:
+            return "没有换背景：分出的人像大小不对（背景中可能有别的人或物），请换一张背景简单的照片";
+    }
+    return "";
+}
+
+std::string ReplaceNotice(const TReplaceOutcome& outcome) {
+    switch (outcome.result) {
+        case TReplaceResult::Replaced: {
+            std::string text = "已换成" + BackdropName(outcome.backdrop) + "背景；请检查头发边缘";
+            if (outcome.headEnlarged)
+                text += "；照片下部太短，头像已放大到刚好盖满裁剪框";
+            else if (outcome.bodyContinuedRows > 0)
+                text += "；照片下部太短，肩部以下是补画的，请检查";
+            return text;
+        }
+        case TReplaceResult::NoPhoto: return kNoPhotoMessage;
+        case TReplaceResult::SeparatorMissing:
+            return "没有换背景：找不到人像分割文件 " + outcome.missingFile + "，请重新安装本程序";
+        case TReplaceResult::Implausible: return SeparationProblemText(outcome.problem);
+    }
+    return "";
 }
 
 }  // namespace corvantis
