@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/checks/verdict_marks.h"
-#include "core/picture/thumbnail.h"
+#include "batch/thumbnail.h"
 #include "core/session/intake.h"
 #include "core/session/photo_session.h"
 #include "core/session/words.h"

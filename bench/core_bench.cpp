@@ -18,7 +18,7 @@
 #include "core/picture/area_reduction.h"
 #include "core/files/file_io.h"
 #include "core/faces/head_placement.h"
-#include "core/framing/auto_framing.h"
+#include "core/session/auto_framing.h"
 #include "core/faces/head_outline.h"
 #include "core/faces/person_separation.h"
 #include "core/session/intake.h"

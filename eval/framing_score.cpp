@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/framing/auto_framing.h"
+#include "core/session/auto_framing.h"
 #include "core/session/intake.h"
 
 namespace corvantis::eval {

@@ -24,7 +24,7 @@
 #include "core/checks/frame_check.h"
 #include "core/faces/person_separation.h"
 #include "core/picture/area_reduction.h"
-#include "core/framing/auto_framing.h"
+#include "core/session/auto_framing.h"
 #include "core/session/intake.h"
 #include "core/session/photo_session.h"
 #include "eval/framing_score.h"

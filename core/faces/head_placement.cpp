@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/picture/geometry.h"
-#include "core/framing/workspace.h"
+#include "core/picture/geometry.h"
 
 namespace corvantis {
 namespace {

@@ -13,8 +13,6 @@ namespace corvantis {
 
 inline constexpr TSize kViewportSize{242, 309};
 inline constexpr TSize kStandardSize{200, 280};
-inline constexpr int kMinZoom = -20;
-inline constexpr int kMaxZoom = 20;
 
 // What a command that needs a shown photo did: done, or nothing for want of a photo (the caller
 // tells the user; the workspace speaks to no one).

@@ -17,6 +17,10 @@ TPoint FrameOrigin(TSize viewport, TSize frame);
 std::int32_t CentredCoordinate(std::int32_t current, std::int32_t box, std::int32_t viewport);
 
 // Zoom scale position / 20 + 1: 0 at -20 (empty view), 1 at 0, 2 at +20.
+// The zoom slider's positions.
+inline constexpr int kMinZoom = -20;
+inline constexpr int kMaxZoom = 20;
+
 double ZoomScale(int position);
 
 // Photo size scaled by the zoom, rounded half to even; -20 gives 0 x 0.

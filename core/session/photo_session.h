@@ -16,7 +16,7 @@
 #include "core/faces/face_detector.h"
 #include "core/faces/head_placement.h"
 #include "core/faces/person_separation.h"
-#include "core/framing/auto_framing.h"
+#include "core/session/auto_framing.h"
 #include "core/framing/workspace.h"
 #include "core/session/export.h"
 #include "core/session/intake.h"

@@ -10,7 +10,7 @@
 #include "core/checks/frame_check.h"
 #include "core/checks/photo_hints.h"
 #include "core/faces/head_placement.h"
-#include "core/framing/auto_framing.h"
+#include "core/session/auto_framing.h"
 #include "core/session/export.h"
 #include "core/session/intake.h"
 #include "core/session/photo_session.h"

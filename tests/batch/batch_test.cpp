@@ -35,7 +35,7 @@
 #include "core/files/file_io.h"
 #include "core/picture/jpeg_codec.h"
 #include "core/picture/jpeg_header.h"
-#include "core/picture/thumbnail.h"
+#include "batch/thumbnail.h"
 #include "core/session/export.h"
 #include "core/session/intake.h"
 #include "core/session/words.h"

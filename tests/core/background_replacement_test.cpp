@@ -9,7 +9,7 @@
 #include "core/background/head_room.h"
 #include "core/checks/checks.h"
 #include "core/checks/frame_check.h"
-#include "core/framing/auto_framing.h"
+#include "core/session/auto_framing.h"
 #include "core/picture/jpeg_codec.h"
 #include "core/session/export.h"
 #include "tests/support.h"

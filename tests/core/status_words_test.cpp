@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/framing/auto_framing.h"
+#include "core/session/auto_framing.h"
 #include "tests/support.h"
 
 namespace corvantis {

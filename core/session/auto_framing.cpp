@@ -1,4 +1,4 @@
-#include "core/framing/auto_framing.h"
+#include "core/session/auto_framing.h"
 
 namespace corvantis {
 

@@ -1,4 +1,4 @@
-#include "core/picture/thumbnail.h"
+#include "batch/thumbnail.h"
 
 #include <algorithm>
 #include <new>
