@@ -27,7 +27,7 @@ std::uint64_t EstimatePhotoMemory(std::optional<TSize> picture, std::uint64_t fi
 // The same from the file's first bytes; little for a file that cannot be read at all.
 std::uint64_t EstimatePhotoMemory(const std::filesystem::path& path);
 // What replacing a photo's background adds at most, whatever its size (only the area around the
-// head is separated): replacement_eval measures under 60 MB on photos up to 12.6 MP.
+// head is separated): replacement_eval measures under 20 MB on photos up to 12.6 MP.
 inline constexpr std::uint64_t kReplacementMemory = std::uint64_t{64} << 20;
 
 // A share of memory handed out first come, first served: a request waits until it is the oldest
