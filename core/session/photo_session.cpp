@@ -1,12 +1,31 @@
 #include "core/session/photo_session.h"
 
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 
 namespace corvantis {
+namespace {
 
-TPhotoSession::TPhotoSession(TFaceDetector& detector, TFaceDetector& eyeDetector, TSize viewport)
-    : detector_(detector), eyeDetector_(eyeDetector), workspace_(viewport) {}
+TFaceBox MapBox(const TFaceBox& box, const TPhotoToCanvas& t) {
+    const TPointF a = t.Map(TPointF{double(box.x), double(box.y)});
+    const TPointF b = t.Map(TPointF{double(box.x + box.width), double(box.y + box.height)});
+    const auto x = static_cast<std::int32_t>(std::lround(a.x));
+    const auto y = static_cast<std::int32_t>(std::lround(a.y));
+    return {x, y, static_cast<std::int32_t>(std::lround(b.x)) - x,
+            static_cast<std::int32_t>(std::lround(b.y)) - y};
+}
+
+TEyes MapEyes(const TEyes& eyes, const TPhotoToCanvas& t) {
+    return {t.Map(eyes.left), t.Map(eyes.right), eyes.leftWidth * t.scale,
+            eyes.rightWidth * t.scale};
+}
+
+}  // namespace
+
+TPhotoSession::TPhotoSession(TFaceDetector& detector, TFaceDetector& eyeDetector,
+                             TPersonSeparator* separator, TSize viewport)
+    : detector_(detector), eyeDetector_(eyeDetector), separator_(separator), workspace_(viewport) {}
 
 TPhotoSource TPhotoSession::ResultSource() const {
     return workspace_.Result() ? resultSource_ : TPhotoSource{};
@@ -35,6 +54,12 @@ TIntakeOutcome TPhotoSession::AfterIntake(TIntakeOutcome outcome) {
         // The photo shown before is gone with its face; a file not read at all leaves it.
         face_.reset();
         framingWarnings_.clear();
+    }
+    if (outcome.Accepted() || outcome.result == TIntakeResult::NoFace) {
+        // A photo opened is worked on with its own background.
+        original_.reset();
+        replacement_.reset();
+        replacedBackdrop_.reset();
     }
     return outcome;
 }
@@ -71,6 +96,7 @@ void TPhotoSession::AfterCut(TViewStep step) {
     if (step != TViewStep::Done || !workspace_.Result()) return;
     // A result is always cut from the photo being worked on, which the intake accepted last.
     resultSource_ = {accepted_.path, accepted_.identity};
+    resultBackdrop_ = replacedBackdrop_;
     resultHints_ = CropHints(ResultVerdict(), face_, workspace_.ZoomPosition(),
                              HeadInCrop(workspace_, accepted_));
 }
@@ -87,8 +113,77 @@ TSaveReport TPhotoSession::SaveTo(
 }
 
 TPhotoHints TPhotoSession::Hints() const {
-    return {framingWarnings_, workspace_.Result() ? resultHints_ : std::vector<THint>{},
-            face_.value_or(TFaceMeasures{})};
+    const bool result = workspace_.Result().has_value();
+    return {framingWarnings_, result ? resultHints_ : std::vector<THint>{},
+            face_.value_or(TFaceMeasures{}), result ? resultBackdrop_ : std::nullopt};
+}
+
+const TRgbRaster& TPhotoSession::OriginalPhoto() const {
+    return original_ ? original_->photo : *workspace_.WorkingPhoto();
+}
+
+void TPhotoSession::KeepOriginal() {
+    if (original_) return;
+    original_ =
+        TOriginal{*workspace_.WorkingPhoto(), accepted_.faces, accepted_.eyes, accepted_.head};
+}
+
+void TPhotoSession::PlaceMadePhoto(TRgbRaster photo, const TPhotoToCanvas& transform,
+                                   const THead& head) {
+    KeepOriginal();
+    workspace_.PlacePhoto(std::move(photo));
+    accepted_.faces.clear();
+    for (const TFaceBox& f : original_->faces) accepted_.faces.push_back(MapBox(f, transform));
+    accepted_.eyes.reset();
+    if (original_->eyes) accepted_.eyes = MapEyes(*original_->eyes, transform);
+    accepted_.head = head;
+}
+
+TReplaceOutcome TPhotoSession::ReplaceBackground(TBackdrop backdrop) {
+    TReplaceOutcome outcome;
+    outcome.backdrop = backdrop;
+    if (!CanAutoFrame()) return outcome;
+    if (!replacement_) {
+        TAreaSeparator separate = areaSeparator_;
+        if (!separate) {
+            if (!separator_ || !separator_->EnsureLoaded()) {
+                outcome.result = TReplaceResult::SeparatorMissing;
+                outcome.missingFile = separator_ ? separator_->MissingFile() : kPersonModelFileName;
+                if (outcome.missingFile.empty()) outcome.missingFile = kPersonModelFileName;
+                return outcome;
+            }
+            separate = [separator = separator_](const TRgbRaster& area, const TBoxF&) {
+                return separator->SeparatePerson(area);
+            };
+        }
+        const TRgbRaster& photo = OriginalPhoto();
+        const std::vector<TFaceBox>& faces = original_ ? original_->faces : accepted_.faces;
+        const std::optional<TEyes>& eyes = original_ ? original_->eyes : accepted_.eyes;
+        const THead& head = original_ ? original_->head : accepted_.head;
+        TReplacement made;
+        try {
+            made = corvantis::ReplaceBackground({photo, *LargestFace(faces), eyes, head, backdrop},
+                                                separate);
+        } catch (const std::runtime_error&) {
+            made.problem = TSeparationProblem::NotSeparated;  // OpenCV failed on this picture
+        }
+        if (made.problem != TSeparationProblem::None) {
+            outcome.result = TReplaceResult::Implausible;
+            outcome.problem = made.problem;
+            return outcome;
+        }
+        replacement_ = std::move(made);
+    } else {
+        ComposeCanvas(*replacement_, backdrop);
+    }
+    const THeadRoom& room = replacement_->room;
+    PlaceMadePhoto(room.canvas, room.transform, room.head);
+    replacedBackdrop_ = backdrop;
+    outcome.result = TReplaceResult::Replaced;
+    outcome.bodyContinuedRows = room.bodyContinuedRows;
+    outcome.headEnlarged = room.headEnlarged;
+    outcome.framing = AutoFrame();
+    return outcome;
 }
 
 void TPhotoSession::AdoptWorkingPhoto(TRgbRaster photo, std::optional<TFaceMeasures> measures) {

@@ -10,10 +10,12 @@
 #include <optional>
 #include <vector>
 
+#include "core/background/background_replacement.h"
 #include "core/checks/frame_check.h"
 #include "core/checks/photo_hints.h"
 #include "core/faces/face_detector.h"
 #include "core/faces/head_placement.h"
+#include "core/faces/person_separation.h"
 #include "core/framing/auto_framing.h"
 #include "core/framing/workspace.h"
 #include "core/session/export.h"
@@ -28,13 +30,34 @@ struct TPhotoHints {
     std::vector<TFramingWarning> framing;
     std::vector<THint> result;
     TFaceMeasures face;
+    // The result was cut from a photo whose background was replaced with this colour (a person
+    // must look at its edges before it is sent); none for a result from the photo's own pixels.
+    std::optional<TBackdrop> replacedBackdrop;
+};
+
+// What 换背景 did.
+enum class TReplaceResult {
+    Replaced,          // the working photo is the person on the colour, framed by 自动对齐
+    NoPhoto,           // no photo with a face to replace the background of
+    SeparatorMissing,  // the person separation's file is missing or damaged
+    Implausible,       // the separation was not believable: nothing changed
+};
+struct TReplaceOutcome {
+    TReplaceResult result = TReplaceResult::NoPhoto;
+    TBackdrop backdrop = TBackdrop::Blue;
+    TSeparationProblem problem = TSeparationProblem::None;  // for Implausible
+    std::string missingFile;                                // for SeparatorMissing
+    int bodyContinuedRows = 0;        // rows below the photo that continue the body
+    bool headEnlarged = false;        // the photo ends so close below the head that it was enlarged
+    std::optional<TFraming> framing;  // the 自动对齐 made on the replaced photo
 };
 
 class TPhotoSession {
   public:
-    // The detectors are the caller's (one pair per thread), used by every photo opened.
+    // The detectors are the caller's (one pair per thread), used by every photo opened; so is the
+    // person separator 换背景 uses (none: 换背景 says it is missing).
     TPhotoSession(TFaceDetector& detector, TFaceDetector& eyeDetector,
-                  TSize viewport = kViewportSize);
+                  TPersonSeparator* separator = nullptr, TSize viewport = kViewportSize);
     TPhotoSession(const TPhotoSession&) = delete;
     TPhotoSession& operator=(const TPhotoSession&) = delete;
 
@@ -90,6 +113,19 @@ class TPhotoSession {
     // The hints for the result; the framing's warnings alone before a crop.
     TPhotoHints Hints() const;
 
+    // --- 换背景 ---
+    // Replaces the background of the photo opened last with the plain colour: the person is
+    // separated from it and set on a canvas with room around the head (core/background), which
+    // becomes the working photo, with the faces, eyes and head mapped onto it (the face's
+    // measures stay those of the photo opened), and 自动对齐 runs on it at once. Another colour
+    // after a replacement composes the same person again without separating. On a problem
+    // nothing changes. Opening a photo brings back its own background.
+    TReplaceOutcome ReplaceBackground(TBackdrop backdrop);
+    // The colour of the working photo's replaced background; none for the photo's own.
+    std::optional<TBackdrop> ReplacedBackdrop() const { return replacedBackdrop_; }
+    // Separates with this instead of the person separator (tests; an empty one restores it).
+    void SetAreaSeparator(TAreaSeparator separator) { areaSeparator_ = std::move(separator); }
+
     // --- a new working photo ---
     // Takes photo, made from the working photo and of its size (its background replaced, say), as
     // the photo to work on, with the zoom, the box, the faces and the head where they are;
@@ -100,11 +136,27 @@ class TPhotoSession {
     void AdoptWorkingPhoto(TRgbRaster photo, std::optional<TFaceMeasures> measures = std::nullopt);
 
   private:
+    // The photo as the intake gave it, with what it learnt of it, kept while the working photo is
+    // another one made from it.
+    struct TOriginal {
+        TRgbRaster photo;
+        std::vector<TFaceBox> faces;
+        std::optional<TEyes> eyes;
+        THead head;
+    };
     TIntakeOutcome AfterIntake(TIntakeOutcome outcome);
     void AfterCut(TViewStep step);
+    // The photo opened last and its faces, whatever the working photo is now.
+    const TRgbRaster& OriginalPhoto() const;
+    void KeepOriginal();
+    // Puts a canvas made from the original in the working photo's place, the faces, eyes and head
+    // mapped through transform and the head the canvas gives.
+    void PlaceMadePhoto(TRgbRaster photo, const TPhotoToCanvas& transform, const THead& head);
 
     TFaceDetector& detector_;
     TFaceDetector& eyeDetector_;
+    TPersonSeparator* separator_;
+    TAreaSeparator areaSeparator_;
     TPhotoWorkspace workspace_;
     std::vector<std::uint8_t> buffer_;
     TAcceptedPhoto accepted_;
@@ -112,6 +164,10 @@ class TPhotoSession {
     TPhotoSource resultSource_;
     std::vector<TFramingWarning> framingWarnings_;  // of the last 自动对齐 of this photo
     std::vector<THint> resultHints_;                // of the last crop
+    std::optional<TOriginal> original_;             // while the working photo is made from it
+    std::optional<TReplacement> replacement_;       // the last replacement of this photo
+    std::optional<TBackdrop> replacedBackdrop_;     // of the working photo
+    std::optional<TBackdrop> resultBackdrop_;       // of the photo the result was cut from
 };
 
 // The save with a person at the screen, as the window's 另存为 makes it: the refusal shown, else

@@ -303,4 +303,41 @@ std::vector<std::string> EveryStatusText(TSize size) {
     return texts;
 }
 
+// --- 换背景 ----------------------------------------------------------------------------------
+
+std::string BackdropName(TBackdrop backdrop) { return ClassName(BackdropClass(backdrop)); }
+
+std::string SeparationProblemText(TSeparationProblem problem) {
+    switch (problem) {
+        case TSeparationProblem::None: return "";
+        case TSeparationProblem::NotSeparated:
+        case TSeparationProblem::NoPersonAtFace:
+            return "没有换背景：照片中分不出人像，请换一张人像清楚的照片";
+        case TSeparationProblem::ReachesAreaTop:
+            return "没有换背景：头顶上方分不出背景，请换一张头顶上方留有背景的照片";
+        case TSeparationProblem::LargerThanFaceImplies:
+        case TSeparationProblem::SmallerThanFaceImplies:
+            return "没有换背景：分出的人像大小不对（背景中可能有别的人或物），请换一张背景简单的照片";
+    }
+    return "";
+}
+
+std::string ReplaceNotice(const TReplaceOutcome& outcome) {
+    switch (outcome.result) {
+        case TReplaceResult::Replaced: {
+            std::string text = "已换成" + BackdropName(outcome.backdrop) + "背景；请检查头发边缘";
+            if (outcome.headEnlarged)
+                text += "；照片下部太短，头像已放大到刚好盖满裁剪框";
+            else if (outcome.bodyContinuedRows > 0)
+                text += "；照片下部太短，肩部以下是补画的，请检查";
+            return text;
+        }
+        case TReplaceResult::NoPhoto: return kNoPhotoMessage;
+        case TReplaceResult::SeparatorMissing:
+            return "没有换背景：找不到人像分割文件 " + outcome.missingFile + "，请重新安装本程序";
+        case TReplaceResult::Implausible: return SeparationProblemText(outcome.problem);
+    }
+    return "";
+}
+
 }  // namespace corvantis

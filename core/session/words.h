@@ -13,6 +13,7 @@
 #include "core/framing/auto_framing.h"
 #include "core/session/export.h"
 #include "core/session/intake.h"
+#include "core/session/photo_session.h"
 #include "core/session/user_interface.h"
 
 namespace corvantis {
@@ -121,5 +122,16 @@ std::vector<std::string> HintSentences(const std::vector<TFramingWarning>& frami
 std::string IntakeReason(const TIntakeOutcome& outcome, const std::string& detail = {});
 // Why the save refused a result: its message, with what the checks found in brackets.
 std::string SaveRefusalReason(TSaveCheck check, const TFrameVerdict& verdict, TSize size);
+
+// --- 换背景 ----------------------------------------------------------------------------------
+
+// The colour in words: 蓝色, 红色, 白色.
+std::string BackdropName(TBackdrop backdrop);
+// What 换背景 did, a sentence (or two joined by "；") without its stop: "已换成蓝色背景；请检查头发
+// 边缘", with a note when the body was continued below the photo or the head enlarged; or why
+// nothing was replaced, in words a person can act on.
+std::string ReplaceNotice(const TReplaceOutcome& outcome);
+// Why a separation was not used, as ReplaceNotice says it.
+std::string SeparationProblemText(TSeparationProblem problem);
 
 }  // namespace corvantis

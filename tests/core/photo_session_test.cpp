@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 
@@ -154,6 +155,176 @@ TEST_F(PhotoSessionTest, ARefusedSaveWritesNothingAndDropsTheResult) {
     EXPECT_EQ(codes, 0);
     EXPECT_FALSE(session.Workspace().Result());
 }
+
+// ---- 换背景
+
+// One model for every test here: loading it is the slow part.
+TPersonSeparator& Model() {
+    static TPersonSeparator separator{fs::path(CORVANTIS_CASCADE_DIR)};
+    return separator;
+}
+
+class ReplaceTest : public testing::Test {
+  protected:
+    TFaceDetector faces{CORVANTIS_CASCADE_DIR};
+    TFaceDetector eyes{CORVANTIS_CASCADE_DIR, kEyeCascadeFileName};
+    TPhotoSession session{faces, eyes, &Model()};
+
+    // The pixels, the zoom and the box: what a failed step must leave as it was.
+    struct TState {
+        TSize photo;
+        std::vector<std::uint8_t> pixels;
+        int zoom;
+        TPoint box;
+        friend bool operator==(const TState&, const TState&) = default;
+    };
+    TState State() const {
+        const TRgbRaster& p = *session.Workspace().WorkingPhoto();
+        std::vector<std::uint8_t> pixels;
+        for (int y = 0; y < p.Height(); ++y)
+            pixels.insert(pixels.end(), p.Row(y), p.Row(y) + 3 * p.Width());
+        return {p.Size(), pixels, session.Workspace().ZoomPosition(),
+                session.Workspace().BoxPosition()};
+    }
+};
+
+// The portrait before a grey studio wall with shadows, which the save refuses as it is: on blue it
+// is framed as asked and saved, and the result says it was cut from a replaced photo.
+TEST_F(ReplaceTest, AReplacedPhotoIsFramedAndPassesTheSave) {
+    ASSERT_TRUE(session.OpenFile(test::FixturePath("hopper.jpg")).Accepted());
+    session.AutoFrame();
+    session.Crop();
+    ASSERT_NE(session.Check(), TSaveCheck::Passes);  // its own wall does not pass
+
+    const TReplaceOutcome outcome = session.ReplaceBackground(TBackdrop::Blue);
+    ASSERT_EQ(outcome.result, TReplaceResult::Replaced);
+    EXPECT_EQ(session.ReplacedBackdrop(), TBackdrop::Blue);
+    ASSERT_TRUE(outcome.framing);
+    EXPECT_NEAR(outcome.framing->headWidth, 120, 12);
+    EXPECT_NEAR(outcome.framing->headTop, 40, 6);
+    EXPECT_NEAR(outcome.framing->headCentreX, 100, 8);
+    EXPECT_TRUE(outcome.framing->fillsFrame);
+    EXPECT_EQ(session.Workspace().WorkingPhoto()->Width(), kCanvasWidth);
+    EXPECT_EQ(ReplaceNotice(outcome).rfind("已换成蓝色背景；请检查头发边缘", 0), 0u);
+
+    ASSERT_EQ(session.Crop(), TViewStep::Done);
+    EXPECT_EQ(session.Check(), TSaveCheck::Passes);
+    EXPECT_EQ(session.ResultVerdict().borderClass, ColourClass::B);
+    EXPECT_EQ(session.Hints().replacedBackdrop, TBackdrop::Blue);
+    // The face's measures are those of the photo opened.
+    ASSERT_TRUE(session.Face());
+}
+
+// Another colour composes the same person again: no second separation, the same framing.
+TEST_F(ReplaceTest, AnotherColourComposesAgainWithoutSeparating) {
+    int separations = 0;
+    session.SetAreaSeparator([&](const TRgbRaster& area, const TBoxF&) {
+        ++separations;
+        return Model().SeparatePerson(area);
+    });
+    ASSERT_TRUE(session.OpenFile(test::FixturePath("hopper.jpg")).Accepted());
+    const TReplaceOutcome blue = session.ReplaceBackground(TBackdrop::Blue);
+    ASSERT_EQ(blue.result, TReplaceResult::Replaced);
+    for (const TBackdrop colour : {TBackdrop::Red, TBackdrop::White}) {
+        const TReplaceOutcome again = session.ReplaceBackground(colour);
+        ASSERT_EQ(again.result, TReplaceResult::Replaced);
+        EXPECT_EQ(session.ReplacedBackdrop(), colour);
+        ASSERT_TRUE(again.framing);
+        EXPECT_EQ(again.framing->zoom, blue.framing->zoom);
+        EXPECT_EQ(again.framing->box, blue.framing->box);
+        ASSERT_EQ(session.Crop(), TViewStep::Done);
+        EXPECT_EQ(session.Check(), TSaveCheck::Passes);
+        EXPECT_EQ(session.ResultVerdict().borderClass, BackdropClass(colour));
+    }
+    EXPECT_EQ(separations, 1);
+    EXPECT_EQ(ReplaceNotice(session.ReplaceBackground(TBackdrop::Red)).rfind("已换成红色背景", 0),
+              0u);
+}
+
+// Opening the photo again brings back its own background, and the result cut before a replacement
+// is not marked.
+TEST_F(ReplaceTest, OpeningAgainBringsBackTheOriginal) {
+    ASSERT_TRUE(session.OpenFile(test::FixturePath("hopper.jpg")).Accepted());
+    const TState opened = State();
+    ASSERT_EQ(session.ReplaceBackground(TBackdrop::Blue).result, TReplaceResult::Replaced);
+    ASSERT_TRUE(session.OpenFile(test::FixturePath("hopper.jpg")).Accepted());
+    EXPECT_EQ(session.ReplacedBackdrop(), std::nullopt);
+    EXPECT_EQ(State().photo, opened.photo);
+    EXPECT_TRUE(State().pixels == opened.pixels);
+    session.AutoFrame();
+    session.Crop();
+    EXPECT_EQ(session.Hints().replacedBackdrop, std::nullopt);
+}
+
+// Without the model file nothing is replaced and the file is named.
+TEST_F(ReplaceTest, AMissingModelChangesNothing) {
+    const fs::path empty = TempPath("no-model");
+    fs::create_directories(empty);
+    TPersonSeparator missing{empty};
+    TPhotoSession without{faces, eyes, &missing};
+    TPhotoSession none{faces, eyes};
+    for (TPhotoSession* s : {&without, &none}) {
+        ASSERT_TRUE(s->OpenFile(test::FixturePath("hopper.jpg")).Accepted());
+        s->AutoFrame();
+        const TRgbRaster before = *s->Workspace().WorkingPhoto();
+        const int zoom = s->Workspace().ZoomPosition();
+        const TReplaceOutcome outcome = s->ReplaceBackground(TBackdrop::Blue);
+        EXPECT_EQ(outcome.result, TReplaceResult::SeparatorMissing);
+        EXPECT_FALSE(outcome.missingFile.empty());
+        EXPECT_NE(ReplaceNotice(outcome).find(outcome.missingFile), std::string::npos);
+        EXPECT_EQ(s->Workspace().WorkingPhoto()->Size(), before.Size());
+        EXPECT_EQ(s->Workspace().ZoomPosition(), zoom);
+        EXPECT_EQ(s->ReplacedBackdrop(), std::nullopt);
+    }
+    EXPECT_EQ(none.ReplaceBackground(TBackdrop::Red).missingFile, kPersonModelFileName);
+    fs::remove_all(empty);
+}
+
+// Separations that cannot be believed leave the photo as it was and say why.
+struct TImplausibleCase {
+    const char* name;
+    // The person's columns around the face (in face widths from its middle), from the area's top
+    // down; none at all when zero.
+    double halfWidth;
+    TSeparationProblem expected;
+    const char* words;
+};
+
+class ImplausibleSeparationTest : public ReplaceTest,
+                                  public testing::WithParamInterface<TImplausibleCase> {};
+
+TEST_P(ImplausibleSeparationTest, ChangesNothing) {
+    const TImplausibleCase& c = GetParam();
+    session.SetAreaSeparator([&](const TRgbRaster& area, const TBoxF& face) {
+        TMask mask(area.Width(), area.Height());
+        for (int y = 0; y < mask.height; ++y)
+            for (int x = 0; x < mask.width; ++x)
+                if (std::abs(x + 0.5 - face.CentreX()) < c.halfWidth * face.width)
+                    mask.At(x, y) = 255;
+        return std::optional<TMask>(std::move(mask));
+    });
+    ASSERT_TRUE(session.OpenFile(test::FixturePath("hopper.jpg")).Accepted());
+    session.AutoFrame();
+    const TState before = State();
+    const TReplaceOutcome outcome = session.ReplaceBackground(TBackdrop::Blue);
+    EXPECT_EQ(outcome.result, TReplaceResult::Implausible);
+    EXPECT_EQ(outcome.problem, c.expected);
+    EXPECT_EQ(ReplaceNotice(outcome), c.words);
+    EXPECT_TRUE(State() == before);
+    EXPECT_EQ(session.ReplacedBackdrop(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Separations, ImplausibleSeparationTest,
+    testing::Values(
+        TImplausibleCase{"nobody", 0, TSeparationProblem::NoPersonAtFace,
+                         "没有换背景：照片中分不出人像，请换一张人像清楚的照片"},
+        TImplausibleCase{
+            "everything", 100, TSeparationProblem::LargerThanFaceImplies,
+            "没有换背景：分出的人像大小不对（背景中可能有别的人或物），请换一张背景简单的照片"}),
+    [](const testing::TestParamInfo<TImplausibleCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST(ResultName, TheOneEnding) {
     EXPECT_EQ(ResultFileName(PathFromUtf8("照片/me.jpg")), PathFromUtf8("me_报名照.jpg"));
