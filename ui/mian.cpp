@@ -177,8 +177,13 @@ void TForm1::ReplaceBackground(TBackdrop backdrop) {
         TReplaceOutcome outcome;
         {
             const TWaitCursor wait;  // the separation takes a moment
-            keepNotice_ = true;
-            outcome = session_.ReplaceBackground(backdrop);
+            keepNotice_ = true;  // the framing's changes are part of the replacement
+            try {
+                outcome = session_.ReplaceBackground(backdrop);
+            } catch (...) {
+                keepNotice_ = false;
+                throw;
+            }
             keepNotice_ = false;
         }
         // What was done and what to look at, or why nothing was.
