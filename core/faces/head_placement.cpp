@@ -190,7 +190,6 @@ bool HeadOutOfPlace(const TFraming& f, TSize frame) {
 TFraming FrameHead(TSize photo, const THead& head, TPoint frameOrigin, TSize frame) {
     // Scale factors for the result, which has the frame's size.
     const double target = kTargetHeadWidth * frame.width / 200.0;
-    const double targetTop = kTargetHeadTop * frame.height / 280.0;
     auto covers = [&](int z) {
         const TSize size = ZoomedSize(photo, z);
         return size.width >= frame.width && size.height >= frame.height;
@@ -215,21 +214,30 @@ TFraming FrameHead(TSize photo, const THead& head, TPoint frameOrigin, TSize fra
         }
         return zoom;
     };
-    TFraming best;
-    best.zoom = nearest(anyCovers);
-    best.sizeKeptForCover = best.zoom != nearest(false);
-    const TSize size = ZoomedSize(photo, best.zoom);
+    const int zoom = nearest(anyCovers);
+    TFraming best = FrameHeadAtZoom(photo, head, frameOrigin, frame, zoom);
+    best.sizeKeptForCover = zoom != nearest(false);
+    return best;
+}
+
+TFraming FrameHeadAtZoom(TSize photo, const THead& head, TPoint frameOrigin, TSize frame, int zoom,
+                         TPoint nudge) {
+    const double targetTop = kTargetHeadTop * frame.height / 280.0;
+    TFraming f;
+    f.zoom = zoom;
+    const TSize size = ZoomedSize(photo, zoom);
     const double sx = static_cast<double>(size.width) / photo.width;
     const double sy = static_cast<double>(size.height) / photo.height;
-    const TPoint wanted{round_half_even(frameOrigin.x + frame.width / 2.0 - head.CentreX() * sx),
-                        round_half_even(frameOrigin.y + targetTop - head.top * sy)};
-    best.box = ClampToDragLimits(wanted, frameOrigin, frame, size);
-    best.placedExactly = best.box == wanted;
-    best.fillsFrame = BoxCoversFrame(best.box, size, frameOrigin, frame);
-    best.headWidth = head.Width() * sx;
-    best.headTop = head.top * sy + best.box.y - frameOrigin.y;
-    best.headCentreX = head.CentreX() * sx + best.box.x - frameOrigin.x;
-    return best;
+    const TPoint wanted{
+        round_half_even(frameOrigin.x + frame.width / 2.0 - head.CentreX() * sx) + nudge.x,
+        round_half_even(frameOrigin.y + targetTop - head.top * sy) + nudge.y};
+    f.box = ClampToDragLimits(wanted, frameOrigin, frame, size);
+    f.placedExactly = f.box == wanted;
+    f.fillsFrame = BoxCoversFrame(f.box, size, frameOrigin, frame);
+    f.headWidth = head.Width() * sx;
+    f.headTop = head.top * sy + f.box.y - frameOrigin.y;
+    f.headCentreX = head.CentreX() * sx + f.box.x - frameOrigin.x;
+    return f;
 }
 
 }  // namespace corvantis

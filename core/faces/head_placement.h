@@ -78,5 +78,9 @@ bool HeadOutOfPlace(const TFraming& framing, TSize frame);
 // it belongs, kept within the drag limits. Only a photo smaller than the frame even at the
 // largest zoom is framed among all positions, and then leaves white in the frame.
 TFraming FrameHead(TSize photo, const THead& head, TPoint frameOrigin, TSize frame);
+// The head placed as asked at that zoom position, the box moved by nudge from there (kept within
+// the drag limits); placedExactly says whether the limits left it where it was sent.
+TFraming FrameHeadAtZoom(TSize photo, const THead& head, TPoint frameOrigin, TSize frame, int zoom,
+                         TPoint nudge = {0, 0});
 
 }  // namespace corvantis

@@ -33,6 +33,7 @@ enum class TFramingWarning {
     SmallAtLargestZoom,   // the head is small even at the largest zoom
     SmallerByZoomStep,    // the zoom's steps leave the head smaller than asked
     LargerByZoomStep,     // or larger
+    NoSavablePlacement,   // the crop passed the save's checks before; no placement near passes
 };
 
 // The warnings for a framing made in a frame of this size; none when the head sits as asked.

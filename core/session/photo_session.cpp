@@ -1,8 +1,12 @@
 #include "core/session/photo_session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
+
+#include "core/checks/savable_framing.h"
+#include "core/picture/area_reduction.h"
 
 namespace corvantis {
 namespace {
@@ -19,6 +23,14 @@ TFaceBox MapBox(const TFaceBox& box, const TPhotoToCanvas& t) {
 TEyes MapEyes(const TEyes& eyes, const TPhotoToCanvas& t) {
     return {t.Map(eyes.left), t.Map(eyes.right), eyes.leftWidth * t.scale,
             eyes.rightWidth * t.scale};
+}
+
+// The head cannot be framed as asked: the frame left uncovered, the head out of its place or off
+// its size by more than a zoom step moves it on a photo of the working size.
+bool LacksRoom(const TFraming& f, TSize frame) {
+    const double target = kTargetHeadWidth * frame.width / 200.0;
+    return !f.fillsFrame || HeadOutOfPlace(f, frame) ||
+           std::abs(f.headWidth - target) > 6.0 * frame.width / 200.0;
 }
 
 }  // namespace
@@ -60,6 +72,8 @@ TIntakeOutcome TPhotoSession::AfterIntake(TIntakeOutcome outcome) {
         original_.reset();
         replacement_.reset();
         replacedBackdrop_.reset();
+        made_ = TMade::Own;
+        madeScale_ = 1;
     }
     return outcome;
 }
@@ -70,14 +84,62 @@ bool TPhotoSession::CanAutoFrame() const {
 
 std::optional<TFraming> TPhotoSession::PlanAutoFrame() const {
     if (!CanAutoFrame()) return std::nullopt;
-    return corvantis::PlanAutoFrame(workspace_, accepted_);
+    return PlanSteps().framing;
+}
+
+TPhotoSession::TAutoPlan TPhotoSession::PlanSteps() const {
+    const TSize frame = workspace_.FrameSize();
+    const TPoint origin = workspace_.FrameOrigin();
+    TAutoPlan plan{TMade::Own, 1, corvantis::PlanAutoFrame(workspace_, accepted_)};
+    // A canvas made for the head is framed as it is.
+    if (made_ == TMade::Replaced || made_ == TMade::WallExtended) return plan;
+    const TRgbRaster& photo = OriginalPhoto();
+    const THead& head = OriginalHead();
+    const double target = kTargetHeadWidth * frame.width / 200.0;
+    if (made_ == TMade::Own) {
+        const double scale = WorkingScale(head.Width(), target);
+        if (scale < 1 && std::abs(plan.framing.headWidth - target) > 6.0 * frame.width / 200.0) {
+            const TPhotoToCanvas t{scale, 0, 0};
+            plan = {TMade::Reduced, scale,
+                    FrameHead(ScaledSize(photo.Size(), scale), t.Map(head), origin, frame)};
+        }
+    }
+    if (LacksRoom(plan.framing, frame) && PlainWallClass(photo, head)) {
+        const TCanvasLayout layout = PlanCanvas(photo.Size(), head);
+        const TFraming onWall = FrameHead(layout.canvas, layout.transform.Map(head), origin, frame);
+        if (!LacksRoom(onWall, frame)) plan = {TMade::WallExtended, layout.transform.scale, onWall};
+    }
+    return plan;
 }
 
 std::optional<TFraming> TPhotoSession::AutoFrame() {
     if (!CanAutoFrame()) return std::nullopt;
-    const TFraming framing = corvantis::AutoFrame(workspace_, accepted_);
-    framingWarnings_ = FramingWarnings(framing, workspace_.FrameSize());
-    return framing;
+    const bool savableBefore = workspace_.View() && FrameVerdictNow().Passes();
+    const TAutoPlan plan = PlanSteps();
+    if (plan.step == TMade::Reduced) {
+        KeepOriginal();
+        const TPhotoToCanvas t{plan.scale, 0, 0};
+        PlaceMadePhoto(
+            ResampleByArea(original_->photo, ScaledSize(original_->photo.Size(), plan.scale)), t,
+            t.Map(original_->head));
+    } else if (plan.step == TMade::WallExtended) {
+        KeepOriginal();
+        THeadRoom room = ExtendPlainWall(original_->photo, original_->head);
+        PlaceMadePhoto(std::move(room.canvas), room.transform, room.head);
+    }
+    if (plan.step != TMade::Own) {
+        made_ = plan.step;
+        madeScale_ = plan.scale;
+    }
+    const TSize frame = workspace_.FrameSize();
+    const TSavableFraming kept =
+        KeepSavable(*workspace_.WorkingPhoto(), accepted_.head, workspace_.FrameOrigin(), frame,
+                    corvantis::PlanAutoFrame(workspace_, accepted_));
+    ApplyFraming(workspace_, kept.framing);
+    framingWarnings_ = FramingWarnings(kept.framing, frame);
+    if (!kept.passes && savableBefore)
+        framingWarnings_.push_back(TFramingWarning::NoSavablePlacement);
+    return kept.framing;
 }
 
 TViewStep TPhotoSession::Crop() {
@@ -97,8 +159,14 @@ void TPhotoSession::AfterCut(TViewStep step) {
     // A result is always cut from the photo being worked on, which the intake accepted last.
     resultSource_ = {accepted_.path, accepted_.identity};
     resultBackdrop_ = replacedBackdrop_;
-    resultHints_ = CropHints(ResultVerdict(), face_, workspace_.ZoomPosition(),
-                             HeadInCrop(workspace_, accepted_));
+    // The hints speak of the photo opened: a photo made from it at another scale is enlarged
+    // where the two scales together enlarge it.
+    int zoom = workspace_.ZoomPosition();
+    if (made_ != TMade::Own) {
+        const bool enlarged = ZoomScale(zoom) * madeScale_ > 1.0 + 1e-9;
+        zoom = enlarged ? std::max(zoom, 1) : std::min(zoom, 0);
+    }
+    resultHints_ = CropHints(ResultVerdict(), face_, zoom, HeadInCrop(workspace_, accepted_));
 }
 
 TSaveReport TPhotoSession::SaveTo(
@@ -179,6 +247,8 @@ TReplaceOutcome TPhotoSession::ReplaceBackground(TBackdrop backdrop) {
     const THeadRoom& room = replacement_->room;
     PlaceMadePhoto(room.canvas, room.transform, room.head);
     replacedBackdrop_ = backdrop;
+    made_ = TMade::Replaced;
+    madeScale_ = room.transform.scale;
     outcome.result = TReplaceResult::Replaced;
     outcome.bodyContinuedRows = room.bodyContinuedRows;
     outcome.headEnlarged = room.headEnlarged;

@@ -82,9 +82,16 @@ class TPhotoSession {
     // --- 自动对齐 ---
     // Whether there is a photo with a face to frame.
     bool CanAutoFrame() const;
-    // What 自动对齐 would do now; none when it cannot.
+    // What 自动对齐 would do now; none when it cannot. The placement before KeepSavable looks
+    // at the pixels.
     std::optional<TFraming> PlanAutoFrame() const;
-    // Zooms and places the photo as planned; none (and nothing changed) when it cannot.
+    // Zooms and places the photo as planned; none (and nothing changed) when it cannot. Where the
+    // slider's steps on the photo opened miss the head's size by more than 6 pixels, the working
+    // photo is first reduced once by area so that the head has its size at zoom 0; where even
+    // then the frame cannot be covered with the head as asked and the photo's own wall passes the
+    // save's checks, the working photo becomes that wall extended around the head
+    // (ExtendPlainWall). A placement whose crop the save refuses gives way to the nearest that
+    // passes (KeepSavable); where none does but the crop passed before, a warning says so.
     std::optional<TFraming> AutoFrame();
 
     // --- crop ---
@@ -144,6 +151,16 @@ class TPhotoSession {
         std::optional<TEyes> eyes;
         THead head;
     };
+    // What the working photo is.
+    enum class TMade { Own, Reduced, WallExtended, Replaced };
+    // What 自动对齐 will do: the framing, on the working photo as it is or as it will be made.
+    struct TAutoPlan {
+        TMade step = TMade::Own;  // Own: the working photo stays as it is
+        double scale = 1;         // for Reduced: the photo opened to the working photo
+        TFraming framing;
+    };
+    TAutoPlan PlanSteps() const;
+    const THead& OriginalHead() const { return original_ ? original_->head : accepted_.head; }
     TIntakeOutcome AfterIntake(TIntakeOutcome outcome);
     void AfterCut(TViewStep step);
     // The photo opened last and its faces, whatever the working photo is now.
@@ -167,6 +184,8 @@ class TPhotoSession {
     std::optional<TOriginal> original_;             // while the working photo is made from it
     std::optional<TReplacement> replacement_;       // the last replacement of this photo
     std::optional<TBackdrop> replacedBackdrop_;     // of the working photo
+    TMade made_ = TMade::Own;
+    double madeScale_ = 1;                          // the photo opened to the working photo
     std::optional<TBackdrop> resultBackdrop_;       // of the photo the result was cut from
 };
 

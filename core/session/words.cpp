@@ -155,6 +155,8 @@ std::string FramingWarningText(TFramingWarning warning) {
         case TFramingWarning::SmallAtLargestZoom: return "照片中的头像太小，已放到最大仍偏小";
         case TFramingWarning::SmallerByZoomStep: return "受缩放档位所限，头像比要求的小一些";
         case TFramingWarning::LargerByZoomStep: return "受缩放档位所限，头像比要求的大一些";
+        case TFramingWarning::NoSavablePlacement:
+            return "按要求放好头像后照片不能保存，附近也找不到能保存的位置，请手动调整";
     }
     return "";
 }

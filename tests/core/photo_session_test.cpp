@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "core/picture/area_reduction.h"
 #include "core/picture/jpeg_codec.h"
 #include "core/session/words.h"
 #include "tests/support.h"
@@ -325,6 +326,60 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TImplausibleCase>& info) {
         return std::string(info.param.name);
     });
+
+// ---- 自动对齐 at the working size
+
+// The blue-wall portrait as a phone would take it, three times as large: the slider's steps give
+// its head 128 or 96 pixels; reduced once it is framed at 120 and saved.
+TEST_F(PhotoSessionTest, ALargePhotoIsReducedOnceSoThatTheHeadHasItsSize) {
+    const TRgbRaster blue = DecodeJpeg(test::ReadFile(test::FixturePath("hopper-blue.jpg")));
+    const fs::path large = TempPath("large.jpg");
+    test::WriteFile(large,
+                    EncodeJpeg(ResampleByArea(blue, {blue.Width() * 3, blue.Height() * 3}), 90));
+    ASSERT_TRUE(session.OpenFile(large).Accepted());
+    fs::remove(large);
+    const TSize opened = session.Workspace().WorkingPhoto()->Size();
+    const TFraming bySlider = PlanAutoFrame(session.Workspace(), session.Accepted());
+    ASSERT_GT(std::abs(bySlider.headWidth - 120), 6);  // as it was before
+
+    const auto framing = session.AutoFrame();
+    ASSERT_TRUE(framing);
+    EXPECT_NEAR(framing->headWidth, 120, 3);
+    EXPECT_FALSE(HeadOutOfPlace(*framing, session.Workspace().FrameSize()));
+    EXPECT_TRUE(session.Hints().framing.empty());
+    EXPECT_LT(session.Workspace().WorkingPhoto()->Width(), opened.width / 3);
+    ASSERT_EQ(session.Crop(), TViewStep::Done);
+    EXPECT_EQ(session.Check(), TSaveCheck::Passes);
+    const auto head = HeadInCrop(session.Workspace(), session.Accepted());
+    ASSERT_TRUE(head);
+    EXPECT_NEAR(head->Width(), 120, 3);
+    // Not reduced again, and not marked as replaced.
+    EXPECT_EQ(session.AutoFrame()->zoom, framing->zoom);
+    EXPECT_EQ(session.Hints().replacedBackdrop, std::nullopt);
+}
+
+// The blue-wall portrait cut 20 rows above the crown: the frame cannot be covered with the head
+// where it belongs, so the wall is extended above it, and the head sits as asked.
+TEST_F(PhotoSessionTest, APlainWallIsExtendedWhereThePhotoLeavesNoRoom) {
+    const TRgbRaster whole = DecodeJpeg(test::ReadFile(test::FixturePath("hopper-blue.jpg")));
+    TRgbRaster cut = TRgbRaster::MakeWhite(whole.Width(), whole.Height() - 263);
+    CopyRegion(cut, {0, 0, cut.Width(), cut.Height()}, whole,
+               {0, 263, whole.Width(), whole.Height()});
+    ASSERT_TRUE(session.OpenBytes(EncodeJpeg(cut, 95)).Accepted());
+    const TFraming bySlider = PlanAutoFrame(session.Workspace(), session.Accepted());
+    ASSERT_TRUE(HeadOutOfPlace(bySlider, session.Workspace().FrameSize()));  // as it was before
+
+    const auto framing = session.AutoFrame();
+    ASSERT_TRUE(framing);
+    EXPECT_FALSE(HeadOutOfPlace(*framing, session.Workspace().FrameSize()));
+    EXPECT_NEAR(framing->headWidth, 120, 6);
+    EXPECT_TRUE(framing->fillsFrame);
+    EXPECT_EQ(session.Workspace().WorkingPhoto()->Width(), kCanvasWidth);
+    ASSERT_EQ(session.Crop(), TViewStep::Done);
+    EXPECT_EQ(session.Check(), TSaveCheck::Passes);
+    EXPECT_EQ(session.ResultVerdict().borderClass, ColourClass::B);
+    EXPECT_EQ(session.ReplacedBackdrop(), std::nullopt);
+}
 
 TEST(ResultName, TheOneEnding) {
     EXPECT_EQ(ResultFileName(PathFromUtf8("照片/me.jpg")), PathFromUtf8("me_报名照.jpg"));

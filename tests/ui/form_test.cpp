@@ -726,7 +726,8 @@ void FormTest::batchResultIsTheWindowsSave_data() {
     QTest::addColumn<int>("cutTop");  // rows cut off the photo's top
     QTest::newRow("blue background, head framed smaller") << "astronaut-blue.jpg" << 0;
     QTest::newRow("blue background, head framed larger") << "hopper-blue.jpg" << 0;
-    // The crown 20 rows below the photo's top: it stays near the result's top, and says so.
+    // The crown 20 rows below the photo's top: the plain wall is extended above it, and the head
+    // sits as asked.
     QTest::newRow("crown near the photo's top") << "hopper-blue.jpg" << 263;
 }
 
@@ -769,9 +770,8 @@ void FormTest::batchResultIsTheWindowsSave() {
         const std::string hint = windowStatus.mid(hintAt + 1).toStdString();
         QVERIFY2(std::find(outcome.hints.begin(), outcome.hints.end(), hint) != outcome.hints.end(),
                  hint.c_str());
-    } else {
-        QVERIFY(cutTop == 0);  // the cut photo is there for its hint
     }
+    if (cutTop > 0) QVERIFY(form->Session().Hints().framing.empty());
 
     // And the whole batch, dropped on the window with another photo.
     ScriptBatch(folder / "out");
