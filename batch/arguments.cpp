@@ -17,6 +17,13 @@ std::optional<int> JobCount(const std::string& text) {
     return value;
 }
 
+std::optional<TBackdrop> Backdrop(const std::string& text) {
+    if (text == "blue" || text == "蓝" || text == "蓝色") return TBackdrop::Blue;
+    if (text == "red" || text == "红" || text == "红色") return TBackdrop::Red;
+    if (text == "white" || text == "白" || text == "白色") return TBackdrop::White;
+    return std::nullopt;
+}
+
 }  // namespace
 
 TParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
@@ -58,6 +65,12 @@ TParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
                 return Error("--jobs 后面要写同时处理的照片数，1 到 " + std::to_string(kMaxJobs) +
                              " 之间的整数");
             parsed.jobs = *jobs;
+        } else if (a == "--background" || a.rfind("--background=", 0) == 0) {
+            const auto colour = value("--background");
+            const auto backdrop = colour ? Backdrop(*colour) : std::nullopt;
+            if (!backdrop)
+                return Error("--background 后面要写背景颜色：blue、red 或 white（蓝、红、白）");
+            parsed.background = *backdrop;
         } else {
             return Error("不认识的选项：" + a);
         }
@@ -68,7 +81,7 @@ TParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
 
 std::string UsageText() {
     return "用法：corvantis-batch [--out 输出文件夹] [--jobs N] [--recursive] [--overwrite] "
-           "[--quiet] 照片或文件夹...\n"
+           "[--background 颜色] [--quiet] 照片或文件夹...\n"
            "\n"
            "把每张照片像在窗口中一样读取、自动对齐、裁剪并检查，合格的保存为可上传的报名照"
            "（200×280，不超过30720字节，带九位校验码），\n"
@@ -78,6 +91,9 @@ std::string UsageText() {
            "  --jobs N       同时处理 N 张照片（默认：每个处理器核心一张）\n"
            "  --recursive    文件夹里的子文件夹也处理\n"
            "  --overwrite    覆盖已有的输出文件（默认跳过这些照片）\n"
+           "  --background 颜色  把每张照片的背景换成 blue、red 或 "
+           "white（蓝、红、白），再自动对齐；\n"
+           "                 换不了背景的照片按原背景检查\n"
            "  --quiet        不显示进度\n"
            "  --help         显示本说明\n"
            "\n"

@@ -1,11 +1,13 @@
 // The batch program's command line: corvantis-batch [--out FOLDER] [--jobs N] [--recursive]
-// [--overwrite] [--quiet] PHOTO_OR_FOLDER...
+// [--overwrite] [--background blue|red|white] [--quiet] PHOTO_OR_FOLDER...
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/background/backdrop.h"
 
 namespace corvantis {
 
@@ -15,6 +17,7 @@ struct TBatchArguments {
     int jobs = 0;  // 0: one per core
     bool recursive = false;
     bool overwrite = false;
+    std::optional<TBackdrop> background;  // every photo put on this colour
     bool quiet = false;
     bool help = false;
 };
@@ -27,7 +30,8 @@ struct TParsedArguments {
 };
 
 // The arguments after the program's name, as UTF-8 text. Options may come anywhere before "--";
-// "--out=FOLDER" and "--jobs=N" are taken too.
+// "--out=FOLDER", "--jobs=N" and "--background=COLOUR" are taken too; the colour is blue, red or
+// white, or 蓝, 红, 白 (蓝色, 红色, 白色).
 TParsedArguments ParseArguments(const std::vector<std::string>& arguments);
 
 // What --help prints.

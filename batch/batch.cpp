@@ -70,6 +70,11 @@ TBatchSummary RunBatch(const TBatchRequest& request, const std::atomic<bool>& st
             summary.message = *problem;
             return summary;
         }
+        if (request.background)
+            if (const auto problem = probe.SeparatorProblem()) {
+                summary.message = *problem;
+                return summary;
+            }
     }
     const std::vector<TPhotoJob> jobs = CollectJobs(request.inputs, out, request.recursive);
     if (jobs.empty()) {
@@ -104,6 +109,7 @@ TBatchSummary RunBatch(const TBatchRequest& request, const std::atomic<bool>& st
     settings.workers = request.jobs;
     settings.memoryBudget = request.memoryBudget;
     settings.photo.overwrite = request.overwrite;
+    settings.photo.background = request.background;
     summary.report.outFolder = out;
     summary.report.startedAt = LocalTimeNow();
     const auto start = std::chrono::steady_clock::now();

@@ -21,6 +21,7 @@ struct TBatchRequest {
     int jobs = 0;                               // 0: one per core
     bool recursive = false;
     bool overwrite = false;
+    std::optional<TBackdrop> background;  // every photo put on this colour
     std::filesystem::path programFolder;  // where the cascades and the detector module are
     std::uint64_t memoryBudget = kBatchMemoryBudget;
 };

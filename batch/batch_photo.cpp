@@ -15,11 +15,21 @@ std::string UnreadableDetail(const fs::path& path) {
 }
 
 TBatchWorker::TBatchWorker(const fs::path& programDirectory)
-    : detector_(programDirectory), eyeDetector_(programDirectory, kEyeCascadeFileName) {}
+    : detector_(programDirectory),
+      eyeDetector_(programDirectory, kEyeCascadeFileName),
+      separator_(programDirectory) {}
 
 std::optional<std::string> TBatchWorker::DetectorProblem() {
     if (detector_.EnsureLoaded()) return std::nullopt;
     return MissingDetectionFileMessage(detector_.MissingFile());
+}
+
+std::optional<std::string> TBatchWorker::SeparatorProblem() {
+    if (separator_.EnsureLoaded()) return std::nullopt;
+    TReplaceOutcome missing;
+    missing.result = TReplaceResult::SeparatorMissing;
+    missing.missingFile = separator_.MissingFile();
+    return ReplaceNotice(missing);
 }
 
 TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
@@ -36,7 +46,7 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
     }
 
     // Each photo starts in a workspace of its own, as in a window just opened.
-    TPhotoSession session(detector_, eyeDetector_);
+    TPhotoSession session(detector_, eyeDetector_, &separator_);
     const TIntakeOutcome taken = session.OpenFile(job.input);
     if (!taken.Accepted()) {
         outcome.status = TPhotoStatus::Refused;
@@ -46,11 +56,16 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
         return outcome;
     }
 
-    // As the window: 自动对齐, then 裁剪, then 另存为.
+    // As the window: 换背景 when asked, 自动对齐, then 裁剪, then 另存为. A photo whose background
+    // cannot be replaced goes on with its own, and is saved only where that passes.
+    std::optional<TReplaceOutcome> replaced;
+    if (options.background) replaced = session.ReplaceBackground(*options.background);
     session.AutoFrame();
     session.Crop();
     const TPhotoHints hints = session.Hints();
     outcome.hints = HintSentences(hints.framing, hints.result, hints.face);
+    outcome.replacedBackdrop = hints.replacedBackdrop;
+    if (replaced) outcome.hints.insert(outcome.hints.begin(), ReplaceNotice(*replaced));
     if (options.keepResult) outcome.result = *session.Workspace().Result();
     std::vector<std::uint8_t> resultThumbnail = ThumbnailJpeg(*session.Workspace().Result());
 
@@ -60,7 +75,14 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
             check == TSaveCheck::NoResult ? TPhotoStatus::Failed : TPhotoStatus::Refused;
         outcome.reason =
             SaveRefusalReason(check, session.ResultVerdict(), session.Workspace().ResultSize());
-        outcome.thumbnail = ThumbnailJpeg(*session.Workspace().WorkingPhoto());
+        // Where the background was not replaced, what to do about that comes first.
+        if (replaced && replaced->result != TReplaceResult::Replaced) {
+            outcome.reason = outcome.hints.front() + "；" + outcome.reason;
+            outcome.hints.erase(outcome.hints.begin());
+        }
+        outcome.thumbnail =
+            ThumbnailJpeg(outcome.replacedBackdrop ? *session.Workspace().Result()
+                                                   : *session.Workspace().WorkingPhoto());
         return outcome;
     }
     // Looked at again now the photo is ready: the output may have come meanwhile. The photo

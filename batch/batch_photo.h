@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/session/export.h"
+#include "core/background/backdrop.h"
 #include "core/faces/face_detector.h"
+#include "core/faces/person_separation.h"
 #include "core/picture/raster.h"
+#include "core/session/export.h"
 #include "core/session/words.h"
 
 namespace corvantis {
@@ -36,6 +38,9 @@ struct TPhotoJob {
 struct TPhotoOptions {
     bool overwrite = false;   // an existing output is replaced, else the photo is skipped
     bool keepResult = false;  // the cropped result stays in the outcome (for comparisons)
+    // Every photo put on this colour (换背景) before 自动对齐; a photo whose background cannot be
+    // replaced is checked on its own.
+    std::optional<TBackdrop> background;
 };
 
 struct TPhotoOutcome {
@@ -49,6 +54,7 @@ struct TPhotoOutcome {
     std::string code;                     // its nine-digit code
     std::vector<std::uint8_t> thumbnail;  // JPEG: the result when saved, else the input
     std::optional<TRgbRaster> result;     // the crop, when asked to keep it
+    std::optional<TBackdrop> replacedBackdrop;  // the result was cut from the photo on this colour
 };
 
 // Why a file the intake could not read was not read, when more can be said than the intake's
@@ -63,6 +69,8 @@ class TBatchWorker {
 
     // Whether the detectors can be loaded; otherwise the message a photo would get.
     std::optional<std::string> DetectorProblem();
+    // Whether the person separation can be loaded; otherwise the words a photo would get.
+    std::optional<std::string> SeparatorProblem();
 
     // Each photo starts in a workspace of its own, as in a window just opened.
     TPhotoOutcome Process(const TPhotoJob& job, TTrailerCodes& codes,
@@ -71,6 +79,7 @@ class TBatchWorker {
   private:
     TFaceDetector detector_;
     TFaceDetector eyeDetector_;
+    TPersonSeparator separator_;  // loaded with the first background replaced
 };
 
 }  // namespace corvantis

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     request.jobs = arguments.jobs;
     request.recursive = arguments.recursive;
     request.overwrite = arguments.overwrite;
+    request.background = arguments.background;
     request.programFolder = ProgramFolder(argv[0]);
     TBatchCallbacks callbacks;
     callbacks.started = [&](std::size_t total, const std::filesystem::path& out) {

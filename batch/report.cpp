@@ -125,6 +125,7 @@ TCells CellsOf(const TPhotoOutcome& o) {
     TCells c;
     c.photo = ShownPath(o.input);
     c.result = StatusWords(o);
+    if (o.replacedBackdrop) c.result += "，已换背景";
     c.reason = VisibleText(o.reason);
     c.hints = VisibleText(Joined(o.hints, "；"));
     // A saved result, or one an earlier batch saved, as far as it could be read back.

@@ -1,6 +1,7 @@
-// Replaces the background of every labelled photo of a folder with blue, with room around the
-// head, runs 自动对齐 on the canvas, crops and applies the save checks, and prints per photo and
-// in total where the labelled head lands in the result and how well the separation found it:
+// Puts every labelled photo of a folder on blue through the photo session exactly as the batch
+// with --background blue does (open, 换背景, 自动对齐, crop, check), and prints per photo and in
+// total where the labelled head lands in the result and how well the separation found it; and
+// the same photos as the batch without the option takes them (their own background):
 //
 //   build/release/bin/replacement_eval build/release/bin ../shared/fixtures/portraits [SHEET.png] [--grabcut]
 //
@@ -25,6 +26,7 @@
 #include "core/picture/area_reduction.h"
 #include "core/framing/auto_framing.h"
 #include "core/session/intake.h"
+#include "core/session/photo_session.h"
 #include "eval/framing_score.h"
 
 namespace {
@@ -55,7 +57,8 @@ struct TRow {
     double intakeCrownOff = 0, intakeLeftOff = 0, intakeRightOff = 0;  // the intake's head, the same
     int continued = 0;
     bool enlarged = false;
-    // The photo's own wall passes the checks: the room made from it, without replacing.
+    // The photo on its own background, as the batch without --background takes it (plainWall:
+    // that wall passes the checks).
     bool plainWall = false, wallSaved = false;
     double wallWidth = 0, wallCrown = 0, wallCentre = 0;
     std::string problem;
@@ -122,23 +125,21 @@ int main(int argc, char** argv) {
     for (const auto& label : labels) {
         TRow row;
         row.file = label.file;
-        TSilentUi ui;
-        TPhotoWorkspace workspace;
-        std::vector<std::uint8_t> buffer;
-        TAcceptedPhoto accepted;
-        const TIntake intake{ui, workspace, buffer, faces, &accepted, &eyes};
+        // As the batch with --background blue: open, 换背景, 自动对齐, crop, check.
+        TPhotoSession session(faces, eyes, &model);
+        if (grabCutOnly) session.SetAreaSeparator(GrabCutSeparator(separatorDetector));
         auto start = std::chrono::steady_clock::now();
-        row.accepted = OpenPhotoFile(intake, folder / label.file) == TIntakeResult::Accepted;
+        row.accepted = session.OpenFile(folder / label.file).Accepted();
         row.intake = Since(start);
         if (!row.accepted) {
             rows.push_back(std::move(row));
             continue;
         }
-        const TRgbRaster& photo = *workspace.WorkingPhoto();
-        const double kx = double(photo.Width()) / label.size.width, ky = double(photo.Height()) / label.size.height;
+        const TSize photoSize = session.Workspace().WorkingPhoto()->Size();
+        const THead intakeHead = session.Accepted().head;
+        const double kx = double(photoSize.width) / label.size.width, ky = double(photoSize.height) / label.size.height;
         const THead truth{label.head.left * kx, label.head.right * kx, label.head.top * ky, label.head.bottom * ky};
         row.headInside = label.head.top > 0 && label.head.left > 0 && label.head.right < label.size.width;
-        const TFaceBox face = *LargestFace(accepted.faces);
         // The peak is reset (Linux: 5 to clear_refs) so that the replacement's own rise shows.
         std::FILE* reset = std::fopen("/proc/self/clear_refs", "w");
         if (reset) {
@@ -147,63 +148,61 @@ int main(int argc, char** argv) {
         }
         const double rssBefore = StatusMb("VmRSS:");
         start = std::chrono::steady_clock::now();
-        const TReplacement r = ReplaceBackground({photo, face, accepted.eyes, accepted.head, TBackdrop::Blue}, separate);
+        const TReplaceOutcome replaced = session.ReplaceBackground(TBackdrop::Blue);
         row.replacement = Since(start);
         row.peakAddedMb = reset ? StatusMb("VmHWM:") - rssBefore : 0;
-        row.megapixels = photo.Width() * double(photo.Height()) / 1e6;
-        row.problem = ProblemName(r.problem);
-        row.replaced = r.problem == TSeparationProblem::None;
-        if (const char* dump = std::getenv("CORVANTIS_EVAL_DUMP"); dump && row.replaced) {
+        row.megapixels = photoSize.width * double(photoSize.height) / 1e6;
+        row.replaced = replaced.result == TReplaceResult::Replaced;
+        row.problem = replaced.result == TReplaceResult::Implausible        ? ProblemName(replaced.problem)
+                      : replaced.result == TReplaceResult::SeparatorMissing ? "separator missing"
+                                                                            : "";
+        session.AutoFrame();
+        session.Crop();
+        // Where the labelled head lands in the result, and whether the result is saved.
+        auto land = [&](TRow& into, const TPhotoSession& s, bool own) {
+            const TPhotoToCanvas t = s.WorkingTransform().value_or(TPhotoToCanvas{});
+            const TPhotoWorkspace& w = s.Workspace();
+            if (w.Result()) {
+                if (!own) into.result = *w.Result();
+                (own ? into.wallSaved : into.saved) = s.Check() == TSaveCheck::Passes;
+            }
+            const THead landed = HeadInResult(t.Map(truth), w.WorkingPhoto()->Size(), w.View()->Size(),
+                                              w.BoxPosition(), w.FrameOrigin());
+            (own ? into.wallWidth : into.width) = landed.Width();
+            (own ? into.wallCrown : into.crown) = landed.top;
+            (own ? into.wallCentre : into.centre) = landed.CentreX();
+        };
+        land(row, session, false);
+        if (const char* dump = std::getenv("CORVANTIS_EVAL_DUMP"); dump && session.Replacement()) {
+            const TReplacement& r = *session.Replacement();
             QImage a(r.alpha.width, r.alpha.height, QImage::Format_Grayscale8);
             for (int y = 0; y < a.height(); ++y)
-                std::memcpy(a.scanLine(y), r.alpha.alpha.data() + std::size_t(y) * std::size_t(a.width()), std::size_t(a.width()));
+                std::memcpy(a.scanLine(y), r.alpha.alpha.data() + std::size_t(y) * std::size_t(a.width()),
+                            std::size_t(a.width()));
             a.save(QString::fromStdString(std::string(dump) + "/" + label.file + ".alpha.png"));
             ToImage(r.room.canvas).save(QString::fromStdString(std::string(dump) + "/" + label.file + ".canvas.png"));
         }
-        const TPhotoToCanvas& t = r.room.transform;
-        const double scale = row.replaced ? t.scale : WorkingScale(accepted.head.Width());
-        row.crownOff = (r.measures.head.top - truth.top) * scale;
-        row.leftOff = (r.measures.head.left - truth.left) * scale;
-        row.rightOff = (r.measures.head.right - truth.right) * scale;
-        row.intakeCrownOff = (accepted.head.top - truth.top) * scale;
-        row.intakeLeftOff = (accepted.head.left - truth.left) * scale;
-        row.intakeRightOff = (accepted.head.right - truth.right) * scale;
-        if (row.replaced) {
-            row.continued = r.room.bodyContinuedRows;
-            row.enlarged = r.room.headEnlarged;
-            TPhotoWorkspace canvas;
-            canvas.PlacePhoto(r.room.canvas);
-            TAcceptedPhoto onCanvas;
-            onCanvas.head = r.room.head;
-            const TFraming framing = PlanAutoFrame(canvas, onCanvas);
-            ApplyFraming(canvas, framing);
-            canvas.Crop();
-            if (canvas.Result()) {
-                row.result = *canvas.Result();
-                row.saved = canvas.ResultCoversFrame() && BackgroundIsUniform(row.result) && !BottomRowAllWhite(row.result);
-            }
-            const THead landed = HeadInResult(t.Map(truth), r.room.canvas.Size(), canvas.View()->Size(),
-                                              canvas.BoxPosition(), canvas.FrameOrigin());
-            row.width = landed.Width();
-            row.crown = landed.top;
-            row.centre = landed.CentreX();
+        const double scale = session.Replacement() ? session.Replacement()->room.transform.scale
+                                                   : WorkingScale(intakeHead.Width());
+        if (session.Replacement()) {
+            const TMaskMeasures& m = session.Replacement()->measures;
+            row.crownOff = (m.head.top - truth.top) * scale;
+            row.leftOff = (m.head.left - truth.left) * scale;
+            row.rightOff = (m.head.right - truth.right) * scale;
         }
-        if (PlainWallClass(photo, accepted.head)) {
-            row.plainWall = true;
-            const THeadRoom room = ExtendPlainWall(photo, accepted.head);
-            TPhotoWorkspace canvas;
-            canvas.PlacePhoto(room.canvas);
-            TAcceptedPhoto onCanvas;
-            onCanvas.head = room.head;
-            ApplyFraming(canvas, PlanAutoFrame(canvas, onCanvas));
-            canvas.Crop();
-            row.wallSaved = canvas.Result() && canvas.ResultCoversFrame() && BackgroundIsUniform(*canvas.Result()) &&
-                            !BottomRowAllWhite(*canvas.Result());
-            const THead landed = HeadInResult(room.transform.Map(truth), room.canvas.Size(), canvas.View()->Size(),
-                                              canvas.BoxPosition(), canvas.FrameOrigin());
-            row.wallWidth = landed.Width();
-            row.wallCrown = landed.top;
-            row.wallCentre = landed.CentreX();
+        row.intakeCrownOff = (intakeHead.top - truth.top) * scale;
+        row.intakeLeftOff = (intakeHead.left - truth.left) * scale;
+        row.intakeRightOff = (intakeHead.right - truth.right) * scale;
+        row.continued = replaced.bodyContinuedRows;
+        row.enlarged = replaced.headEnlarged;
+        // And as the batch without --background: its own background, 自动对齐 (the room made from
+        // a plain wall where the photo has none), crop, check.
+        TPhotoSession own(faces, eyes);
+        if (own.OpenFile(folder / label.file).Accepted()) {
+            row.plainWall = PlainWallClass(*own.Workspace().WorkingPhoto(), own.Accepted().head).has_value();
+            own.AutoFrame();
+            own.Crop();
+            land(row, own, true);
         }
         rows.push_back(std::move(row));
     }
@@ -233,18 +232,23 @@ int main(int argc, char** argv) {
                     r.headInside ? "" : " (head not inside the photo)", r.intakeCrownOff, r.intakeLeftOff,
                     r.intakeRightOff);
     }
-    int walls = 0, wallsAsAsked = 0;
+    int walls = 0, wallsAsAsked = 0, ownSaved = 0, ownAsAsked = 0;
     for (const TRow& r : rows) {
-        if (!r.plainWall) continue;
-        ++walls;
+        if (!r.accepted) continue;
         const bool asAsked = r.wallSaved && std::abs(r.wallWidth - 120) <= 12 && std::abs(r.wallCrown - 40) <= 6 &&
                              std::abs(r.wallCentre - 100) <= 8;
+        ownSaved += r.wallSaved;
+        ownAsAsked += asAsked && r.headInside;
+        if (!r.plainWall) continue;
+        ++walls;
         wallsAsAsked += asAsked;
-        std::printf("plain wall, room without replacing: %-40s %6.1f %5.1f %5.1f %s\n", r.file.c_str(), r.wallWidth,
+        std::printf("plain wall, own background: %-40s %6.1f %5.1f %5.1f %s\n", r.file.c_str(), r.wallWidth,
                     r.wallCrown, r.wallCentre, r.wallSaved ? "saved" : "NOT saved");
     }
-    std::printf("plain walls that pass the checks: %d; room made from the wall, saved with the head as asked: %d\n",
+    std::printf("plain walls that pass the checks: %d; on their own background saved with the head as asked: %d\n",
                 walls, wallsAsAsked);
+    std::printf("without --background: saved %d; of those with the head inside the photo, saved as asked %d\n",
+                ownSaved, ownAsAsked);
     auto percent = [&](int n) { return inside ? 100.0 * n / inside : 0.0; };
     std::printf("faces found %d/%zu; saved %d/%d; of %d with the head inside the photo: result within "
                 "120±12 / 40±6 / 100±8 and saved %d (%.0f %%), separation within 8 px %d (%.0f %%)\n",

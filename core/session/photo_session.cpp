@@ -74,6 +74,7 @@ TIntakeOutcome TPhotoSession::AfterIntake(TIntakeOutcome outcome) {
         replacedBackdrop_.reset();
         made_ = TMade::Own;
         madeScale_ = 1;
+        madeTransform_.reset();
     }
     return outcome;
 }
@@ -199,6 +200,7 @@ void TPhotoSession::KeepOriginal() {
 void TPhotoSession::PlaceMadePhoto(TRgbRaster photo, const TPhotoToCanvas& transform,
                                    const THead& head) {
     KeepOriginal();
+    madeTransform_ = transform;
     workspace_.PlacePhoto(std::move(photo));
     accepted_.faces.clear();
     for (const TFaceBox& f : original_->faces) accepted_.faces.push_back(MapBox(f, transform));

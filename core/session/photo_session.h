@@ -130,6 +130,11 @@ class TPhotoSession {
     TReplaceOutcome ReplaceBackground(TBackdrop backdrop);
     // The colour of the working photo's replaced background; none for the photo's own.
     std::optional<TBackdrop> ReplacedBackdrop() const { return replacedBackdrop_; }
+    // How the working photo was made from the photo opened (reduced, its wall extended, its
+    // background replaced): photo pixels to working pixels; none while it is the photo opened.
+    std::optional<TPhotoToCanvas> WorkingTransform() const { return madeTransform_; }
+    // The last replacement made of the photo opened (its separation's measures); none before one.
+    const std::optional<TReplacement>& Replacement() const { return replacement_; }
     // Separates with this instead of the person separator (tests; an empty one restores it).
     void SetAreaSeparator(TAreaSeparator separator) { areaSeparator_ = std::move(separator); }
 
@@ -185,7 +190,8 @@ class TPhotoSession {
     std::optional<TReplacement> replacement_;       // the last replacement of this photo
     std::optional<TBackdrop> replacedBackdrop_;     // of the working photo
     TMade made_ = TMade::Own;
-    double madeScale_ = 1;                          // the photo opened to the working photo
+    double madeScale_ = 1;  // the photo opened to the working photo
+    std::optional<TPhotoToCanvas> madeTransform_;
     std::optional<TBackdrop> resultBackdrop_;       // of the photo the result was cut from
 };
 

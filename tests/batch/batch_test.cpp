@@ -29,9 +29,8 @@
 #include "batch/job_list.h"
 #include "batch/progress.h"
 #include "batch/report.h"
-#include "batch/batch_runner.h"
 #include "batch/window_words.h"
-#include "core/session/export.h"
+#include "core/checks/frame_check.h"
 #include "core/files/file_io.h"
 #include "core/picture/jpeg_codec.h"
 #include "core/picture/jpeg_header.h"
@@ -141,6 +140,35 @@ TEST(BatchArguments, OptionsAndInputs) {
         EXPECT_EQ(a.help, c.help);
     }
     EXPECT_EQ(ParseArguments({"--jobs", "0", "a"}).error.find("--jobs"), 0u);
+}
+
+// --background: the colour in English or Chinese, nothing else.
+TEST(BatchArguments, BackgroundColour) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<TBackdrop> background;
+        bool ok = true;
+    };
+    const Case cases[] = {
+        {{"a.jpg"}, std::nullopt},
+        {{"--background", "blue", "a.jpg"}, TBackdrop::Blue},
+        {{"--background=红", "a.jpg"}, TBackdrop::Red},
+        {{"a.jpg", "--background", "白"}, TBackdrop::White},
+        {{"--background=white", "a.jpg"}, TBackdrop::White},
+        {{"--background", "green", "a.jpg"}, std::nullopt, false},
+        {{"a.jpg", "--background"}, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const auto& a : c.args) trace += a + " ";
+        SCOPED_TRACE(trace);
+        const TParsedArguments parsed = ParseArguments(c.args);
+        ASSERT_EQ(parsed.arguments.has_value(), c.ok) << parsed.error;
+        if (c.ok)
+            EXPECT_EQ(parsed.arguments->background, c.background);
+        else
+            EXPECT_EQ(parsed.error.find("--background"), 0u);
+    }
 }
 
 // ---- which photos, and where their results go
@@ -763,6 +791,37 @@ TEST_F(BatchFolder, AnotherPersonIsNamedInTheReport) {
     EXPECT_NE(std::find(photo.hints.begin(), photo.hints.end(), several), photo.hints.end());
     const std::vector<std::uint8_t> csv = test::ReadFile(out / U("报告.csv"));
     EXPECT_NE(std::string(csv.begin(), csv.end()).find(several), std::string::npos);
+}
+
+// With --background blue the portrait before a grey studio wall, refused as it is, is saved on
+// blue; its line says the background was replaced, with the result's thumbnail.
+TEST_F(BatchFolder, EveryPhotoOnTheColourAskedFor) {
+    Copy("hopper.jpg", "灰墙.jpg");
+    const fs::path out = folder / U("输出");
+    std::atomic<bool> stop{false};
+    const TBatchSummary own = RunBatch(Request({folder / U("灰墙.jpg")}, out, 1), stop, {});
+    ASSERT_EQ(ByName(own).at("灰墙.jpg")->status, TPhotoStatus::Refused);  // as it is
+    fs::remove_all(out);
+
+    TBatchRequest request = Request({folder / U("灰墙.jpg")}, out, 1);
+    request.background = TBackdrop::Blue;
+    const TBatchSummary summary = RunBatch(request, stop, {});
+    const TPhotoOutcome& photo = *ByName(summary).at("灰墙.jpg");
+    ASSERT_EQ(photo.status, TPhotoStatus::Saved) << photo.reason;
+    EXPECT_EQ(photo.replacedBackdrop, TBackdrop::Blue);
+    ASSERT_FALSE(photo.hints.empty());
+    EXPECT_EQ(photo.hints.front().rfind("已换成蓝色背景", 0), 0u);
+    const fs::path saved = out / U("灰墙_报名照.jpg");
+    ExpectCodedPhoto(saved);
+    const TRgbRaster result = DecodeJpeg(test::ReadFile(saved));
+    EXPECT_TRUE(BackgroundIsUniform(result));
+    EXPECT_EQ(JudgeResult(result).borderClass, ColourClass::B);
+    EXPECT_EQ(DecodeJpeg(photo.thumbnail).Size(), kThumbnailSize);
+    const std::vector<std::uint8_t> csv = test::ReadFile(out / U("报告.csv"));
+    EXPECT_NE(std::string(csv.begin(), csv.end()).find("已保存（请看提示），已换背景"),
+              std::string::npos);
+    const std::vector<std::uint8_t> html = test::ReadFile(out / U("报告.html"));
+    EXPECT_NE(std::string(html.begin(), html.end()).find("已换背景"), std::string::npos);
 }
 
 TEST_F(BatchFolder, TwoHundredPhotosTwoHundredCodes) {
