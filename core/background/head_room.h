@@ -29,9 +29,10 @@ struct TPhotoToCanvas {
 inline constexpr int kCanvasWidth = 300;
 inline constexpr int kCanvasCrownRow = 80;
 inline constexpr int kCanvasMaxHeight = 380;
-// How far the body is continued below a photo that ends above the frame's bottom: a tenth of
-// the frame's height.
-inline constexpr int kMaxBodyContinuation = 28;
+// How far the body is continued below a photo that ends above the frame's bottom: 15 % of the
+// frame's height (on the labelled portraits, 28 rows left 5 of 39 heads enlarged past 132 px; 42
+// leaves 2, with the continued rows still soft; 56 shows smeared stripes).
+inline constexpr int kMaxBodyContinuation = 42;
 
 struct TCanvasLayout {
     TPhotoToCanvas transform;

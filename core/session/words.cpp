@@ -302,6 +302,29 @@ std::vector<std::string> EveryStatusText(TSize size) {
                         f.zoom = zoom;
                         texts.push_back(AutoFrameNotice(f, size));
                     }
+    texts.push_back(FramingWarningText(TFramingWarning::NoSavablePlacement) + "。");
+    // Every notice of 换背景.
+    for (const TBackdrop b : {TBackdrop::Blue, TBackdrop::Red, TBackdrop::White})
+        for (const auto& [continued, enlarged] : {std::pair{0, false}, {28, false}, {28, true}}) {
+            TReplaceOutcome replaced;
+            replaced.result = TReplaceResult::Replaced;
+            replaced.backdrop = b;
+            replaced.bodyContinuedRows = continued;
+            replaced.headEnlarged = enlarged;
+            texts.push_back(ReplaceNotice(replaced));
+        }
+    for (const TSeparationProblem p :
+         {TSeparationProblem::NoPersonAtFace, TSeparationProblem::ReachesAreaTop,
+          TSeparationProblem::LargerThanFaceImplies}) {
+        TReplaceOutcome refused;
+        refused.result = TReplaceResult::Implausible;
+        refused.problem = p;
+        texts.push_back(ReplaceNotice(refused));
+    }
+    TReplaceOutcome missing;
+    missing.result = TReplaceResult::SeparatorMissing;
+    missing.missingFile = kPersonModelFileName;
+    texts.push_back(ReplaceNotice(missing));
     return texts;
 }
 

@@ -327,6 +327,47 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+// What 换背景 says, for each outcome: what was done and what to look at, or what to do.
+TEST(ReplaceNotice, SaysWhatWasDoneOrWhatToDo) {
+    struct TCase {
+        TReplaceOutcome outcome;
+        const char* words;
+    };
+    auto replaced = [](TBackdrop b, int continued, bool enlarged) {
+        TReplaceOutcome o;
+        o.result = TReplaceResult::Replaced;
+        o.backdrop = b;
+        o.bodyContinuedRows = continued;
+        o.headEnlarged = enlarged;
+        return o;
+    };
+    auto refused = [](TSeparationProblem p) {
+        TReplaceOutcome o;
+        o.result = TReplaceResult::Implausible;
+        o.problem = p;
+        return o;
+    };
+    TReplaceOutcome missing;
+    missing.result = TReplaceResult::SeparatorMissing;
+    missing.missingFile = "selfie_segmentation.onnx";
+    const TCase cases[] = {
+        {replaced(TBackdrop::Blue, 0, false), "已换成蓝色背景；请检查头发边缘"},
+        {replaced(TBackdrop::Red, 12, false),
+         "已换成红色背景；请检查头发边缘；照片下部太短，肩部以下是补画的，请检查"},
+        {replaced(TBackdrop::White, 42, true),
+         "已换成白色背景；请检查头发边缘；照片下部太短，头像已放大到刚好盖满裁剪框"},
+        {refused(TSeparationProblem::NoPersonAtFace),
+         "没有换背景：照片中分不出人像，请换一张人像清楚的照片"},
+        {refused(TSeparationProblem::ReachesAreaTop),
+         "没有换背景：头顶上方分不出背景，请换一张头顶上方留有背景的照片"},
+        {refused(TSeparationProblem::SmallerThanFaceImplies),
+         "没有换背景：分出的人像大小不对（背景中可能有别的人或物），请换一张背景简单的照片"},
+        {missing, "没有换背景：找不到人像分割文件 selfie_segmentation.onnx，请重新安装本程序"},
+        {TReplaceOutcome{}, "请先读取照片！"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(ReplaceNotice(c.outcome), c.words);
+}
+
 // ---- 自动对齐 at the working size
 
 // The blue-wall portrait as a phone would take it, three times as large: the slider's steps give
