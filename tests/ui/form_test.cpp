@@ -154,8 +154,10 @@ void FormTest::init() {
     form->SetUserInterface(&ui);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    // Of this process alone: another run of these tests may be going on beside it.
     folder = fs::path(QDir::tempPath().toStdString()) /
-             ("form-" + std::string(QTest::currentTestFunction()));
+             ("form-" + std::to_string(QCoreApplication::applicationPid()) + "-" +
+              std::string(QTest::currentTestFunction()));
     fs::remove_all(folder);
     fs::create_directories(folder);
 }
