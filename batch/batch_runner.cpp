@@ -149,7 +149,9 @@ TRunResult RunPhotoJobs(
             outcome.reason = job.folderProblem;
             return outcome;
         }
-        const auto granted = budget.Acquire(EstimatePhotoMemory(job.input), stop);
+        const auto granted = budget.Acquire(
+            EstimatePhotoMemory(job.input) + (settings.photo.background ? kReplacementMemory : 0),
+            stop);
         if (!granted) return outcome;
         try {
             outcome = worker.Process(job, codes, settings.photo);

@@ -26,6 +26,9 @@ inline constexpr std::uint64_t kBatchMemoryBudget = std::uint64_t{2} << 30;
 std::uint64_t EstimatePhotoMemory(std::optional<TSize> picture, std::uint64_t fileBytes);
 // The same from the file's first bytes; little for a file that cannot be read at all.
 std::uint64_t EstimatePhotoMemory(const std::filesystem::path& path);
+// What replacing a photo's background adds at most, whatever its size (only the area around the
+// head is separated): replacement_eval measures under 20 MB on photos up to 12.6 MP.
+inline constexpr std::uint64_t kReplacementMemory = std::uint64_t{64} << 20;
 
 // A share of memory handed out first come, first served: a request waits until it is the oldest
 // one and enough is free. A request for more than the whole budget takes the whole budget.

@@ -69,6 +69,8 @@ class TPhotoWorkspace {
     bool ResultCoversFrame() const { return result_ && resultCovered_; }
 
     const TRgbRaster* WorkingPhoto() const { return photo_.get(); }
+    // The same, shared: kept by whoever needs it after another photo takes its place.
+    std::shared_ptr<const TRgbRaster> SharedWorkingPhoto() const { return photo_; }
     const std::optional<TZoomedView>& View() const { return view_; }
     const std::optional<TRgbRaster>& Result() const { return result_; }
     TPoint BoxPosition() const { return boxPosition_; }

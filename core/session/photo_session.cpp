@@ -121,11 +121,11 @@ std::optional<TFraming> TPhotoSession::AutoFrame() {
         KeepOriginal();
         const TPhotoToCanvas t{plan.scale, 0, 0};
         PlaceMadePhoto(
-            ResampleByArea(original_->photo, ScaledSize(original_->photo.Size(), plan.scale)), t,
+            ResampleByArea(*original_->photo, ScaledSize(original_->photo->Size(), plan.scale)), t,
             t.Map(original_->head));
     } else if (plan.step == TMade::WallExtended) {
         KeepOriginal();
-        THeadRoom room = ExtendPlainWall(original_->photo, original_->head);
+        THeadRoom room = ExtendPlainWall(*original_->photo, original_->head);
         PlaceMadePhoto(std::move(room.canvas), room.transform, room.head);
     }
     if (plan.step != TMade::Own) {
@@ -188,13 +188,13 @@ TPhotoHints TPhotoSession::Hints() const {
 }
 
 const TRgbRaster& TPhotoSession::OriginalPhoto() const {
-    return original_ ? original_->photo : *workspace_.WorkingPhoto();
+    return original_ ? *original_->photo : *workspace_.WorkingPhoto();
 }
 
 void TPhotoSession::KeepOriginal() {
     if (original_) return;
     original_ =
-        TOriginal{*workspace_.WorkingPhoto(), accepted_.faces, accepted_.eyes, accepted_.head};
+        TOriginal{workspace_.SharedWorkingPhoto(), accepted_.faces, accepted_.eyes, accepted_.head};
 }
 
 void TPhotoSession::PlaceMadePhoto(TRgbRaster photo, const TPhotoToCanvas& transform,

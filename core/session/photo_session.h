@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -151,7 +152,7 @@ class TPhotoSession {
     // The photo as the intake gave it, with what it learnt of it, kept while the working photo is
     // another one made from it.
     struct TOriginal {
-        TRgbRaster photo;
+        std::shared_ptr<const TRgbRaster> photo;  // shared with the workspace until replaced
         std::vector<TFaceBox> faces;
         std::optional<TEyes> eyes;
         THead head;
