@@ -116,8 +116,8 @@ def main():
         inputs = work / "portraits"
         inputs.mkdir()
         make_portraits(inputs)
-        figures = {"peer": [], "batch": [], "batch1": []}
-        peaks = {"batch": [], "batch1": []}
+        figures = {"peer": [], "batch": [], "batch1": [], "blue": []}
+        peaks = {"batch": [], "batch1": [], "blue": []}
         saved = 0
         for _ in range(3):
             out = work / "peer"
@@ -126,13 +126,15 @@ def main():
             start = time.perf_counter()
             peer(inputs, out, cascade)
             figures["peer"].append(time.perf_counter() - start)
-            for key, extra in (("batch", []), ("batch1", ["--jobs", "1"])):
+            for key, extra in (("batch", []), ("batch1", ["--jobs", "1"]),
+                               ("blue", ["--background", "blue"])):
                 out = work / key
                 shutil.rmtree(out, ignore_errors=True)
                 seconds, peak = timed([str(program), "--quiet", *extra, "--out", str(out), str(inputs)])
                 figures[key].append(seconds)
                 peaks[key].append(peak)
-                saved = len(list(out.glob("*_报名照.jpg")))
+                if key == "batch":
+                    saved = len(list(out.glob("*_报名照.jpg")))
         m = {k: statistics.median(v) for k, v in figures.items()}
         cores = os.cpu_count()
         print(f"batch of {PHOTOS} portraits of 12 MP ({saved} saved; peer {m['peer']:.1f} s), {cores} cores")
@@ -141,6 +143,8 @@ def main():
         print(f"{'batch --jobs 1 / Python + OpenCV, one process':50s} {m['batch1'] / m['peer']:8.3f}   target <= 1.0")
         print(f"{'peak resident, batch at default jobs':50s} {max(peaks['batch']):8.0f} MB   target <= 3072 MB")
         print(f"{'peak resident, batch --jobs 1':50s} {max(peaks['batch1']):8.0f} MB")
+        print(f"{'batch --background blue / the same batch without':50s} {m['blue'] / m['batch']:8.3f}   target <= 2.0")
+        print(f"{'peak resident, batch --background blue':50s} {max(peaks['blue']):8.0f} MB   target <= 3072 MB")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

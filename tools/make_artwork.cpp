@@ -305,6 +305,8 @@ int main(int argc, char* argv[]) {
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     const QColor blueTop(86, 156, 238), blueBottom(22, 92, 196);
     const QColor greenTop(96, 192, 96), greenBottom(24, 132, 48);
+    // 换背景 changes the photo itself: a colour of its own beside the blue and green steps.
+    const QColor tealTop(72, 184, 196), tealBottom(12, 118, 140);
     bool ok = true;
     for (const double scale : {1.0, 1.25, 1.5, 1.75, 2.0}) {
         // name.png at 100 %, name@1.25x.png at 125 % ...
@@ -325,6 +327,8 @@ int main(int argc, char* argv[]) {
                    folder, name("button_autoframe", ".png"));
         ok &= Save(RoundedButton({110, 33}, blueTop, blueBottom, "批量处理", true, true, scale),
                    folder, name("button_batch", ".png"));
+        ok &= Save(RoundedButton({96, 33}, tealTop, tealBottom, "换背景", true, false, scale),
+                   folder, name("button_backdrop", ".png"));
         ok &= Save(ExitTag({84, 50}, scale), folder, name("button_exit", ".png"));
         ok &= Save(Usage(scale), folder, name("usage", ".jpg"));
     }

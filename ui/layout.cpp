@@ -190,6 +190,41 @@ void TForm1::BuildResultSide(QWidget* panel2) {
     RzBmpButton5->hide();
     connect(RzBmpButton5, &QAbstractButton::clicked, this, [this] { RzBmpButton5Click(); });
 
+    // 换背景 and its three colours, in the room right of the batch button and left of the
+    // preview, in the batch button's row.
+    replaceButton_ = Named(new TPictureButton("button_backdrop.png", "换背景", panel4),
+                           "ReplaceBackground", {136, 8, 96, 33});
+    replaceButton_->setToolTip("换背景：把照片的背景换成选中的颜色，再自动对齐（Ctrl+B）");
+    replaceButton_->setEnabled(false);
+    connect(replaceButton_, &QAbstractButton::clicked, this,
+            [this] { ReplaceBackground(chosenBackdrop_); });
+    const struct {
+        const char* name;
+        TBackdrop backdrop;
+        const char* letter;
+        const char* colourName;
+    } swatches[] = {
+        {"SwatchBlue", TBackdrop::Blue, "蓝", "蓝色"},
+        {"SwatchRed", TBackdrop::Red, "红", "红色"},
+        {"SwatchWhite", TBackdrop::White, "白", "白色"},
+    };
+    int left = 240;
+    for (const auto& w : swatches) {
+        const TRgb c = BackdropColour(w.backdrop);
+        const QString colourName = w.colourName;
+        auto* swatch = Named(new TSwatchButton(QColor(c.r, c.g, c.b), w.letter,
+                                               colourName + "背景", panel4),
+                             w.name, {left, 9, 32, 32});
+        swatch->setToolTip("换成" + colourName + "背景（以后 Ctrl+B 也换成" + colourName + "）");
+        swatch->setFont(WindowFont(14));
+        swatch->setEnabled(false);
+        swatch->SetChosen(w.backdrop == chosenBackdrop_);
+        connect(swatch, &QAbstractButton::clicked, this,
+                [this, backdrop = w.backdrop] { ReplaceBackground(backdrop); });
+        swatches_[std::size_t(w.backdrop)] = swatch;
+        left += 33;  // the swatches' own margins keep them apart
+    }
+
     Named(new TOutline(kSkyBlue, 2, panel4), "Shape2", {349, 44, 204, 284});
     QWidget* panel5 = Panel("Panel5", panel4, {351, 46, 200, 280}, QColor(255, 255, 128));
     auto* placeholder = new QLabel("标准照片", panel5);
@@ -225,6 +260,13 @@ void TForm1::SetTabOrder() {
     // The photo (arrow keys, + and -) and the automatic framing come after the listed controls.
     setTabOrder(RzRichEdit2, Image1);
     setTabOrder(Image1, autoFrame_);
+    // Then 换背景 and its colours, while there is a photo with a face.
+    setTabOrder(autoFrame_, replaceButton_);
+    QWidget* previous = replaceButton_;
+    for (QWidget* swatch : swatches_) {
+        setTabOrder(previous, swatch);
+        previous = swatch;
+    }
     RzBmpButton5->setFocusPolicy(Qt::NoFocus);
     // Not a stop until there is a photo (Qt orders only widgets that take the focus).
     Image1->setFocusPolicy(Qt::NoFocus);

@@ -32,7 +32,8 @@ class TWaitCursor {
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       detector_(PathOf(QCoreApplication::applicationDirPath())),
-      eyeDetector_(PathOf(QCoreApplication::applicationDirPath()), kEyeCascadeFileName) {
+      eyeDetector_(PathOf(QCoreApplication::applicationDirPath()), kEyeCascadeFileName),
+      separator_(PathOf(QCoreApplication::applicationDirPath())) {
     setObjectName("Form1");
     setWindowTitle(kApplicationTitle);
     setWindowIcon(LoadPicture("corvantis.png"));
@@ -50,6 +51,8 @@ TForm1::TForm1(QWidget* parent)
             [this] { RzBmpBtnSaveClick(); });
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this,
             [this] { AutoFrame(); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_B), this), &QShortcut::activated, this,
+            [this] { ReplaceBackground(chosenBackdrop_); });
     // Crop: Ctrl+Enter, on the main keyboard and on the keypad.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter})
         connect(new QShortcut(QKeySequence(Qt::CTRL | key), this), &QShortcut::activated, this,
@@ -91,6 +94,7 @@ void TForm1::OnWorkspaceChanged(unsigned changes) {
         UpdateChecks();
     }
     autoFrame_->setEnabled(session_.CanAutoFrame());
+    UpdateReplaceControls();
     // The photo is a Tab stop only while there is one to move and zoom.
     const bool photoShown = workspace_.WorkingPhoto() != nullptr;
     if (!photoShown && Image1->hasFocus()) findChild<QWidget*>("RzBmpButton1")->setFocus();
@@ -148,6 +152,43 @@ void TForm1::AfterIntake(const TIntakeOutcome& outcome) {
     ShowNotice(Text(OpeningNotice(*session_.Face(), *session_.PlanAutoFrame(),
                                   workspace_.FrameSize())));
     autoFrame_->setEnabled(true);
+    UpdateReplaceControls();
+}
+
+void TForm1::UpdateReplaceControls() {
+    const bool can = session_.CanAutoFrame();
+    replaceButton_->setEnabled(can);
+    for (std::size_t i = 0; i < swatches_.size(); ++i) {
+        swatches_[i]->setEnabled(can);
+        swatches_[i]->SetChosen(TBackdrop(i) == chosenBackdrop_);
+    }
+}
+
+QString TForm1::ReplacedResultNote() const {
+    const std::optional<TBackdrop> backdrop = session_.Hints().replacedBackdrop;
+    return backdrop ? QString("（已换背景）") : QString();
+}
+
+void TForm1::ReplaceBackground(TBackdrop backdrop) {
+    Guarded([&] {
+        if (!session_.CanAutoFrame()) return Show(NoPhotoMessage());
+        chosenBackdrop_ = backdrop;
+        UpdateReplaceControls();
+        TReplaceOutcome outcome;
+        {
+            const TWaitCursor wait;  // the separation takes a moment
+            keepNotice_ = true;  // the framing's changes are part of the replacement
+            try {
+                outcome = session_.ReplaceBackground(backdrop);
+            } catch (...) {
+                keepNotice_ = false;
+                throw;
+            }
+            keepNotice_ = false;
+        }
+        // What was done and what to look at, or why nothing was.
+        ShowNotice(Text(ReplaceNotice(outcome)));
+    });
 }
 
 void TForm1::Show(const TMessage& message) {
@@ -201,7 +242,7 @@ void TForm1::RzBmpBtnSaveClick() {
         // save, what was written.
         if (saved == TSaveResult::BadBackground || saved == TSaveResult::WhiteBorder)
             notice_.clear();
-        if (saved == TSaveResult::Saved) notice_ = Text(SavedNotice(saved));
+        if (saved == TSaveResult::Saved) notice_ = Text(SavedNotice(saved)) + ReplacedResultNote();
         UpdateChecks();
     });
 }
@@ -212,7 +253,8 @@ void TForm1::RzBmpButton3Click() {
         if (!workspace_.Result()) return;
         // What the checks say of this crop, and what else may get it refused.
         ShowNotice(Text(CropNotice(session_.ResultVerdict(), workspace_.Result()->Size(),
-                                   session_.Hints().result, session_.Face())));
+                                   session_.Hints().result, session_.Face())) +
+                   ReplacedResultNote());
     });
 }
 

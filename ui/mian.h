@@ -3,12 +3,15 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
+#include "core/background/backdrop.h"
 #include "core/faces/face_detector.h"
+#include "core/faces/person_separation.h"
 #include "core/framing/workspace.h"
 #include "core/session/photo_session.h"
 #include "core/session/user_interface.h"
@@ -28,6 +31,7 @@ class TLine;
 class TPhotoBox;
 class TPictureButton;
 class TResultView;
+class TSwatchButton;
 
 // Makes every dialog and button Qt draws speak Chinese, whatever the system's language: Qt's own
 // translation beside the program (translations/qtbase_zh_CN.qm), else where Qt keeps it.
@@ -56,6 +60,12 @@ class TForm1 : public QWidget, public IUserInterface {
     // Sets the zoom and the photo box so that the head sits in the frame as the one-inch format
     // asks, from the face the intake found (自动对齐; also a double-click on the photo).
     void AutoFrame();
+    // Replaces the photo's background with a plain colour and frames the replaced photo
+    // (换背景, a colour's swatch; Ctrl+B with the colour chosen last). The colour becomes the
+    // chosen one.
+    void ReplaceBackground(TBackdrop backdrop);
+    // The colour Ctrl+B and 换背景 replace with: blue until another is chosen.
+    TBackdrop ChosenBackdrop() const { return chosenBackdrop_; }
     // Shows or hides the check marks over the photo (to measure what they cost).
     void SetCheckMarksShown(bool shown);
     // Where the open dialog starts: where the last dialog was answered, else the Pictures folder.
@@ -110,6 +120,10 @@ class TForm1 : public QWidget, public IUserInterface {
     // A message for the status line that stays until the user next moves or zooms the photo.
     void ShowNotice(const QString& text);
     void AfterIntake(const TIntakeOutcome& outcome);
+    // 换背景 and its colours act while there is a photo with a face; the chosen colour is ringed.
+    void UpdateReplaceControls();
+    // What the status line adds about a result cut from a photo whose background was replaced.
+    QString ReplacedResultNote() const;
     void Show(const TMessage& message);
 
     // Runs an operation; an error it does not handle is shown as the default error report.
@@ -126,8 +140,10 @@ class TForm1 : public QWidget, public IUserInterface {
     IUserInterface* ui_ = nullptr;
     TFaceDetector detector_;
     TFaceDetector eyeDetector_;
+    // Read from the program's folder when a background is first replaced.
+    TPersonSeparator separator_;
     // The photo, its face, its result and the photo that was cut from: the window only shows them.
-    TPhotoSession session_{detector_, eyeDetector_};
+    TPhotoSession session_{detector_, eyeDetector_, &separator_};
     TPhotoWorkspace& workspace_ = session_.Workspace();
 
     QLabel* Image3 = nullptr;
@@ -139,6 +155,9 @@ class TForm1 : public QWidget, public IUserInterface {
     QPlainTextEdit* RzRichEdit2 = nullptr;
     TPictureButton* RzBmpButton5 = nullptr;
     TPictureButton* autoFrame_ = nullptr;
+    TPictureButton* replaceButton_ = nullptr;
+    std::array<TSwatchButton*, 3> swatches_{};  // blue, red, white
+    TBackdrop chosenBackdrop_ = TBackdrop::Blue;
     TCheckMarks* checkMarks_ = nullptr;
     QLabel* statusMessage_ = nullptr;
     QString notice_;

@@ -106,6 +106,49 @@ void TPictureButton::paintEvent(QPaintEvent*) {
     }
 }
 
+TSwatchButton::TSwatchButton(QColor colour, const QString& name, const QString& accessibleText,
+                             QWidget* parent)
+    : QAbstractButton(parent), colour_(colour) {
+    setText(name);
+    setAccessibleName(accessibleText);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TSwatchButton::SetChosen(bool chosen) {
+    if (chosen == chosen_) return;
+    chosen_ = chosen;
+    update();
+}
+
+void TSwatchButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) painter.setOpacity(0.5);
+    const QPointF offset = isDown() ? QPointF(1, 1) : QPointF(0, 0);
+    // The colour, edged a little darker (white against the white panel: in grey).
+    const bool light = colour_.lightness() > 200;
+    const QRectF patch = QRectF(rect()).adjusted(5.5, 5.5, -5.5, -5.5).translated(offset);
+    painter.setPen(QPen(light ? QColor(150, 150, 150) : colour_.darker(140), 1));
+    painter.setBrush(colour_);
+    painter.drawRoundedRect(patch, 3, 3);
+    painter.setPen(light ? QColor(70, 70, 70) : Qt::white);
+    painter.setFont(font());
+    painter.drawText(patch, Qt::AlignCenter, text());
+    if (chosen_) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor(50, 50, 50), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 5, 5);
+    }
+    if (hasFocus()) {
+        // Two dotted rows: a line of one pixel alone is lost round so small a control.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setOpacity(1);
+        DrawFocusLine(painter, rect().adjusted(0, 0, -1, -1));
+        DrawFocusLine(painter, rect().adjusted(1, 1, -2, -2));
+    }
+}
+
 TPictureLabel::TPictureLabel(const QString& pictureFile, QWidget* parent)
     : QLabel(parent), picture_(pictureFile, false) {}
 

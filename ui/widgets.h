@@ -65,6 +65,26 @@ class TPictureButton : public QAbstractButton {
     TScaledPicture picture_;
 };
 
+// A small square of a background colour with its name on it (蓝, 红, 白), pressed to choose that
+// colour. The chosen one is ringed in dark grey; the focus shows as a dotted line round it. Drawn
+// from lines and text, so sharp at every screen scale; half strength while disabled.
+class TSwatchButton : public QAbstractButton {
+    Q_OBJECT
+  public:
+    TSwatchButton(QColor colour, const QString& name, const QString& accessibleText,
+                  QWidget* parent);
+    void SetChosen(bool chosen);
+    bool IsChosen() const { return chosen_; }
+    QSize sizeHint() const override { return {32, 32}; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QColor colour_;
+    bool chosen_ = false;
+};
+
 // A label showing a picture from its top-left corner, sharp at every screen scale.
 class TPictureLabel : public QLabel {
     Q_OBJECT

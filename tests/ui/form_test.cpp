@@ -25,6 +25,7 @@
 #include "core/session/words.h"
 #include "tests/support.h"
 #include "core/checks/checks.h"
+#include "core/checks/frame_check.h"
 #include "ui/batch_launcher.h"
 #include "ui/mian.h"
 #include "ui/placement.h"
@@ -108,6 +109,11 @@ class FormTest : public QObject {
     void groupPhotoGetsTheSeveralFacesHint();
     void windowAndBatchAgreeOnEveryPhoto_data();
     void windowAndBatchAgreeOnEveryPhoto();
+    void replacedBackgroundSavesAPhotoThatPasses_data();
+    void replacedBackgroundSavesAPhotoThatPasses();
+    void swatchReplacesWithItsColourAndReopeningRestores();
+    void replaceNeedsAPhotoWithAFace();
+    void replaceControlsSitInFreeRoom();
 
   private:
     template <typename T = QWidget>
@@ -153,7 +159,10 @@ void FormTest::init() {
     fs::create_directories(folder);
 }
 
-void FormTest::cleanup() { form.reset(); }
+void FormTest::cleanup() {
+    form.reset();
+    fs::remove_all(folder);
+}
 
 void FormTest::Drag(QPoint from, QPoint to) {
     QWidget* box = Control("Image1");
@@ -1138,6 +1147,10 @@ void FormTest::tabStopsOnlyWhatCanAct() {
     Control("RzRichEdit2")->setFocus();
     QCOMPARE(next(), QString("Image1"));
     QCOMPARE(next(), QString("AutoFrame"));
+    QCOMPARE(next(), QString("ReplaceBackground"));
+    QCOMPARE(next(), QString("SwatchBlue"));
+    QCOMPARE(next(), QString("SwatchRed"));
+    QCOMPARE(next(), QString("SwatchWhite"));
     QCOMPARE(next(), QString("BatchButton"));
     QCOMPARE(next(), QString("RzTrackBar1"));
     QCOMPARE(next(), QString("RzBmpButton1"));
@@ -1154,7 +1167,8 @@ void FormTest::everyStopShowsTheFocus_data() {
     QTest::addColumn<QString>("stop");
     QTest::addColumn<QString>("drawnIn");  // where the focus is drawn
     for (const char* name : {"RzTrackBar1", "RzBmpButton1", "RzBmpBtnSave", "RzBmpButton3",
-                             "RzBmpButton4", "RzRichEdit2", "AutoFrame", "BatchButton"})
+                             "RzBmpButton4", "RzRichEdit2", "AutoFrame", "BatchButton",
+                             "ReplaceBackground", "SwatchBlue", "SwatchRed", "SwatchWhite"})
         QTest::newRow(name) << name << name;
     QTest::newRow("Image1") << "Image1" << "ScrollBox1";
 }
@@ -1191,6 +1205,7 @@ void FormTest::cropHasAKeyAndTooltipsNameTheKeys() {
     QCOMPARE(Control("RzBmpBtnSave")->toolTip().contains("Ctrl+S"), true);
     QCOMPARE(Control("RzBmpButton3")->toolTip().contains("Ctrl+Enter"), true);
     QCOMPARE(Control("AutoFrame")->toolTip().contains("Ctrl+F"), true);
+    QCOMPARE(Control("ReplaceBackground")->toolTip().contains("Ctrl+B"), true);
     Open(StandardPortrait(folder));
     QTest::keyClick(form.get(), Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(form->Workspace().Result());
@@ -1338,6 +1353,117 @@ void FormTest::windowAndBatchAgreeOnEveryPhoto() {
     const std::vector<std::uint8_t> batchFile = test::ReadFile(folder / "batch.jpg");
     QCOMPARE(batchFile.size(), windowFile.size());
     QVERIFY(std::equal(windowFile.begin(), windowFile.end() - 9, batchFile.begin()));
+}
+
+void FormTest::replacedBackgroundSavesAPhotoThatPasses_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("a grey studio wall") << "hopper.jpg";
+    QTest::newRow("a wall with a flag and a model") << "portrait.jpg";
+}
+
+// A portrait before a wall the checks refuse: Ctrl+B puts the person on blue and frames them,
+// and 自动对齐, 裁剪 and 另存为 then write a coded file whose background passes.
+void FormTest::replacedBackgroundSavesAPhotoThatPasses() {
+    QFETCH(QString, fixture);
+    Open(test::FixturePath(fixture.toStdString()));
+    Click("AutoFrame");
+    QVERIFY(!form->Session().FrameVerdictNow().Passes());  // the wall as it is would be refused
+    QTest::keyClick(form.get(), Qt::Key_B, Qt::ControlModifier);
+    QTRY_COMPARE(form->Session().ReplacedBackdrop(), std::optional<TBackdrop>(TBackdrop::Blue));
+    QVERIFY2(form->StatusText().startsWith("已换成蓝色背景"), qPrintable(form->StatusText()));
+    // Framed on the new photo, and the live marks follow: every point passes.
+    QVERIFY(form->Session().FrameVerdictNow().Passes());
+    const auto& marks = static_cast<TCheckMarks*>(Control("CheckMarks"))->Marks();
+    QCOMPARE(marks.size(), std::size_t{14});
+    for (const auto& m : marks) QVERIFY(!m.fails);
+    QCOMPARE(Control<QSlider>("RzTrackBar1")->value(), form->Workspace().ZoomPosition());
+
+    Click("AutoFrame");
+    Click("RzBmpButton3");
+    QVERIFY2(form->StatusText().endsWith("（已换背景）"), qPrintable(form->StatusText()));
+    ui.answers.push_back(folder / "replaced.jpg");
+    Click("RzBmpBtnSave");
+    QCOMPARE(ui.messages.size(), std::size_t{1});
+    QCOMPARE(ui.messages[0].caption, std::string("信息提示"));
+    QVERIFY2(form->StatusText().startsWith("已保存") && form->StatusText().endsWith("（已换背景）"),
+             qPrintable(form->StatusText()));
+    const std::vector<std::uint8_t> bytes = test::ReadFile(folder / "replaced.jpg");
+    QVERIFY(bytes.size() <= kMaxUploadBytes + 9);
+    QCOMPARE(DammCheckDigit(std::string(bytes.end() - 9, bytes.end())), '0');
+    const TRgbRaster saved = DecodeJpeg(bytes);
+    QCOMPARE(saved.Size(), (TSize{200, 280}));
+    const TFrameVerdict verdict = JudgeResult(saved);
+    QVERIFY(verdict.Passes());
+    QCOMPARE(int(verdict.borderClass), int(ColourClass::B));
+}
+
+// A swatch replaces with its colour at once and becomes the colour Ctrl+B takes; opening the
+// photo again brings back its own background, and a crop cut from it is not marked.
+void FormTest::swatchReplacesWithItsColourAndReopeningRestores() {
+    const fs::path photo = test::FixturePath("hopper.jpg");
+    Open(photo);
+    const TRgbRaster original = *form->Workspace().WorkingPhoto();
+    auto* blue = Control<TSwatchButton>("SwatchBlue");
+    auto* red = Control<TSwatchButton>("SwatchRed");
+    auto* white = Control<TSwatchButton>("SwatchWhite");
+    QVERIFY(blue->IsChosen() && !red->IsChosen() && !white->IsChosen());
+    Click("SwatchRed");
+    QTRY_COMPARE(form->Session().ReplacedBackdrop(), std::optional<TBackdrop>(TBackdrop::Red));
+    QCOMPARE(form->ChosenBackdrop(), TBackdrop::Red);
+    QVERIFY(red->IsChosen() && !blue->IsChosen() && !white->IsChosen());
+    QVERIFY2(form->StatusText().startsWith("已换成红色背景"), qPrintable(form->StatusText()));
+    QCOMPARE(int(form->Session().FrameVerdictNow().borderClass), int(ColourClass::R));
+    // The frame's corner shows the red the photo now has.
+    QCOMPARE(ViewportPixel({24, 17}), QColor(255, 0, 0));
+    Click("SwatchWhite");
+    QTRY_COMPARE(form->Session().ReplacedBackdrop(), std::optional<TBackdrop>(TBackdrop::White));
+    Click("SwatchRed");
+    QTRY_COMPARE(form->Session().ReplacedBackdrop(), std::optional<TBackdrop>(TBackdrop::Red));
+    QTest::keyClick(form.get(), Qt::Key_B, Qt::ControlModifier);  // the colour chosen last
+    QCOMPARE(form->Session().ReplacedBackdrop(), std::optional<TBackdrop>(TBackdrop::Red));
+
+    Open(photo);
+    QTRY_VERIFY(!form->Session().ReplacedBackdrop());
+    QVERIFY(*form->Workspace().WorkingPhoto() == original);
+    QVERIFY(!form->Session().FrameVerdictNow().Passes());
+    QVERIFY(red->IsChosen());  // the choice stays for the next Ctrl+B
+    Click("RzBmpButton3");
+    QVERIFY2(!form->StatusText().contains("已换背景"), qPrintable(form->StatusText()));
+}
+
+void FormTest::replaceNeedsAPhotoWithAFace() {
+    const char* controls[] = {"ReplaceBackground", "SwatchBlue", "SwatchRed", "SwatchWhite"};
+    for (const char* name : controls) QVERIFY2(!Control(name)->isEnabled(), name);
+    QTest::keyClick(form.get(), Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(ui.messages.size(), std::size_t{1});
+    QCOMPARE(ui.messages[0].text, std::string("请先读取照片！"));
+    Open(test::FixturePath("hopper.jpg"));
+    for (const char* name : controls) QVERIFY2(Control(name)->isEnabled(), name);
+    Open(test::FixturePath("no-face.jpg"));
+    for (const char* name : controls) QVERIFY2(!Control(name)->isEnabled(), name);
+    QVERIFY(!form->Session().ReplacedBackdrop());
+}
+
+// In the row of the batch button, right of it and left of the preview, clear of every control.
+void FormTest::replaceControlsSitInFreeRoom() {
+    const char* others[] = {"BatchButton", "RzRichEdit2", "RzBmpButton3", "RzBmpButton5",
+                            "Image4",      "Shape2",      "Panel5",       "RzBmpBtnSave",
+                            "RzBmpButton4"};
+    const char* controls[] = {"ReplaceBackground", "SwatchBlue", "SwatchRed", "SwatchWhite"};
+    QRect all;
+    for (const char* name : controls) {
+        QWidget* control = Control(name);
+        QVERIFY2(control->isVisible(), name);
+        QCOMPARE(control->parentWidget()->objectName(), QString("Panel4"));
+        for (const char* other : others)
+            QVERIFY2(!control->geometry().intersects(Control(other)->geometry()),
+                     qPrintable(QString("%1 %2").arg(name, other)));
+        for (const char* other : controls)
+            QVERIFY(other == name || !control->geometry().intersects(Control(other)->geometry()));
+        all |= control->geometry();
+    }
+    QVERIFY(all.left() > Control("BatchButton")->geometry().right());
+    QVERIFY(all.right() < Control("Shape2")->geometry().left());
 }
 
 }  // namespace corvantis

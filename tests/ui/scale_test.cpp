@@ -125,6 +125,7 @@ void ScaleTest::picturesAreAsSharpAsAtOneHundredPercent_data() {
     QTest::newRow("usage") << "Image4" << "usage.jpg";
     QTest::newRow("open") << "RzBmpButton1" << "button_open.png";
     QTest::newRow("auto frame") << "AutoFrame" << "button_autoframe.png";
+    QTest::newRow("replace background") << "ReplaceBackground" << "button_backdrop.png";
     QTest::newRow("crop") << "RzBmpButton3" << "button_crop.png";
     QTest::newRow("save") << "RzBmpBtnSave" << "button_save.png";
     QTest::newRow("exit") << "RzBmpButton4" << "button_exit.png";
