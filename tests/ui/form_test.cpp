@@ -844,13 +844,20 @@ void FormTest::batchOfNamesThatAreNoTextRunsToItsEnd() {
 #else
     const fs::path photos = folder / "zip";
     fs::create_directories(photos);
-    fs::copy_file(test::FixturePath("no-face.jpg"), photos / "\xD5\xC5\xC8\xFD.jpg");
+    // 张三.jpg in GBK beside a photo with a name that is text.
+    fs::copy_file(test::FixturePath("astronaut-blue.jpg"), photos / "\xD5\xC5\xC8\xFD.jpg");
+    fs::copy_file(test::FixturePath("hopper-blue.jpg"), photos / "lisi.jpg");
     const fs::path out = folder / "zip-out";
     ScriptBatch(out);
     form->Batch().Run({photos});
     QTRY_VERIFY_WITH_TIMEOUT(!openedReports.empty(), 60000);
-    QCOMPARE(form->Batch().LastSummary().report.outcomes.size(), std::size_t{1});
+    const auto& outcomes = form->Batch().LastSummary().report.outcomes;
+    QCOMPARE(outcomes.size(), std::size_t{2});
+    for (const TPhotoOutcome& o : outcomes) QCOMPARE(int(o.status), int(TPhotoStatus::Saved));
+    QVERIFY(fs::exists(out / "\xD5\xC5\xC8\xFD_\xE6\x8A\xA5\xE5\x90\x8D\xE7\x85\xA7.jpg"));
+    QVERIFY(fs::exists(out / PathFromUtf8("lisi_报名照.jpg")));
     QVERIFY(fs::exists(out / PathFromUtf8("报告.html")));
+    QVERIFY(form->isVisible());  // the window lives on
 #endif
 }
 
