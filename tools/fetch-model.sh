@@ -5,7 +5,8 @@
 #
 #   tools/fetch-model.sh OUT.tflite
 #
-# The cache is $CORVANTIS_MODEL_CACHE, else /var/cache/corvantis/model. A cached package that no
+# The cache is $CORVANTIS_MODEL_CACHE, else /var/cache/corvantis/model (for a user who may not
+# write there, ~/.cache/corvantis/model). A cached package that no
 # longer matches its digest is fetched again.
 set -euo pipefail
 
@@ -18,7 +19,11 @@ model_sha256=8d13b7fae74af625c641226813616a2117bd6bca19eb3b75574621fc08557f27
 
 out=${1:?usage: fetch-model.sh OUT.tflite}
 cache=${CORVANTIS_MODEL_CACHE:-/var/cache/corvantis/model}
-mkdir -p "$cache"
+# Someone building as an ordinary user keeps the package in their own cache.
+if ! mkdir -p "$cache" 2>/dev/null || [[ ! -w $cache ]]; then
+  cache=${XDG_CACHE_HOME:-$HOME/.cache}/corvantis/model
+  mkdir -p "$cache"
+fi
 
 digest() { sha256sum "$1" | cut -d' ' -f1; }
 
