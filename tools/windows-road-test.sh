@@ -259,14 +259,16 @@ wait_wall() {
   done
   return 1
 }
+# The open dialog starts in the folder of the photo opened last: the name alone is typed.
 xdotool mousemove $((X + 60)) $((Y + 98)) click 1
 sleep 3
-xdotool type --delay 30 'C:\测试\照片\hopper.jpg'
+shot 10-open-dialog
+xdotool type --delay 30 'hopper.jpg'
 xdotool key Return
 sleep 4
 shot 10-grey-opened
 if near "$(pixel 10-grey-opened $((viewport_x + 30)) $((viewport_y + 30)))" "$blue"; then
-  fail "the grey wall shows blue before 换背景"
+  fail "hopper.jpg is not shown (the blue photo is), or its grey wall shows blue"
 fi
 started=$SECONDS
 xdotool key ctrl+b
