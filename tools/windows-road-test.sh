@@ -12,7 +12,8 @@
 #       also tries a save that the system refuses, to show its Chinese message.
 #
 # Then, either way: a photo opened by a path typed into the open dialog (from a Chinese folder),
-# framed, cropped and saved. CORVANTIS_ROAD_DISPLAY picks the virtual screen (default :97).
+# framed, cropped and saved; then one before a grey wall, put on red and back on blue (换背景's
+# colour squares and Ctrl+B), framed, cropped and saved on blue. CORVANTIS_ROAD_DISPLAY picks the virtual screen (default :97).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:?zip or installer}
@@ -107,9 +108,46 @@ entry() {
 }
 shortcut_name=报名照片制作工具.lnk
 
+# The saved file as the registration service takes it: a 200 x 280 baseline JPEG of at most
+# 30720 bytes with nine digits behind it; with a colour as r,g,b, also a border of that colour
+# (decoded by Debian's djpeg).
+check_saved() {
+  [[ -f $1 ]] || fail "nothing saved as $(basename "$1")"
+  local pixels=$shots/saved.ppm
+  head -c -9 "$1" | djpeg -pnm >"$pixels" || fail "$(basename "$1") does not decode"
+  python3 - "$1" "$name" "$pixels" "${2:-}" <<'EOF' || fail "$(basename "$1") is not the photo asked for"
+import sys
+path, name, pixels, border = sys.argv[1:5]
+data = open(path, 'rb').read()
+code, jpeg = data[-9:], data[:-9]
+assert code.isdigit(), "no nine-digit code"
+assert jpeg[:2] == b'\xff\xd8' and jpeg[-2:] == b'\xff\xd9', "not a JPEG stream"
+assert b'\xff\xc0' in jpeg and b'\xff\xc2' not in jpeg, "not baseline"
+assert len(jpeg) <= 30720, "larger than 30720 bytes"
+sof = jpeg.index(b'\xff\xc0')
+height, width = int.from_bytes(jpeg[sof + 5:sof + 7], 'big'), int.from_bytes(jpeg[sof + 7:sof + 9], 'big')
+assert (width, height) == (200, 280), (width, height)
+said = ""
+if border:
+    # A binary PPM as djpeg writes it: P6, width, height, 255, then the pixels.
+    ppm = open(pixels, 'rb').read()
+    fields = ppm.split(maxsplit=4)
+    assert fields[0] == b'P6' and (int(fields[1]), int(fields[2])) == (200, 280), fields[:3]
+    rgb = fields[4]
+    want = [int(v) for v in border.split(',')]
+    # The top corners, the top's middle and the upper sides: the wall, away from the head.
+    for x, y in [(4, 4), (100, 4), (195, 4), (4, 60), (195, 60), (4, 100), (195, 100)]:
+        got = list(rgb[3 * (y * 200 + x):3 * (y * 200 + x) + 3])
+        assert all(abs(g - w) < 40 for g, w in zip(got, want)), f"border at ({x}, {y}) is {got}, not {want}"
+    said = f", border {border}"
+print(f"road test ({name}): saved {path.rsplit('/', 1)[-1]}: {len(jpeg)} + 9 bytes, 200 x 280 baseline, code {code.decode()}{said}")
+EOF
+}
+
+
 root="$WINEPREFIX/drive_c/测试"
 rm -rf "$root" && mkdir -p "$root/照片"
-cp tests/fixtures/hopper-blue.jpg "$root/照片/"
+cp tests/fixtures/hopper-blue.jpg tests/fixtures/hopper.jpg "$root/照片/"
 
 if [[ $mode == zip ]]; then
   mkdir -p "$root/程序"
@@ -187,21 +225,7 @@ shot 7-saved
 xdotool key Return
 sleep 1
 
-saved="$root/照片/hopper-blue_报名照.jpg"
-[[ -f $saved ]] || fail "nothing saved"
-python3 - "$saved" "$name" <<'EOF'
-import sys
-data = open(sys.argv[1], 'rb').read()
-code, jpeg = data[-9:], data[:-9]
-assert code.isdigit(), "no nine-digit code"
-assert jpeg[:2] == b'\xff\xd8' and jpeg[-2:] == b'\xff\xd9', "not a JPEG stream"
-assert b'\xff\xc0' in jpeg and b'\xff\xc2' not in jpeg, "not baseline"
-assert len(jpeg) <= 30720, "larger than 30720 bytes"
-sof = jpeg.index(b'\xff\xc0')
-height, width = int.from_bytes(jpeg[sof + 5:sof + 7], 'big'), int.from_bytes(jpeg[sof + 7:sof + 9], 'big')
-assert (width, height) == (200, 280), (width, height)
-print(f"road test ({sys.argv[2]}): saved {len(jpeg)} + 9 bytes, 200 x 280 baseline, code {code.decode()}")
-EOF
+check_saved "$root/照片/hopper-blue_报名照.jpg"
 
 if [[ -n $chinese ]]; then
   # A save the system refuses (the file is read-only): its own words, and no second full stop.
@@ -219,6 +243,59 @@ if [[ -n $chinese ]]; then
   xdotool key Return
   sleep 1
 fi
+
+# 换背景: a photo before a grey studio wall, which the save refuses as it is, put on blue with
+# Ctrl+B (the colour chosen last: blue at first), on red with its colour square and back on blue
+# with blue's, then framed, cropped and saved on blue.
+blue=67,142,219 red=255,0,0
+# Waits up to a minute (the separation under Wine) for the frame's upper corners to show r,g,b.
+wait_wall() {
+  local i
+  for i in $(seq 60); do
+    shot "$1"
+    near "$(pixel "$1" $((viewport_x + 30)) $((viewport_y + 30)))" "$2" &&
+      near "$(pixel "$1" $((viewport_x + 212)) $((viewport_y + 30)))" "$2" && return 0
+    sleep 1
+  done
+  return 1
+}
+# The open dialog starts in the folder of the photo opened last: the name alone is typed.
+xdotool mousemove $((X + 60)) $((Y + 98)) click 1
+sleep 3
+shot 10-open-dialog
+xdotool type --delay 30 'hopper.jpg'
+xdotool key Return
+sleep 4
+shot 10-grey-opened
+if near "$(pixel 10-grey-opened $((viewport_x + 30)) $((viewport_y + 30)))" "$blue"; then
+  fail "hopper.jpg is not shown (the blue photo is), or its grey wall shows blue"
+fi
+started=$SECONDS
+xdotool key ctrl+b
+wait_wall 11-ctrl-b "$blue" || fail "Ctrl+B did not put the photo on blue"
+say "换背景 (Ctrl+B) to blue in $((SECONDS - started)) s"
+swatch_y=$((Y + 1 + 74 + 9 + 16))
+xdotool mousemove $((X + 1 + 252 + 273 + 16)) $swatch_y click 1
+wait_wall 12-swatch-red "$red" || fail "红 did not put the photo on red"
+xdotool mousemove $((X + 1 + 252 + 240 + 16)) $swatch_y click 1
+wait_wall 13-swatch-blue "$blue" || fail "蓝 did not put the photo back on blue"
+xdotool mousemove $((viewport_x + 120)) $((viewport_y + 150)) click --repeat 2 --delay 80 1
+sleep 2
+shot 14-replaced-framed
+xdotool mousemove $((X + 1 + 252 + 112 + 40)) $((Y + 1 + 74 + 148 + 16)) click 1
+sleep 2
+shot 15-replaced-cropped
+near "$(pixel 15-replaced-cropped $((X + 1 + 252 + 351 + 10)) $((Y + 1 + 74 + 46 + 10)))" "$blue" ||
+  fail "the crop is not on blue"
+xdotool mousemove $save_x $save_y click 1
+sleep 3
+shot 16-replaced-save-dialog
+xdotool key Return
+sleep 3
+shot 17-replaced-saved
+xdotool key Return
+sleep 1
+check_saved "$root/照片/hopper_报名照.jpg" "$blue"
 
 if [[ $mode == installer ]]; then
   # Closed with its exit tag, then uninstalled as the list of installed programs says.
