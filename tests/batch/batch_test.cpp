@@ -226,9 +226,16 @@ TEST_F(BatchFolder, NoTwoResultsShareANameAndNoResultIsAPhoto) {
                                   out, false);
     std::vector<std::string> outputs;
     for (const auto& j : jobs) outputs.push_back(Name(j.output));
+#ifdef _WIN32
+    // Windows's names ignore case: A.JPG is a.jpg, and a photo named twice is taken once.
+    EXPECT_EQ(outputs, (std::vector<std::string>{"a_报名照.jpg", "a(2)_报名照.jpg",
+                                                 "a(3)_报名照.jpg", "b_报名照_报名照.jpg",
+                                                 "b(2)_报名照.jpg"}));
+#else
     EXPECT_EQ(outputs, (std::vector<std::string>{"a_报名照.jpg", "a(2)_报名照.jpg",
                                                  "A(3)_报名照.jpg", "a(4)_报名照.jpg",
                                                  "b_报名照_报名照.jpg", "b(2)_报名照.jpg"}));
+#endif
 }
 
 // Inside the output folder only the batch's own results and reports are left out: its other
@@ -257,6 +264,10 @@ TEST_F(BatchFolder, APhotoByTwoNamesIsTakenOnce) {
 // A name that leaves no room for _报名照 is shortened at a character's boundary, and the
 // results still differ.
 TEST_F(BatchFolder, LongNamesAreShortenedToFit) {
+#ifdef _WIN32
+    // Windows counts 255 UTF-16 units, which Wine keeps in the 255 bytes of Linux's names.
+    GTEST_SKIP() << "names this long are Linux's limit under Wine";
+#endif
     std::string stem;
     for (int i = 0; i < 82; ++i) stem += "张";  // 246 bytes: the result would take 256
     Touch(folder / U(stem + "甲.jpg"));
@@ -615,7 +626,8 @@ TEST(BatchReport, CsvForASpreadsheet) {
               "\"照片\",\"结果\",\"原因\",\"提示\",\"备注\",\"JPEG质量\",\"大小（字节）\","
               "\"校验码\",\"报名照文件\"");
     EXPECT_EQ(lines[3],
-              "\"'=cmd|' /C calc'!A0.jpg\",\"已跳过\",\"输出文件已存在，未覆盖\",\"\",\"\","
+              "\"'=cmd|' " + std::string(1, char(fs::path::preferred_separator)) +
+                  "C calc'!A0.jpg\",\"已跳过\",\"输出文件已存在，未覆盖\",\"\",\"\","
               "\"\",\"\",\"\",\"\"");
     EXPECT_EQ(lines[5],
               "\"好.jpg\",\"已保存\",\"\",\"\",\"\",\"96\",\"28009\",\"123456785\","
@@ -988,7 +1000,9 @@ TEST_F(BatchFolder, OverwriteReplacesLinksInTheOutputFolderNeverWhatTheyLeadTo) 
     fs::create_directories(out);
     fs::create_directories(folder / "elsewhere");
     test::WriteFile(folder / "thesis.txt", {'t', 'h', 'e', 's', 'i', 's'});
-    fs::create_symlink("../thesis.txt", out / U("a_报名照.jpg"));
+    std::error_code linkError;
+    fs::create_symlink("../thesis.txt", out / U("a_报名照.jpg"), linkError);
+    if (linkError) GTEST_SKIP() << "no links here: " << linkError.message();
     fs::create_symlink(folder / "elsewhere" / "new.jpg", out / U("b_报名照.jpg"));
     fs::create_symlink("../b.jpg", out / U("报告.html"));
     fs::create_symlink("../elsewhere/report.csv", out / U("报告.csv"));
@@ -1126,9 +1140,12 @@ TEST_F(BatchFolder, RoomForTheReportIsKeptAsLongAsTheBatchRuns) {
     callbacks.progress = [&](const TBatchProgress&, const TPhotoOutcome&) {
         std::uintmax_t bytes = 0;
         for (const fs::path& path : ours()) {
-            bytes += fs::file_size(path);
-            // The batch suspended for two minutes (Ctrl+Z, the laptop asleep).
-            fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+            std::error_code error;
+            bytes += fs::file_size(path, error);
+            // The batch suspended for two minutes (Ctrl+Z, the laptop asleep); on Windows the
+            // reserve is held open and its time cannot be set, nor can it be removed.
+            fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(2),
+                                error);
         }
         reserved.push_back(bytes);
     };
@@ -1324,6 +1341,18 @@ TEST_F(BatchFolder, CtrlCStopsAfterThePhotosInProgressAndWritesTheReport) {
 
 // What the window's status line says once a batch ends: the photos saved, those still to do
 // (refused, failed, skipped, or never reached when stopped), and where the report is.
+// A folder in the user's home, as each system writes it.
+#ifdef _WIN32
+const std::string kHome = "C:/Users/user";
+#else
+const std::string kHome = "/home/user";
+#endif
+// A path as the window shows it: with the system's separators.
+std::string Shown(const std::string& utf8) {
+    fs::path path = U(utf8);
+    return PathToUtf8(path.make_preferred());
+}
+
 TEST(WindowWords, BatchDoneTextCountsWhatWasDoneAndNamesTheReport) {
     const auto summary = [](std::vector<TPhotoStatus> statuses, bool stopped, bool report) {
         TBatchSummary s;
@@ -1333,16 +1362,16 @@ TEST(WindowWords, BatchDoneTextCountsWhatWasDoneAndNamesTheReport) {
             s.report.outcomes.push_back(o);
         }
         s.report.stopped = stopped;
-        if (report) s.reportHtml = "/home/user/报名照/报告.html";
+        if (report) s.reportHtml = U(kHome + "/报名照/报告.html");
         return s;
     };
     using S = TPhotoStatus;
     EXPECT_EQ(BatchDoneText(summary({S::Saved, S::Saved}, false, true)),
-              "批量处理：已保存 2 张，全部可以上传；报告：/home/user/报名照/报告.html");
+              "批量处理：已保存 2 张，全部可以上传；报告：" + Shown(kHome + "/报名照/报告.html"));
     EXPECT_EQ(BatchDoneText(summary({S::Saved, S::Refused, S::Failed, S::Skipped}, false, true)),
-              "批量处理：已保存 1 张，3 张需要处理；报告：/home/user/报名照/报告.html");
+              "批量处理：已保存 1 张，3 张需要处理；报告：" + Shown(kHome + "/报名照/报告.html"));
     EXPECT_EQ(BatchDoneText(summary({S::Saved, S::NotProcessed, S::NotProcessed}, true, true)),
-              "批量处理已停止：已保存 1 张，2 张需要处理；报告：/home/user/报名照/报告.html");
+              "批量处理已停止：已保存 1 张，2 张需要处理；报告：" + Shown(kHome + "/报名照/报告.html"));
     // A report that could not be written is not named; a batch that did nothing says nothing.
     EXPECT_EQ(BatchDoneText(summary({S::Saved}, false, false)),
               "批量处理：已保存 1 张，全部可以上传");
@@ -1350,9 +1379,11 @@ TEST(WindowWords, BatchDoneTextCountsWhatWasDoneAndNamesTheReport) {
 }
 
 TEST(WindowWords, ConfirmTextNamesTheWholeFolder) {
-    EXPECT_EQ(BatchConfirmText(997, "/home/user/三年二班/../报名照"),
-              "将把 997 张照片的报名照和报告保存到：/home/user/报名照");
+    EXPECT_EQ(BatchConfirmText(997, U(kHome + "/三年二班/../报名照")),
+              "将把 997 张照片的报名照和报告保存到：" + Shown(kHome + "/报名照"));
+#ifndef _WIN32
     EXPECT_EQ(BatchConfirmText(3, "/"), "将把 3 张照片的报名照和报告保存到：/");
+#endif
     // A relative folder is shown from the root.
     EXPECT_EQ(BatchConfirmText(1, "out"), "将把 1 张照片的报名照和报告保存到：" +
                                               PathToUtf8(std::filesystem::current_path() / "out"));

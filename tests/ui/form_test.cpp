@@ -917,7 +917,7 @@ void FormTest::batchFolderDialogsSayWhatTheyAreFor() {
     poll.start(10);
     QVERIFY(!launcher.askFolder("选择报名照的保存文件夹", QtPath(folder)));
     QCOMPARE(title, QString("选择报名照的保存文件夹"));
-    QCOMPARE(start, QtPath(folder));
+    QCOMPARE(QDir::fromNativeSeparators(start), QDir::fromNativeSeparators(QtPath(folder)));
     QVERIFY(!readOnly);
     QVERIFY(newFolder);
 }
