@@ -188,7 +188,7 @@ std::string HintText(THint hint, const TFaceMeasures& face, TAudience audience) 
     }
     switch (hint) {
         case THint::SeveralFaces: return "照片中有多个人脸，报名照只能有本人一人";
-        case THint::WallColour: return "请在蓝、红或白色单色墙前拍照，或在头后挂白纸";
+        case THint::WallColour: return "请按换背景（Ctrl+B）换成蓝、红或白色背景";
         case THint::CrownNearTop: return "头顶离照片上边太近，请把照片往下移一些";
         case THint::HeadTooWide: return "头像太大，请把照片缩小一些";
         case THint::HeadTooNarrow: return "头像太小，请把照片放大一些";

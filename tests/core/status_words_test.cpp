@@ -80,7 +80,7 @@ TEST_F(CropWordsTest, HeadFollowsTheZoom) {
 TEST_F(CropWordsTest, WallOfAnotherColourSaysWhatToDo) {
     Crop({55, 140, 150}, {53, 173, 54, 254});
     const std::string words =
-        "背景不是蓝、红或白色单色，不能保存；请在蓝、红或白色单色墙前拍照，或在头后挂白纸";
+        "背景不是蓝、红或白色单色，不能保存；请按换背景（Ctrl+B）换成蓝、红或白色背景";
     EXPECT_EQ(Notice(), words);
     // The same words without a face to measure.
     face.reset();
@@ -156,7 +156,7 @@ TEST(ReportWords, TheWindowsWordsStayAsTheyAre) {
     face.tiltDegrees = -12.4;
     const std::pair<THint, const char*> hints[] = {
         {THint::SeveralFaces, "照片中有多个人脸，报名照只能有本人一人"},
-        {THint::WallColour, "请在蓝、红或白色单色墙前拍照，或在头后挂白纸"},
+        {THint::WallColour, "请按换背景（Ctrl+B）换成蓝、红或白色背景"},
         {THint::CrownNearTop, "头顶离照片上边太近，请把照片往下移一些"},
         {THint::HeadTooWide, "头像太大，请把照片缩小一些"},
         {THint::HeadTooNarrow, "头像太小，请把照片放大一些"},
