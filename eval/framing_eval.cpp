@@ -23,11 +23,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path folder = argv[2];
-    const auto labels = eval::ReadHeadLabels(folder / "heads.tsv");
-    if (labels.empty()) {
-        std::fprintf(stderr, "no labels in %s\n", (folder / "heads.tsv").string().c_str());
-        return 2;
-    }
+    const auto labels = eval::ReadFolderLabels(folder);
+    if (labels.empty()) return 2;
     TFaceDetector faces{std::filesystem::path(argv[1])};
     TFaceDetector eyes{std::filesystem::path(argv[1]), kEyeCascadeFileName};
     std::vector<eval::TFramingScore> scores;

@@ -12,6 +12,12 @@
 namespace corvantis::eval {
 namespace fs = std::filesystem;
 
+std::vector<TLabelledHead> ReadFolderLabels(const fs::path& folder) {
+    auto labels = ReadHeadLabels(folder / "heads.tsv");
+    if (labels.empty()) std::fprintf(stderr, "no labels in %s\n", (folder / "heads.tsv").string().c_str());
+    return labels;
+}
+
 std::vector<TLabelledHead> ReadHeadLabels(const fs::path& tsv) {
     std::ifstream in(tsv);
     std::vector<TLabelledHead> labels;

@@ -21,6 +21,8 @@ struct TLabelledHead {
 
 // file, width, height, crown_y, chin_y, left_x, right_x (inclusive pixel indices), pupils, ...
 std::vector<TLabelledHead> ReadHeadLabels(const std::filesystem::path& tsv);
+// The labels of a folder's heads.tsv; none, with a line on the error output, when it has none.
+std::vector<TLabelledHead> ReadFolderLabels(const std::filesystem::path& folder);
 
 // The targets: the width within this of the best covering position's, the crown within this of
 // where that position puts it, the centre within this of where it can be.

@@ -105,11 +105,8 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path folder = argv[2];
     const std::string sheet = argc == 4 ? argv[3] : "replacement_sheet.png";
-    const auto labels = eval::ReadHeadLabels(folder / "heads.tsv");
-    if (labels.empty()) {
-        std::fprintf(stderr, "no labels in %s\n", (folder / "heads.tsv").string().c_str());
-        return 2;
-    }
+    const auto labels = eval::ReadFolderLabels(folder);
+    if (labels.empty()) return 2;
     TFaceDetector faces{std::filesystem::path(argv[1])};
     TFaceDetector eyes{std::filesystem::path(argv[1]), kEyeCascadeFileName};
     TFaceDetector separatorDetector{std::filesystem::path(argv[1])};
