@@ -11,9 +11,16 @@ namespace {
 
 // Rows from the crown to the frame's bottom when the head is framed as asked (280 − 40).
 constexpr int kFrameBelowCrown = 240;
-// The crown's row on the canvas of an enlarged head: the canvas is then exactly as tall as the
-// frame reaches, and no smaller zoom covers the frame.
-constexpr int kEnlargedCrownRow = 54;
+// The crown's row in the frame when the head is framed as asked.
+constexpr int kFrameCrown = 40;
+// The canvas of an enlarged head ends where the frame does when its top is at row 14, so that no
+// smaller zoom covers the frame and 自动对齐 keeps the frame there.
+constexpr int kEnlargedFrameTop = 14;
+constexpr int kEnlargedCanvasHeight = kEnlargedFrameTop + kFrameCrown + kFrameBelowCrown;
+// How far an enlarged head's crown may sit below 40: the format asks for about 0.5 cm (40 px)
+// beside and above the head, so the room an enlarged head takes beside it is partly given back
+// above it, the three margins staying equally near 40 (crown at 40 + d, head 120 + 2d wide).
+constexpr double kMaxMarginShift = 6;
 
 // A line of pixels (a row or a column) along the photo's edge and the means of its stretches.
 struct TEdgeLine {
@@ -49,21 +56,29 @@ void Put(std::uint8_t* px, const float colour[3], const std::optional<TRgb>& fad
 
 TCanvasLayout PlanCanvas(TSize photo, const THead& head) {
     TCanvasLayout l;
-    double s = kTargetHeadWidth / std::max(head.Width(), 1.0);
-    int crownRow = kCanvasCrownRow;
-    const double below = photo.height - head.top;
+    const double width = std::max(head.Width(), 1.0);
+    double s = kTargetHeadWidth / width;
+    double crownRow = kCanvasCrownRow;
+    const double below = std::max(photo.height - head.top, 1.0);
     const double reach = kFrameBelowCrown - kMaxBodyContinuation + 0.5;
     if (below * s < reach) {
-        s = reach / std::max(below, 1.0);
+        // The photo's bottom (continued) must reach the canvas's end with the crown at row
+        // 54 + d, d = (s · width − 120) / 2: s · (below + width / 2) = reach + 60.
         l.headEnlarged = true;
-        crownRow = kEnlargedCrownRow;
+        s = (reach + kTargetHeadWidth / 2) / (below + width / 2);
+        double shift = (s * width - kTargetHeadWidth) / 2;
+        if (shift > kMaxMarginShift) {  // beyond that the crown stays at 46 and only the head grows
+            shift = kMaxMarginShift;
+            s = (reach - kMaxMarginShift) / below;
+        }
+        crownRow = kEnlargedFrameTop + kFrameCrown + shift;
     }
     const double ox = std::round(kCanvasWidth / 2.0 - s * head.CentreX());
     const double oy = std::round(crownRow - s * head.top);
     l.transform = {s, ox, oy};
     const int bodyEnd = static_cast<int>(std::floor(oy + s * photo.height + 1e-6));
-    const int frameBottom = crownRow + kFrameBelowCrown;
-    const int height = l.headEnlarged ? frameBottom
+    const int frameBottom = kCanvasCrownRow + kFrameBelowCrown;
+    const int height = l.headEnlarged ? kEnlargedCanvasHeight
                                       : std::min(kCanvasMaxHeight, std::max(frameBottom, bodyEnd));
     l.canvas = {kCanvasWidth, height};
     const int x0 = std::clamp(static_cast<int>(std::ceil(ox - 1e-6)), 0, kCanvasWidth);

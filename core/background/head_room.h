@@ -31,7 +31,7 @@ inline constexpr int kCanvasCrownRow = 80;
 inline constexpr int kCanvasMaxHeight = 380;
 // How far the body is continued below a photo that ends above the frame's bottom: a tenth of the
 // frame's height, which does not look stretched; a photo that ends higher gets its head enlarged
-// just enough instead (on the labelled portraits 5 of 39, to 132-195 px).
+// just enough instead (on the labelled portraits 5 of 39, to 130-190 px, the crown 44-46).
 inline constexpr int kMaxBodyContinuation = 28;
 
 struct TCanvasLayout {
@@ -46,9 +46,12 @@ struct TCanvasLayout {
 
 // Where the photo goes on the canvas for the head (photo coordinates, the whole head, hair
 // included). With the head at the target width the canvas is at least as tall as the frame's
-// bottom below the crown at row 80; when the photo ends more than kMaxBodyContinuation above the
-// frame's bottom, the head is made just large enough that it does not, the crown goes to row 54
-// and the canvas is 294 rows tall, so that no smaller zoom covers the frame and 自动对齐 keeps it.
+// bottom below the crown at row 80. When the photo ends more than kMaxBodyContinuation above the
+// frame's bottom, the head is made just large enough that it does not, and the canvas ends where
+// the frame does (294 rows, the frame's top at row 14), so that no smaller zoom covers the frame
+// and 自动对齐 keeps it. Of an enlarged head's growth the format's margins share the burden: the
+// crown sits d below 40 for a head 120 + 2d wide (the room beside the head shrinks by d on each
+// side, the room above grows by d), d at most 6; beyond that only the head grows.
 TCanvasLayout PlanCanvas(TSize photo, const THead& head);
 
 // How the canvas goes on beyond the photo: with the colour found at the photo's edge, faded to a

@@ -123,9 +123,22 @@ struct TRoomCase {
     TSize photo;
     THead head;
     bool enlarged;
+    double headWidth;  // in the frame
 };
 
 class CanvasPlans : public testing::TestWithParam<TRoomCase> {};
+
+// The head framed as asked (120 px, crown at 40) or, enlarged, with the margins beside and above
+// it equally near 40: crown at 40 + d for a head 120 + 2d wide, d at most 6.
+void ExpectMarginsAsAsked(const TFraming& f, bool enlarged) {
+    if (!enlarged) {
+        EXPECT_NEAR(f.headTop, 40, 1);
+        EXPECT_NEAR(f.headWidth, 120, 0.5);
+        return;
+    }
+    EXPECT_GT(f.headWidth, 121);
+    EXPECT_NEAR(f.headTop, 40 + std::min(6.0, (f.headWidth - 120) / 2), 1);
+}
 
 TEST_P(CanvasPlans, LetAutoFrameSizeAndPlaceTheHeadAsAskedWithTheFrameCovered) {
     const TRoomCase& c = GetParam();
@@ -136,15 +149,11 @@ TEST_P(CanvasPlans, LetAutoFrameSizeAndPlaceTheHeadAsAskedWithTheFrameCovered) {
     const THead head = l.transform.Map(c.head);
     const TFraming f = FrameHead(l.canvas, head, FrameOrigin(kViewportSize, kStandardSize), kStandardSize);
     EXPECT_TRUE(f.fillsFrame);
-    EXPECT_TRUE(f.placedExactly);
+    EXPECT_EQ(f.placedExactly, !c.enlarged);
     EXPECT_EQ(f.zoom, 0);
-    EXPECT_NEAR(f.headTop, 40, 1);
     EXPECT_NEAR(f.headCentreX, 100, 1);
-    if (c.enlarged) {
-        EXPECT_GT(f.headWidth, 126);
-    } else {
-        EXPECT_NEAR(f.headWidth, 120, 0.5);
-    }
+    ExpectMarginsAsAsked(f, c.enlarged);
+    EXPECT_NEAR(f.headWidth, c.headWidth, 1);
     // Room to drag: the canvas is larger than the viewport unless the head had to be enlarged.
     if (!c.enlarged) {
         EXPECT_GE(l.canvas.height, 320);
@@ -154,12 +163,15 @@ TEST_P(CanvasPlans, LetAutoFrameSizeAndPlaceTheHeadAsAskedWithTheFrameCovered) {
 
 INSTANTIATE_TEST_SUITE_P(
     Photos, CanvasPlans,
-    testing::Values(TRoomCase{"PlentyOfRoom", {3000, 4000}, {880, 1120, 1000, 1300}, false},
-                    TRoomCase{"CrownAtTheTop", {1000, 1400}, {400, 700, 3, 380}, false},
-                    TRoomCase{"HeadAtTheLeftEdge", {1000, 1400}, {5, 305, 300, 700}, false},
-                    TRoomCase{"EndsALittleAboveTheFrameBottom", {1000, 660}, {350, 650, 100, 480}, false},
-                    TRoomCase{"EndsBelowTheChin", {1000, 500}, {350, 650, 100, 480}, true},
-                    TRoomCase{"HeadSmallerThanTheTarget", {400, 500}, {170, 230, 100, 180}, false}),
+    testing::Values(TRoomCase{"PlentyOfRoom", {3000, 4000}, {880, 1120, 1000, 1300}, false, 120},
+                    TRoomCase{"CrownAtTheTop", {1000, 1400}, {400, 700, 3, 380}, false, 120},
+                    TRoomCase{"HeadAtTheLeftEdge", {1000, 1400}, {5, 305, 300, 700}, false, 120},
+                    TRoomCase{"EndsALittleAboveTheFrameBottom", {1000, 660}, {350, 650, 100, 480}, false, 120},
+                    // 272.5 / (490 + 150) · 300: the crown 3.9 lower, the head 7.7 wider
+                    TRoomCase{"EndsJustBelowTheChin", {1000, 590}, {350, 650, 100, 480}, true, 127.7},
+                    // 206.5 / 400 · 300: the crown 6 lower, the rest taken by the head
+                    TRoomCase{"EndsAtTheChin", {1000, 500}, {350, 650, 100, 480}, true, 154.9},
+                    TRoomCase{"HeadSmallerThanTheTarget", {400, 500}, {170, 230, 100, 180}, false, 120}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExtendBeyondPhoto, GoesOnWithTheEdgeColourAndFadesToThePlainColour) {
@@ -354,12 +366,7 @@ TEST_P(PhotoEndingAboveTheFrame, TheBodyStillReachesTheFramesBottom) {
     const TFramed f = FrameOnCanvas(r.room);
     EXPECT_TRUE(f.covered);
     EXPECT_TRUE(f.framing.fillsFrame);
-    EXPECT_NEAR(f.framing.headTop, 40, 1);
-    if (GetParam().enlarged) {
-        EXPECT_GT(f.framing.headWidth, 126);
-    } else {
-        EXPECT_NEAR(f.framing.headWidth, 120, 0.5);
-    }
+    ExpectMarginsAsAsked(f.framing, GetParam().enlarged);
     // The bottom row's middle is the body (red), not the blue.
     for (int x = 80; x <= 120; x += 10) {
         const TRgb c = PixelAt(f.result, x, 277);
