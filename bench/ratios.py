@@ -63,7 +63,7 @@ rows.append(("person separation (one core) 12 MP / intake of the same photo",
 rows.append(("photo hints 12 MP / intake of the same photo",
              m["BM_PhotoHints/real_time"] / name("BM_Intake", suffix="/iterations:3/real_time"), "<= 0.20"))
 rows.append(("start-up process: main window / empty window",
-             name("BM_ProcessStartup", 0, suffix="/real_time") / name("BM_ProcessStartup", 1, suffix="/real_time"), "<= 1.5"))
+             name("BM_ProcessStartup", 0, suffix="/real_time") / name("BM_ProcessStartup", 1, suffix="/real_time"), "<= 1.2"))
 rows.append(("start-up in process: main window / empty window", m["BM_StartupForm"] / m["BM_StartupEmptyWindow"], "(no target)"))
 
 for label, ratio, target in rows:
