@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QWidget>
-#include <future>
 #include <optional>
 #include <vector>
 
@@ -23,20 +22,6 @@ void DrawFocusLine(QPainter& painter, const QRect& rect);
 
 // The file beside the program; an empty pixmap when it is missing.
 QPixmap LoadPicture(const QString& fileName);
-
-// A picture beside the program read on another thread from the moment it is asked for, so that
-// the window's pictures are read while it builds its controls and finds its fonts: Take() waits
-// for it. Premultiplied; where olive RGB (128, 128, 0) marks the outside, the outside is
-// transparent. Null when the file is missing or unreadable.
-class TPictureInBackground {
-  public:
-    TPictureInBackground(const QString& fileName, bool oliveIsTransparent);
-    const QPixmap& Take() const;
-
-  private:
-    mutable std::future<QImage> reading_;
-    mutable QPixmap picture_;
-};
 // A Qt image showing the raster's pixels (no copy: valid while the raster lives unchanged).
 QImage ImageView(const TRgbRaster& raster);
 
@@ -48,9 +33,9 @@ QImage ImageView(const TRgbRaster& raster);
 class TScaledPicture {
   public:
     TScaledPicture(const QString& fileName, bool oliveIsTransparent);
-    bool IsNull() const { return Base().isNull(); }
+    bool IsNull() const { return base_.isNull(); }
     // The size in the window's coordinates: the 100 % picture's.
-    QSize Size() const { return Base().size(); }
+    QSize Size() const { return base_.size(); }
     // What to draw at a point for a device pixel ratio: its size in the window's coordinates is
     // Size(), and it has a pixel for every pixel of the screen.
     const QPixmap& For(qreal ratio);
@@ -59,11 +44,9 @@ class TScaledPicture {
     // The picture drawn for a scale, premultiplied, or a null image when there is none.
     QImage Load(qreal scale) const;
 
-    const QPixmap& Base() const { return base_.Take(); }
-
     QString fileName_;
     bool olive_;
-    TPictureInBackground base_;
+    QPixmap base_;
     qreal ratio_ = 0;
     QPixmap scaled_;
 };

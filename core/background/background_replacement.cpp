@@ -24,7 +24,9 @@ constexpr double kGuideEps = 1e-3;
 constexpr int kBackgroundRadius = 10;
 
 // Plausible person regions: the head's width in face widths, and the region's share of the area.
-constexpr double kMinHeadInFaces = 0.8, kMaxHeadInFaces = 3.2;
+// Close phone selfies (a wide lens a hand's length away) give face boxes up to 1.25 times the
+// head's width, hence the low bound.
+constexpr double kMinHeadInFaces = 0.65, kMaxHeadInFaces = 3.2;
 constexpr double kMinPersonInFaces = 1.0, kMaxShareOfArea = 0.8;
 
 // Mask value at fractional pixel coordinates (pixel centres at i + 0.5), the nearest edge

@@ -19,8 +19,9 @@ constexpr int kEnlargedFrameTop = 14;
 constexpr int kEnlargedCanvasHeight = kEnlargedFrameTop + kFrameCrown + kFrameBelowCrown;
 // How far an enlarged head's crown may sit below 40: the format asks for about 0.5 cm (40 px)
 // beside and above the head, so the room an enlarged head takes beside it is partly given back
-// above it, the three margins staying equally near 40 (crown at 40 + d, head 120 + 2d wide).
-constexpr double kMaxMarginShift = 6;
+// above it, the three margins staying equally near 40 (crown at 40 + d, head 120 + 2d wide). d
+// stays half a pixel short of 6, the most a crown may be off before 自动对齐 says it is out of place.
+constexpr double kMaxMarginShift = 5.5;
 
 // A line of pixels (a row or a column) along the photo's edge and the means of its stretches.
 struct TEdgeLine {
@@ -67,7 +68,7 @@ TCanvasLayout PlanCanvas(TSize photo, const THead& head) {
         l.headEnlarged = true;
         s = (reach + kTargetHeadWidth / 2) / (below + width / 2);
         double shift = (s * width - kTargetHeadWidth) / 2;
-        if (shift > kMaxMarginShift) {  // beyond that the crown stays at 46 and only the head grows
+        if (shift > kMaxMarginShift) {  // beyond that the crown stays and only the head grows
             shift = kMaxMarginShift;
             s = (reach - kMaxMarginShift) / below;
         }

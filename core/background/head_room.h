@@ -51,7 +51,7 @@ struct TCanvasLayout {
 // the frame does (294 rows, the frame's top at row 14), so that no smaller zoom covers the frame
 // and 自动对齐 keeps it. Of an enlarged head's growth the format's margins share the burden: the
 // crown sits d below 40 for a head 120 + 2d wide (the room beside the head shrinks by d on each
-// side, the room above grows by d), d at most 6; beyond that only the head grows.
+// side, the room above grows by d), d at most 5.5; beyond that only the head grows.
 TCanvasLayout PlanCanvas(TSize photo, const THead& head);
 
 // How the canvas goes on beyond the photo: with the colour found at the photo's edge, faded to a

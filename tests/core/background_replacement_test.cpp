@@ -129,7 +129,7 @@ struct TRoomCase {
 class CanvasPlans : public testing::TestWithParam<TRoomCase> {};
 
 // The head framed as asked (120 px, crown at 40) or, enlarged, with the margins beside and above
-// it equally near 40: crown at 40 + d for a head 120 + 2d wide, d at most 6.
+// it equally near 40: crown at 40 + d for a head 120 + 2d wide, d at most 5.5.
 void ExpectMarginsAsAsked(const TFraming& f, bool enlarged) {
     if (!enlarged) {
         EXPECT_NEAR(f.headTop, 40, 1);
@@ -137,7 +137,8 @@ void ExpectMarginsAsAsked(const TFraming& f, bool enlarged) {
         return;
     }
     EXPECT_GT(f.headWidth, 121);
-    EXPECT_NEAR(f.headTop, 40 + std::min(6.0, (f.headWidth - 120) / 2), 1);
+    EXPECT_NEAR(f.headTop, 40 + std::min(5.5, (f.headWidth - 120) / 2), 1);
+    EXPECT_FALSE(HeadOutOfPlace(f, kStandardSize));
 }
 
 TEST_P(CanvasPlans, LetAutoFrameSizeAndPlaceTheHeadAsAskedWithTheFrameCovered) {
@@ -169,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TRoomCase{"EndsALittleAboveTheFrameBottom", {1000, 660}, {350, 650, 100, 480}, false, 120},
                     // 272.5 / (490 + 150) · 300: the crown 3.9 lower, the head 7.7 wider
                     TRoomCase{"EndsJustBelowTheChin", {1000, 590}, {350, 650, 100, 480}, true, 127.7},
-                    // 206.5 / 400 · 300: the crown 6 lower, the rest taken by the head
-                    TRoomCase{"EndsAtTheChin", {1000, 500}, {350, 650, 100, 480}, true, 154.9},
+                    // 207 / 400 · 300: the crown 5.5 lower, the rest taken by the head
+                    TRoomCase{"EndsAtTheChin", {1000, 500}, {350, 650, 100, 480}, true, 155.3},
                     TRoomCase{"HeadSmallerThanTheTarget", {400, 500}, {170, 230, 100, 180}, false, 120}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -325,6 +326,19 @@ TEST(ReplaceBackground, PutsThePersonOnBlueWithTheHeadWhereAutoFrameWantsIt) {
             green += c.g > std::max(c.r, c.b) + 15;
         }
     EXPECT_LE(green, 12);
+}
+
+// A phone held close gives a face box wider than the head itself (up to 1.25 times on the
+// labelled selfies): still a person to put on the colour.
+TEST(ReplaceBackground, TakesACloseSelfiesFaceBoxWiderThanTheHead) {
+    const TScene s = MakeScene(1200);
+    const TFaceBox wide{250, 470, 400, 400};
+    const TReplacement r = ReplaceBackground({s.photo, wide, std::nullopt, s.head, TBackdrop::Blue}, TrueSeparation);
+    ASSERT_EQ(r.problem, TSeparationProblem::None);
+    const double k = r.room.transform.scale;
+    EXPECT_NEAR(r.measures.head.left * k, 300 * k, 1.5);
+    EXPECT_NEAR(r.measures.head.right * k, 600 * k, 1.5);
+    EXPECT_TRUE(BackgroundIsUniform(FrameOnCanvas(r.room).result));
 }
 
 TEST(ReplaceBackground, LeavesOutAPersonBehindThatTouchesTheJaw) {
