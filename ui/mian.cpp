@@ -36,7 +36,6 @@ TForm1::TForm1(QWidget* parent)
       separator_(PathOf(QCoreApplication::applicationDirPath())) {
     setObjectName("Form1");
     setWindowTitle(kApplicationTitle);
-    setWindowIcon(LoadPicture("corvantis.png"));
     setFont(WindowFont(12));
     setFixedSize(831, 518);
     setAutoFillBackground(true);

@@ -169,6 +169,8 @@ class TForm1 : public QWidget, public IUserInterface {
     TBatchLauncher* batch_ = nullptr;
     bool screensWatched_ = false;
     QMetaObject::Connection screenWatch_;  // the window's screen's available area
+    // The program's icon, read while the window is built and given to it when it is shown.
+    TPictureInBackground icon_{"corvantis.png", false};
 };
 
 }  // namespace corvantis

@@ -50,6 +50,7 @@ void TForm1::KeepOnScreen() {
 }
 
 void TForm1::showEvent(QShowEvent* event) {
+    if (windowIcon().isNull() && !icon_.Take().isNull()) setWindowIcon(icon_.Take());
     QWidget::showEvent(event);
     if (!screensWatched_ && windowHandle()) {
         screensWatched_ = true;

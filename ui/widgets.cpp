@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QThread>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -32,23 +33,14 @@ QImage ImageView(const TRgbRaster& raster) {
                   static_cast<qsizetype>(raster.RowBytes()), QImage::Format_RGB888);
 }
 
-TScaledPicture::TScaledPicture(const QString& fileName, bool oliveIsTransparent)
-    : fileName_(fileName), olive_(oliveIsTransparent), base_(LoadPicture(fileName)) {
-    if (!base_.isNull() && olive_)
-        base_.setMask(base_.createMaskFromColor(QColor(128, 128, 0), Qt::MaskInColor));
-}
+namespace {
 
-QImage TScaledPicture::Load(qreal scale) const {
-    // name@1.5x.png for name.png at 150 %.
-    const qsizetype dot = fileName_.lastIndexOf('.');
-    const QString name = fileName_.left(dot) + "@" + QString::number(scale) + "x" +
-                         (dot < 0 ? QString() : fileName_.mid(dot));
-    QImage image(QCoreApplication::applicationDirPath() + "/" + name);
-    // Another picture's file, or one of another size, is not this picture at that scale.
-    if (image.size() != QSize(qRound(base_.width() * scale), qRound(base_.height() * scale)))
-        return {};
+// A picture as it is drawn: premultiplied, the olive outside transparent.
+QImage ReadPicture(const QString& path, bool oliveIsTransparent) {
+    QImage image(path);
+    if (image.isNull()) return image;
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    if (!olive_) return image;
+    if (!oliveIsTransparent) return image;
     for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x)
@@ -57,16 +49,61 @@ QImage TScaledPicture::Load(qreal scale) const {
     return image;
 }
 
+QString BesideTheProgram(const QString& fileName) {
+    return QCoreApplication::applicationDirPath() + "/" + fileName;
+}
+
+}  // namespace
+
+TPictureInBackground::TPictureInBackground(const QString& fileName, bool oliveIsTransparent) {
+    const QString path = BesideTheProgram(fileName);
+    if (!kReadPicturesInBackground) {
+        read_ = ReadPicture(path, oliveIsTransparent);
+        return;
+    }
+    reader_.reset(QThread::create([this, path, oliveIsTransparent] { read_ = ReadPicture(path, oliveIsTransparent); }));
+    reader_->start();
+}
+
+TPictureInBackground::~TPictureInBackground() {
+    if (reader_) reader_->wait();
+}
+
+const QPixmap& TPictureInBackground::Take() const {
+    if (!taken_) {
+        if (reader_) reader_->wait();
+        picture_ = QPixmap::fromImage(std::move(read_));
+        taken_ = true;
+    }
+    return picture_;
+}
+
+TScaledPicture::TScaledPicture(const QString& fileName, bool oliveIsTransparent)
+    : fileName_(fileName), olive_(oliveIsTransparent), base_(fileName, oliveIsTransparent) {}
+
+QImage TScaledPicture::Load(qreal scale) const {
+    // name@1.5x.png for name.png at 150 %.
+    const qsizetype dot = fileName_.lastIndexOf('.');
+    const QString name = fileName_.left(dot) + "@" + QString::number(scale) + "x" +
+                         (dot < 0 ? QString() : fileName_.mid(dot));
+    QImage image = ReadPicture(BesideTheProgram(name), olive_);
+    // Another picture's file, or one of another size, is not this picture at that scale.
+    if (image.size() != QSize(qRound(Base().width() * scale), qRound(Base().height() * scale)))
+        return {};
+    return image;
+}
+
 const QPixmap& TScaledPicture::For(qreal ratio) {
-    if (ratio == 1 || base_.isNull()) return base_;
+    const QPixmap& base = Base();
+    if (ratio == 1 || base.isNull()) return base;
     if (ratio != ratio_) {
         ratio_ = ratio;
         QImage image = Load(ratio);
         if (image.isNull()) {
             // A scale drawn for none: the 200 % picture averaged down (or smoothly enlarged).
             const QImage large = Load(2);
-            if (large.isNull()) return scaled_ = base_;  // stretched, as a last resort
-            image = large.scaled(qRound(base_.width() * ratio), qRound(base_.height() * ratio),
+            if (large.isNull()) return scaled_ = base;  // stretched, as a last resort
+            image = large.scaled(qRound(base.width() * ratio), qRound(base.height() * ratio),
                                  Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
         scaled_ = QPixmap::fromImage(image);

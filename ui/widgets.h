@@ -7,7 +7,9 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSlider>
+#include <QThread>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,6 +24,33 @@ void DrawFocusLine(QPainter& painter, const QRect& rect);
 
 // The file beside the program; an empty pixmap when it is missing.
 QPixmap LoadPicture(const QString& fileName);
+
+// Whether the window's pictures are read on other threads while it builds its controls and finds
+// its fonts. Not on Windows: there the MinGW build of the window crashed under Wine with pictures
+// read on another thread (a std::thread, std::async or a QThread alike), so it reads them at once.
+#ifdef _WIN32
+inline constexpr bool kReadPicturesInBackground = false;
+#else
+inline constexpr bool kReadPicturesInBackground = true;
+#endif
+
+// A picture beside the program read on another thread from the moment it is asked for (see
+// above): Take() waits for it. Premultiplied; where olive RGB (128, 128, 0) marks the outside, the outside is
+// transparent. Null when the file is missing or unreadable.
+class TPictureInBackground {
+  public:
+    TPictureInBackground(const QString& fileName, bool oliveIsTransparent);
+    ~TPictureInBackground();
+    TPictureInBackground(const TPictureInBackground&) = delete;
+    TPictureInBackground& operator=(const TPictureInBackground&) = delete;
+    const QPixmap& Take() const;
+
+  private:
+    std::unique_ptr<QThread> reader_;  // none where the picture was read at once
+    mutable QImage read_;  // written by the reader until it ends
+    mutable QPixmap picture_;
+    mutable bool taken_ = false;
+};
 // A Qt image showing the raster's pixels (no copy: valid while the raster lives unchanged).
 QImage ImageView(const TRgbRaster& raster);
 
@@ -33,9 +62,9 @@ QImage ImageView(const TRgbRaster& raster);
 class TScaledPicture {
   public:
     TScaledPicture(const QString& fileName, bool oliveIsTransparent);
-    bool IsNull() const { return base_.isNull(); }
+    bool IsNull() const { return Base().isNull(); }
     // The size in the window's coordinates: the 100 % picture's.
-    QSize Size() const { return base_.size(); }
+    QSize Size() const { return Base().size(); }
     // What to draw at a point for a device pixel ratio: its size in the window's coordinates is
     // Size(), and it has a pixel for every pixel of the screen.
     const QPixmap& For(qreal ratio);
@@ -44,9 +73,11 @@ class TScaledPicture {
     // The picture drawn for a scale, premultiplied, or a null image when there is none.
     QImage Load(qreal scale) const;
 
+    const QPixmap& Base() const { return base_.Take(); }
+
     QString fileName_;
     bool olive_;
-    QPixmap base_;
+    TPictureInBackground base_;
     qreal ratio_ = 0;
     QPixmap scaled_;
 };

@@ -322,6 +322,9 @@ void FormTest::startState() {
     QCOMPARE(form->size(), QSize(831, 518));
     QVERIFY(form->windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(form->windowTitle(), QString("Corvantis"));
+    // The icon, read while the window was built, is the program's own once it is shown.
+    QCOMPARE(form->windowIcon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32),
+             QImage(QCoreApplication::applicationDirPath() + "/corvantis.png").convertToFormat(QImage::Format_ARGB32));
     auto* slider = Control<QSlider>("RzTrackBar1");
     QVERIFY(!slider->isEnabled());
     QCOMPARE(slider->value(), 0);
