@@ -1,6 +1,5 @@
 // Where the window's controls are and how they look: every position, size, colour and picture
 // of the window, and the order Tab goes round them.
-#include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSlider>
@@ -49,20 +48,9 @@ const QColor kSkyBlue(166, 202, 240);
 }  // namespace
 
 QFont WindowFont(int pixelSize) {
-    // 宋体 first, then those of the fallbacks that are installed: asking for a missing family
-    // costs a search of the system's font aliases each time a font is made from it (milliseconds
-    // of the window's start-up), and ends at the next family in the list anyway.
-    static const QStringList families = [] {
-        const QStringList fallbacks = {"SimSun", "NSimSun", "WenQuanYi Zen Hei", "Noto Sans CJK SC",
-                                       "Noto Sans SC", "Microsoft YaHei"};
-        const QStringList installed = QFontDatabase::families();
-        QStringList wanted = {"宋体"};
-        for (const QString& family : fallbacks)
-            if (installed.contains(family, Qt::CaseInsensitive)) wanted << family;
-        return wanted.size() > 1 ? wanted : QStringList{"宋体"} + fallbacks;
-    }();
     QFont font;
-    font.setFamilies(families);
+    font.setFamilies({"宋体", "SimSun", "NSimSun", "WenQuanYi Zen Hei", "Noto Sans CJK SC",
+                      "Noto Sans SC", "Microsoft YaHei"});
     font.setPixelSize(pixelSize);
     return font;
 }
