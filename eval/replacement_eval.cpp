@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
                 ownSaved, ownAsAsked);
     auto percent = [&](int n) { return inside ? 100.0 * n / inside : 0.0; };
     std::printf("faces found %d/%zu; saved %d/%d; of %d with the head inside the photo: result within "
-                "120±12 / 40±6 / 100±8 and saved %d (%.0f %%), separation within 8 px %d (%.0f %%)\n",
+                "120±12 / 40±6 / 100±8 and saved %d (%.1f %%), separation within 8 px %d (%.1f %%)\n",
                 accepted, rows.size(), saved, accepted, inside, resultOk, percent(resultOk), separationOk,
                 percent(separationOk));
     double peakAdded = 0, largest = 0;
