@@ -148,7 +148,7 @@ void TForm1::AfterIntake(const TIntakeOutcome& outcome) {
         return;
     }
     // What the photo will give when 自动对齐 frames it.
-    ShowNotice(Text(OpeningNotice(*session_.Face(), *session_.PlanAutoFrame(),
+    ShowNotice(Text(OpeningNotice(*session_.Face(), *session_.PlanForHints(),
                                   workspace_.FrameSize())));
     autoFrame_->setEnabled(true);
     UpdateReplaceControls();

@@ -11,6 +11,15 @@
 namespace corvantis {
 namespace {
 
+// The hints speak of the photo opened: at a zoom of a photo made from it at another scale, the
+// photo's own pixels are enlarged where the two scales together enlarge them; the zoom as the
+// hints see it is then positive, and otherwise not.
+int ZoomSeenFromPhoto(int zoom, double photoToWorking) {
+    if (photoToWorking == 1) return zoom;
+    const bool enlarged = ZoomScale(zoom) * photoToWorking > 1.0 + 1e-9;
+    return enlarged ? std::max(zoom, 1) : std::min(zoom, 0);
+}
+
 TFaceBox MapBox(const TFaceBox& box, const TPhotoToCanvas& t) {
     const TPointF a = t.Map(TPointF{double(box.x), double(box.y)});
     const TPointF b = t.Map(TPointF{double(box.x + box.width), double(box.y + box.height)});
@@ -88,6 +97,15 @@ std::optional<TFraming> TPhotoSession::PlanAutoFrame() const {
     return PlanSteps().framing;
 }
 
+std::optional<TFraming> TPhotoSession::PlanForHints() const {
+    if (!CanAutoFrame()) return std::nullopt;
+    const TAutoPlan plan = PlanSteps();
+    TFraming framing = plan.framing;
+    const double photoToWorking = plan.step != TMade::Own ? plan.scale : made_ == TMade::Own ? 1 : madeScale_;
+    framing.zoom = ZoomSeenFromPhoto(framing.zoom, photoToWorking);
+    return framing;
+}
+
 TPhotoSession::TAutoPlan TPhotoSession::PlanSteps() const {
     const TSize frame = workspace_.FrameSize();
     const TPoint origin = workspace_.FrameOrigin();
@@ -160,13 +178,7 @@ void TPhotoSession::AfterCut(TViewStep step) {
     // A result is always cut from the photo being worked on, which the intake accepted last.
     resultSource_ = {accepted_.path, accepted_.identity};
     resultBackdrop_ = replacedBackdrop_;
-    // The hints speak of the photo opened: a photo made from it at another scale is enlarged
-    // where the two scales together enlarge it.
-    int zoom = workspace_.ZoomPosition();
-    if (made_ != TMade::Own) {
-        const bool enlarged = ZoomScale(zoom) * madeScale_ > 1.0 + 1e-9;
-        zoom = enlarged ? std::max(zoom, 1) : std::min(zoom, 0);
-    }
+    const int zoom = ZoomSeenFromPhoto(workspace_.ZoomPosition(), made_ == TMade::Own ? 1 : madeScale_);
     resultHints_ = CropHints(ResultVerdict(), face_, zoom, HeadInCrop(workspace_, accepted_));
 }
 

@@ -86,6 +86,9 @@ class TPhotoSession {
     // What 自动对齐 would do now; none when it cannot. The placement before KeepSavable looks
     // at the pixels.
     std::optional<TFraming> PlanAutoFrame() const;
+    // The same plan as the hints see it: its zoom as seen from the photo opened (positive only
+    // where the photo's own pixels are enlarged), for the words said on opening.
+    std::optional<TFraming> PlanForHints() const;
     // Zooms and places the photo as planned; none (and nothing changed) when it cannot. Where the
     // slider's steps on the photo opened miss the head's size by more than 6 pixels, the working
     // photo is first reduced once by area so that the head has its size at zoom 0; where even

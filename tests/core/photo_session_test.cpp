@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "core/checks/photo_hints.h"
 #include "core/picture/area_reduction.h"
 #include "core/picture/jpeg_codec.h"
 #include "core/session/words.h"
@@ -397,6 +398,31 @@ TEST_F(PhotoSessionTest, ALargePhotoIsReducedOnceSoThatTheHeadHasItsSize) {
     // Not reduced again, and not marked as replaced.
     EXPECT_EQ(session.AutoFrame()->zoom, framing->zoom);
     EXPECT_EQ(session.Hints().replacedBackdrop, std::nullopt);
+}
+
+// A large photo before a grey wall that ends close below the chin: reduced to the head's size
+// it must be zoomed in a step to cover the frame, yet its own pixels are still shrunk to a fifth.
+// The words on opening must not call that enlarging (a blurry result to be expected).
+TEST_F(PhotoSessionTest, AReducedPhotoZoomedInIsNotCalledEnlarged) {
+    const TRgbRaster grey = DecodeJpeg(test::ReadFile(test::FixturePath("hopper.jpg")));
+    const TRgbRaster large = ResampleByArea(grey, {grey.Width() * 5, grey.Height() * 5});
+    ASSERT_TRUE(session.OpenBytes(EncodeJpeg(large, 90)).Accepted());
+    const THead head = session.Accepted().head;
+    const int rows = static_cast<int>(head.top + 1.6 * head.Width());
+    ASSERT_LT(rows, large.Height());
+    TRgbRaster cut = TRgbRaster::MakeWhite(large.Width(), rows);
+    CopyRegion(cut, {0, 0, cut.Width(), rows}, large, {0, 0, large.Width(), rows});
+    ASSERT_TRUE(session.OpenBytes(EncodeJpeg(cut, 90)).Accepted());
+    const TSize frame = session.Workspace().FrameSize();
+    const TFraming planned = *session.PlanAutoFrame();
+    ASSERT_GT(planned.zoom, 0);  // zoomed in on the reduced photo
+    auto enlarged = [&](const TFraming& f) {
+        const std::vector<THint> hints = HintsForFraming(*session.Face(), f, frame);
+        return std::find(hints.begin(), hints.end(), THint::Enlarged) != hints.end();
+    };
+    EXPECT_TRUE(enlarged(planned));  // as the plan's own zoom would have it
+    EXPECT_FALSE(enlarged(*session.PlanForHints()));
+    EXPECT_EQ(session.PlanForHints()->headWidth, planned.headWidth);
 }
 
 // The blue-wall portrait cut 20 rows above the crown: the frame cannot be covered with the head
