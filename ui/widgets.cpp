@@ -23,9 +23,6 @@ void DrawFocusLine(QPainter& painter, const QRect& rect) {
     painter.restore();
 }
 
-QPixmap LoadPicture(const QString& fileName) {
-    return QPixmap(QCoreApplication::applicationDirPath() + "/" + fileName);
-}
 
 QImage ImageView(const TRgbRaster& raster) {
     if (raster.IsEmpty()) return {};
@@ -34,6 +31,10 @@ QImage ImageView(const TRgbRaster& raster) {
 }
 
 namespace {
+
+QString BesideTheProgram(const QString& fileName) {
+    return QCoreApplication::applicationDirPath() + "/" + fileName;
+}
 
 // A picture as it is drawn: premultiplied, the olive outside transparent.
 QImage ReadPicture(const QString& path, bool oliveIsTransparent) {
@@ -49,11 +50,9 @@ QImage ReadPicture(const QString& path, bool oliveIsTransparent) {
     return image;
 }
 
-QString BesideTheProgram(const QString& fileName) {
-    return QCoreApplication::applicationDirPath() + "/" + fileName;
-}
-
 }  // namespace
+
+QPixmap LoadPicture(const QString& fileName) { return QPixmap(BesideTheProgram(fileName)); }
 
 TPictureInBackground::TPictureInBackground(const QString& fileName, bool oliveIsTransparent) {
     const QString path = BesideTheProgram(fileName);

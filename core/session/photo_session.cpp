@@ -101,8 +101,7 @@ std::optional<TFraming> TPhotoSession::PlanForHints() const {
     if (!CanAutoFrame()) return std::nullopt;
     const TAutoPlan plan = PlanSteps();
     TFraming framing = plan.framing;
-    const double photoToWorking = plan.step != TMade::Own ? plan.scale : made_ == TMade::Own ? 1 : madeScale_;
-    framing.zoom = ZoomSeenFromPhoto(framing.zoom, photoToWorking);
+    framing.zoom = ZoomSeenFromPhoto(framing.zoom, plan.step != TMade::Own ? plan.scale : madeScale_);
     return framing;
 }
 
@@ -178,7 +177,7 @@ void TPhotoSession::AfterCut(TViewStep step) {
     // A result is always cut from the photo being worked on, which the intake accepted last.
     resultSource_ = {accepted_.path, accepted_.identity};
     resultBackdrop_ = replacedBackdrop_;
-    const int zoom = ZoomSeenFromPhoto(workspace_.ZoomPosition(), made_ == TMade::Own ? 1 : madeScale_);
+    const int zoom = ZoomSeenFromPhoto(workspace_.ZoomPosition(), madeScale_);
     resultHints_ = CropHints(ResultVerdict(), face_, zoom, HeadInCrop(workspace_, accepted_));
 }
 
