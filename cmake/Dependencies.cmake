@@ -111,6 +111,11 @@ set(CORVANTIS_PERSON_MODEL_FILES ${CMAKE_BINARY_DIR}/bin/${CORVANTIS_PERSON_MODE
 
 if(CORVANTIS_BUILD_APP)
   find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+  # Qt finds its fonts through fontconfig except on Windows; the window starts fontconfig early.
+  if(NOT WIN32)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+  endif()
   # Qt's own Chinese, shipped beside the program (from Debian's qt6-translations-l10n).
   find_file(CORVANTIS_QT_TRANSLATION qtbase_zh_CN.qm
     PATHS ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS} /usr/share/qt6/translations

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libfontconfig-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs
   libopencv-objdetect-dev libopencv-imgcodecs-dev libopencv-imgproc-dev libopencv-dnn-dev opencv-data
   python3-onnx python3-flatbuffers python3-numpy

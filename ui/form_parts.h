@@ -17,7 +17,10 @@ inline std::filesystem::path PathOf(const QString& text) {
     return std::filesystem::path(text.toStdU16String());
 }
 
-// The window's typeface: 宋体 where installed, else a CJK font that has every character used.
+// The window's typeface: 宋体 where installed, else a CJK font that has every character used. It
+// asks Qt which fonts are installed, so the window asks for it once fontconfig has read them.
 QFont WindowFont(int pixelSize);
+// Only a size: a control's own size in the typeface of the window around it.
+QFont WindowFontSize(int pixelSize);
 
 }  // namespace corvantis

@@ -1,10 +1,12 @@
 // Where the window's controls are and how they look: every position, size, colour and picture
 // of the window, and the order Tab goes round them.
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QTextDocument>
 
+#include "ui/font_configuration.h"
 #include "ui/form_parts.h"
 #include "ui/mian.h"
 #include "ui/widgets.h"
@@ -48,9 +50,26 @@ const QColor kSkyBlue(166, 202, 240);
 }  // namespace
 
 QFont WindowFont(int pixelSize) {
+    // 宋体 always first; of the stand-ins only the installed ones are asked for: the first one
+    // installed is the one drawn all the same, and each missing one would cost a search of every
+    // font for its substitutes.
+    static const QStringList families = [] {
+        const QStringList standIns = {"SimSun", "NSimSun", "WenQuanYi Zen Hei", "Noto Sans CJK SC",
+                                      "Noto Sans SC", "Microsoft YaHei"};
+        const QStringList known = QFontDatabase::families();
+        QStringList installed;
+        for (const QString& family : standIns)
+            if (known.contains(family, Qt::CaseInsensitive)) installed << family;
+        return QStringList{"宋体"} + (installed.isEmpty() ? standIns : installed);
+    }();
     QFont font;
-    font.setFamilies({"宋体", "SimSun", "NSimSun", "WenQuanYi Zen Hei", "Noto Sans CJK SC",
-                      "Noto Sans SC", "Microsoft YaHei"});
+    font.setFamilies(families);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QFont WindowFontSize(int pixelSize) {
+    QFont font;
     font.setPixelSize(pixelSize);
     return font;
 }
@@ -90,6 +109,11 @@ void TForm1::BuildControls() {
     QWidget* panel2 = Panel("Panel2", panel6, {1, 74, 829, 419}, kWhiteColour);
     BuildPhotoSide(panel2);
     BuildResultSide(panel2);
+    // The window's font and the first control to lay out text come last: by now fontconfig has
+    // had the time to read its fonts.
+    AwaitFontConfiguration();
+    setFont(WindowFont(12));
+    BuildRequirementText(findChild<QWidget*>("Panel4"));
     SetTabOrder();
 }
 
@@ -162,25 +186,6 @@ void TForm1::BuildPhotoSide(QWidget* panel2) {
 void TForm1::BuildResultSide(QWidget* panel2) {
     QWidget* panel4 = Panel("Panel4", panel2, {252, 0, 577, 419}, kWhiteColour);
     Named(new TPictureLabel("usage.jpg", panel4), "Image4", {-11, 181, 347, 169});
-    RzRichEdit2 = Named(new TReadOnlyText(panel4), "RzRichEdit2", {16, 46, 297, 81});
-    RzRichEdit2->setFont(WindowFont(12));
-    RzRichEdit2->setPlainText(
-        "裁剪后合格的照片要求为：\n1、无白色边框\n2、背景色为蓝、红或白色单色\n"
-        "3、生成人像头部距离照片左、上、右距离大约为0.5cm");
-    // White, red text, framed by a thin flat line in the button-shadow colour.
-    RzRichEdit2->setFrameStyle(QFrame::Box | QFrame::Plain);
-    RzRichEdit2->setLineWidth(1);
-    QPalette text = RzRichEdit2->palette();
-    text.setColor(QPalette::Base, Qt::white);
-    text.setColor(QPalette::Text, Qt::red);
-    text.setColor(QPalette::WindowText, palette().color(QPalette::Dark));
-    RzRichEdit2->setPalette(text);
-    // The requirement lines are short enough to stand unbroken, as they were written.
-    RzRichEdit2->document()->setDocumentMargin(2);
-    RzRichEdit2->setLineWrapMode(QPlainTextEdit::NoWrap);
-    RzRichEdit2->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    RzRichEdit2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
     auto* crop = Named(new TPictureButton("button_crop.png", "裁剪", panel4), "RzBmpButton3",
                        {112, 148, 85, 33});
     crop->setToolTip("裁剪（Ctrl+Enter）");
@@ -216,7 +221,7 @@ void TForm1::BuildResultSide(QWidget* panel2) {
                                                colourName + "背景", panel4),
                              w.name, {left, 9, 32, 32});
         swatch->setToolTip("换成" + colourName + "背景（以后 Ctrl+B 也换成" + colourName + "）");
-        swatch->setFont(WindowFont(14));
+        swatch->setFont(WindowFontSize(14));
         swatch->setEnabled(false);
         swatch->SetChosen(w.backdrop == chosenBackdrop_);
         connect(swatch, &QAbstractButton::clicked, this,
@@ -231,7 +236,7 @@ void TForm1::BuildResultSide(QWidget* panel2) {
     placeholder->setObjectName("Panel5Caption");
     placeholder->setGeometry(0, 0, 200, 280);
     placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setFont(WindowFont(21));
+    placeholder->setFont(WindowFontSize(21));
     QPalette grey = placeholder->palette();
     grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
     placeholder->setPalette(grey);
@@ -244,6 +249,30 @@ void TForm1::BuildResultSide(QWidget* panel2) {
     auto* exit = Named(new TPictureButton("button_exit.png", "退出！", panel4), "RzBmpButton4",
                        {472, 341, 84, 50});
     connect(exit, &QAbstractButton::clicked, this, [this] { RzBmpButton4Click(); });
+}
+
+void TForm1::BuildRequirementText(QWidget* panel4) {
+    RzRichEdit2 = Named(new TReadOnlyText(panel4), "RzRichEdit2", {16, 46, 297, 81});
+    RzRichEdit2->setFont(WindowFont(12));
+    RzRichEdit2->setPlainText(
+        "裁剪后合格的照片要求为：\n1、无白色边框\n2、背景色为蓝、红或白色单色\n"
+        "3、生成人像头部距离照片左、上、右距离大约为0.5cm");
+    // White, red text, framed by a thin flat line in the button-shadow colour.
+    RzRichEdit2->setFrameStyle(QFrame::Box | QFrame::Plain);
+    RzRichEdit2->setLineWidth(1);
+    QPalette text = RzRichEdit2->palette();
+    text.setColor(QPalette::Base, Qt::white);
+    text.setColor(QPalette::Text, Qt::red);
+    text.setColor(QPalette::WindowText, palette().color(QPalette::Dark));
+    RzRichEdit2->setPalette(text);
+    // The requirement lines are short enough to stand unbroken, as they were written.
+    RzRichEdit2->document()->setDocumentMargin(2);
+    RzRichEdit2->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RzRichEdit2->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    RzRichEdit2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    // In its place among its neighbours, above the usage picture.
+    RzRichEdit2->stackUnder(findChild<QWidget*>("RzBmpButton3"));
 }
 
 void TForm1::SetTabOrder() {

@@ -36,7 +36,6 @@ TForm1::TForm1(QWidget* parent)
       separator_(PathOf(QCoreApplication::applicationDirPath())) {
     setObjectName("Form1");
     setWindowTitle(kApplicationTitle);
-    setFont(WindowFont(12));
     setFixedSize(831, 518);
     setAutoFillBackground(true);
     setAcceptDrops(true);

@@ -100,6 +100,7 @@ class TForm1 : public QWidget, public IUserInterface {
     void BuildControls();
     void BuildPhotoSide(QWidget* panel2);
     void BuildResultSide(QWidget* panel2);
+    void BuildRequirementText(QWidget* panel4);
     void SetTabOrder();
     void FormCreate();
     void RzBmpButton1Click();

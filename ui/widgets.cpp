@@ -194,7 +194,8 @@ void TPictureLabel::paintEvent(QPaintEvent*) {
 }
 
 TLinkLabel::TLinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    QFont underlined = font();
+    // Only the underline is its own: the rest follows the window's font, also when set later.
+    QFont underlined;
     underlined.setUnderline(true);
     setFont(underlined);
     setCursor(Qt::PointingHandCursor);
