@@ -50,17 +50,19 @@ const QColor kSkyBlue(166, 202, 240);
 }  // namespace
 
 QFont WindowFont(int pixelSize) {
-    // 宋体 always first; of the stand-ins only the installed ones are asked for: the first one
-    // installed is the one drawn all the same, and each missing one would cost a search of every
-    // font for its substitutes.
+    // 宋体 and its stand-ins, each asked for only where it is installed: the first installed one
+    // is the one drawn all the same, and each missing one cost Qt a search of every font for its
+    // substitutes, for each script in the text. 宋体 may be listed under its English name.
     static const QStringList families = [] {
-        const QStringList standIns = {"SimSun", "NSimSun", "WenQuanYi Zen Hei", "Noto Sans CJK SC",
-                                      "Noto Sans SC", "Microsoft YaHei"};
+        const QStringList wanted = {"宋体", "SimSun", "NSimSun", "WenQuanYi Zen Hei",
+                                    "Noto Sans CJK SC", "Noto Sans SC", "Microsoft YaHei"};
         const QStringList known = QFontDatabase::families();
         QStringList installed;
-        for (const QString& family : standIns)
-            if (known.contains(family, Qt::CaseInsensitive)) installed << family;
-        return QStringList{"宋体"} + (installed.isEmpty() ? standIns : installed);
+        for (const QString& family : wanted)
+            if (known.contains(family, Qt::CaseInsensitive) ||
+                (family == "宋体" && known.contains("SimSun", Qt::CaseInsensitive)))
+                installed << family;
+        return installed.isEmpty() ? wanted : installed;
     }();
     QFont font;
     font.setFamilies(families);

@@ -2,6 +2,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -311,7 +313,13 @@ void FormTest::fonts() {
     QCOMPARE(Control("RzRichEdit2")->font().pixelSize(), 12);
     QCOMPARE(Control("Panel5Caption")->font().pixelSize(), 21);
     QVERIFY(Control("Label3")->font().underline());
-    QCOMPARE(form->font().families().value(0), QString("宋体"));
+    // 宋体 first wherever it is installed; elsewhere the first installed stand-in, which is the
+    // font the window draws with.
+    const QStringList installed = QFontDatabase::families();
+    if (installed.contains("宋体") || installed.contains("SimSun", Qt::CaseInsensitive))
+        QCOMPARE(form->font().families().value(0), QString("宋体"));
+    else
+        QCOMPARE(QFontInfo(form->font()).family(), form->font().families().value(0));
     // The Shape2 outline is sky blue where it is drawn.
     const QImage outline = Control("Shape2")->grab().toImage();
     QCOMPARE(outline.pixelColor(0, 100), QColor(166, 202, 240));
