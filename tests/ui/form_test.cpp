@@ -320,6 +320,10 @@ void FormTest::fonts() {
         QCOMPARE(form->font().families().value(0), QString("宋体"));
     else
         QCOMPARE(QFontInfo(form->font()).family(), form->font().families().value(0));
+    // Controls of a size of their own, and the link, draw in the window's typeface.
+    for (const char* name : {"Panel5Caption", "SwatchBlue", "Label3", "RzRichEdit2"})
+        QCOMPARE(QFontInfo(Control(name)->font()).family(), QFontInfo(form->font()).family());
+    QCOMPARE(Control("SwatchBlue")->font().pixelSize(), 14);
     // The Shape2 outline is sky blue where it is drawn.
     const QImage outline = Control("Shape2")->grab().toImage();
     QCOMPARE(outline.pixelColor(0, 100), QColor(166, 202, 240));
