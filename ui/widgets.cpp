@@ -23,7 +23,6 @@ void DrawFocusLine(QPainter& painter, const QRect& rect) {
     painter.restore();
 }
 
-
 QImage ImageView(const TRgbRaster& raster) {
     if (raster.IsEmpty()) return {};
     return QImage(raster.Data(), raster.Width(), raster.Height(),
@@ -60,7 +59,8 @@ TPictureInBackground::TPictureInBackground(const QString& fileName, bool oliveIs
         read_ = ReadPicture(path, oliveIsTransparent);
         return;
     }
-    reader_.reset(QThread::create([this, path, oliveIsTransparent] { read_ = ReadPicture(path, oliveIsTransparent); }));
+    reader_.reset(QThread::create(
+        [this, path, oliveIsTransparent] { read_ = ReadPicture(path, oliveIsTransparent); }));
     reader_->start();
 }
 

@@ -35,8 +35,8 @@ inline constexpr bool kReadPicturesInBackground = true;
 #endif
 
 // A picture beside the program read on another thread from the moment it is asked for (see
-// above): Take() waits for it. Premultiplied; where olive RGB (128, 128, 0) marks the outside, the outside is
-// transparent. Null when the file is missing or unreadable.
+// above): Take() waits for it. Premultiplied; where olive RGB (128, 128, 0) marks the outside, the
+// outside is transparent. Null when the file is missing or unreadable.
 class TPictureInBackground {
   public:
     TPictureInBackground(const QString& fileName, bool oliveIsTransparent);

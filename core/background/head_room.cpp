@@ -20,7 +20,8 @@ constexpr int kEnlargedCanvasHeight = kEnlargedFrameTop + kFrameCrown + kFrameBe
 // How far an enlarged head's crown may sit below 40: the format asks for about 0.5 cm (40 px)
 // beside and above the head, so the room an enlarged head takes beside it is partly given back
 // above it, the three margins staying equally near 40 (crown at 40 + d, head 120 + 2d wide). d
-// stays half a pixel short of 6, the most a crown may be off before 自动对齐 says it is out of place.
+// stays half a pixel short of 6, the most a crown may be off before 自动对齐 calls it out of
+// place.
 constexpr double kMaxMarginShift = 5.5;
 
 // A line of pixels (a row or a column) along the photo's edge and the means of its stretches.

@@ -101,7 +101,8 @@ std::optional<TFraming> TPhotoSession::PlanForHints() const {
     if (!CanAutoFrame()) return std::nullopt;
     const TAutoPlan plan = PlanSteps();
     TFraming framing = plan.framing;
-    framing.zoom = ZoomSeenFromPhoto(framing.zoom, plan.step != TMade::Own ? plan.scale : madeScale_);
+    const double photoToWorking = plan.step != TMade::Own ? plan.scale : madeScale_;
+    framing.zoom = ZoomSeenFromPhoto(framing.zoom, photoToWorking);
     return framing;
 }
 

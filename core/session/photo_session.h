@@ -194,7 +194,7 @@ class TPhotoSession {
     std::optional<TReplacement> replacement_;       // the last replacement of this photo
     std::optional<TBackdrop> replacedBackdrop_;     // of the working photo
     TMade made_ = TMade::Own;
-    double madeScale_ = 1;  // the photo opened to the working photo (1 while it is worked on as opened)
+    double madeScale_ = 1;  // the photo opened to the working photo (1 while worked on as opened)
     std::optional<TPhotoToCanvas> madeTransform_;
     std::optional<TBackdrop> resultBackdrop_;       // of the photo the result was cut from
 };

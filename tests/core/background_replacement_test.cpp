@@ -167,12 +167,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TRoomCase{"PlentyOfRoom", {3000, 4000}, {880, 1120, 1000, 1300}, false, 120},
                     TRoomCase{"CrownAtTheTop", {1000, 1400}, {400, 700, 3, 380}, false, 120},
                     TRoomCase{"HeadAtTheLeftEdge", {1000, 1400}, {5, 305, 300, 700}, false, 120},
-                    TRoomCase{"EndsALittleAboveTheFrameBottom", {1000, 660}, {350, 650, 100, 480}, false, 120},
+                    TRoomCase{"EndsALittleAboveTheFrameBottom", {1000, 660},
+                              {350, 650, 100, 480}, false, 120},
                     // 272.5 / (490 + 150) · 300: the crown 3.9 lower, the head 7.7 wider
                     TRoomCase{"EndsJustBelowTheChin", {1000, 590}, {350, 650, 100, 480}, true, 127.7},
                     // 207 / 400 · 300: the crown 5.5 lower, the rest taken by the head
                     TRoomCase{"EndsAtTheChin", {1000, 500}, {350, 650, 100, 480}, true, 155.3},
-                    TRoomCase{"HeadSmallerThanTheTarget", {400, 500}, {170, 230, 100, 180}, false, 120}),
+                    TRoomCase{"HeadSmallerThanTheTarget", {400, 500}, {170, 230, 100, 180}, false,
+                              120}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExtendBeyondPhoto, GoesOnWithTheEdgeColourAndFadesToThePlainColour) {
@@ -333,7 +335,8 @@ TEST(ReplaceBackground, PutsThePersonOnBlueWithTheHeadWhereAutoFrameWantsIt) {
 TEST(ReplaceBackground, TakesACloseSelfiesFaceBoxWiderThanTheHead) {
     const TScene s = MakeScene(1200);
     const TFaceBox wide{250, 470, 400, 400};
-    const TReplacement r = ReplaceBackground({s.photo, wide, std::nullopt, s.head, TBackdrop::Blue}, TrueSeparation);
+    const TReplacement r =
+        ReplaceBackground({s.photo, wide, std::nullopt, s.head, TBackdrop::Blue}, TrueSeparation);
     ASSERT_EQ(r.problem, TSeparationProblem::None);
     const double k = r.room.transform.scale;
     EXPECT_NEAR(r.measures.head.left * k, 300 * k, 1.5);

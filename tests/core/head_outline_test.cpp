@@ -271,7 +271,8 @@ TEST(HeadOutline, RealPortraitsAreFramedAsTheirLabelsAsk) {
         // The face is found wherever the eyes are within 20 degrees of level (the cascade looks
         // for upright faces; a head tilted further is no photo for the format either).
         const double tilt = std::atan2(std::abs(label.eyes.right.y - label.eyes.left.y),
-                                       std::abs(label.eyes.right.x - label.eyes.left.x))  * 180 / std::numbers::pi;
+                                       std::abs(label.eyes.right.x - label.eyes.left.x)) *
+                            180 / std::numbers::pi;
         if (tilt < 20) {
             EXPECT_TRUE(scores.back().accepted) << label.file;
         }

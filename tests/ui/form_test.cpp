@@ -335,8 +335,9 @@ void FormTest::startState() {
     QVERIFY(form->windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(form->windowTitle(), QString("Corvantis"));
     // The icon, read while the window was built, is the program's own once it is shown.
+    const QImage icon(QCoreApplication::applicationDirPath() + "/corvantis.png");
     QCOMPARE(form->windowIcon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32),
-             QImage(QCoreApplication::applicationDirPath() + "/corvantis.png").convertToFormat(QImage::Format_ARGB32));
+             icon.convertToFormat(QImage::Format_ARGB32));
     auto* slider = Control<QSlider>("RzTrackBar1");
     QVERIFY(!slider->isEnabled());
     QCOMPARE(slider->value(), 0);
