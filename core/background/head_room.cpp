@@ -62,7 +62,9 @@ TCanvasLayout PlanCanvas(TSize photo, const THead& head) {
     double s = kTargetHeadWidth / width;
     double crownRow = kCanvasCrownRow;
     const double below = std::max(photo.height - head.top, 1.0);
-    const double reach = kFrameBelowCrown - kMaxBodyContinuation + 0.5;
+    // The photo's bottom may lie at most kMaxBodyContinuation rows above the frame's.
+    const double reach = kFrameBelowCrown - kMaxBodyContinuation;
+    double oy = 0;
     if (below * s < reach) {
         // The photo's bottom (continued) must reach the canvas's end with the crown at row
         // 54 + d, d = (s · width − 120) / 2: s · (below + width / 2) = reach + 60.
@@ -74,9 +76,27 @@ TCanvasLayout PlanCanvas(TSize photo, const THead& head) {
             s = (reach - kMaxMarginShift) / below;
         }
         crownRow = kEnlargedFrameTop + kFrameCrown + shift;
+        // The photo lies on whole rows, the row above its place or the one below, each with the
+        // scale that brings its bottom back to where the continuation may start: the row above
+        // lifts the crown (it stays within the shift), the row below lowers it and shrinks the
+        // head; the one taken leaves both nearer the format (their shares of the tolerances, 12
+        // and 6).
+        const double height = std::max(double(photo.height), 1.0);
+        auto offFormat = [&](double row, double& scale) {
+            scale = (kEnlargedCanvasHeight - kMaxBodyContinuation - row) / height;
+            const double crownOff = row + scale * head.top - kEnlargedFrameTop - kFrameCrown;
+            if (crownOff > kMaxMarginShift + 1e-9) return 1e9;
+            return std::max((scale * width - kTargetHeadWidth) / 12, crownOff / 6);
+        };
+        const double above = std::floor(crownRow - s * head.top + 1e-9);
+        double belowScale = s;
+        const bool lower = offFormat(above + 1, belowScale) < offFormat(above, s);
+        oy = lower ? above + 1 : above;
+        if (lower) s = belowScale;
+    } else {
+        oy = std::round(crownRow - s * head.top);
     }
     const double ox = std::round(kCanvasWidth / 2.0 - s * head.CentreX());
-    const double oy = std::round(crownRow - s * head.top);
     l.transform = {s, ox, oy};
     const int bodyEnd = static_cast<int>(std::floor(oy + s * photo.height + 1e-6));
     const int frameBottom = kCanvasCrownRow + kFrameBelowCrown;

@@ -138,6 +138,7 @@ void ExpectMarginsAsAsked(const TFraming& f, bool enlarged) {
     }
     EXPECT_GT(f.headWidth, 121);
     EXPECT_NEAR(f.headTop, 40 + std::min(5.5, (f.headWidth - 120) / 2), 1);
+    EXPECT_LE(f.headTop, 45.5 + 1e-6);  // whole rows never push the crown past the shift
     EXPECT_FALSE(HeadOutOfPlace(f, kStandardSize));
 }
 
@@ -146,6 +147,10 @@ TEST_P(CanvasPlans, LetAutoFrameSizeAndPlaceTheHeadAsAskedWithTheFrameCovered) {
     const TCanvasLayout l = PlanCanvas(c.photo, c.head);
     EXPECT_EQ(l.headEnlarged, c.enlarged);
     EXPECT_LE(l.bodyContinuedRows, kMaxBodyContinuation);
+    // An enlarged head is no larger than it must be: the body is continued as far as it may.
+    if (c.enlarged) {
+        EXPECT_EQ(l.bodyContinuedRows, kMaxBodyContinuation);
+    }
     EXPECT_EQ(l.photoInCanvas.bottom + l.bodyContinuedRows, l.canvas.height);
     const THead head = l.transform.Map(c.head);
     const TFraming f = FrameHead(l.canvas, head, FrameOrigin(kViewportSize, kStandardSize), kStandardSize);
@@ -169,10 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
                     TRoomCase{"HeadAtTheLeftEdge", {1000, 1400}, {5, 305, 300, 700}, false, 120},
                     TRoomCase{"EndsALittleAboveTheFrameBottom", {1000, 660},
                               {350, 650, 100, 480}, false, 120},
-                    // 272.5 / (490 + 150) · 300: the crown 3.9 lower, the head 7.7 wider
-                    TRoomCase{"EndsJustBelowTheChin", {1000, 590}, {350, 650, 100, 480}, true, 127.7},
-                    // 207 / 400 · 300: the crown 5.5 lower, the rest taken by the head
-                    TRoomCase{"EndsAtTheChin", {1000, 500}, {350, 650, 100, 480}, true, 155.3},
+                    // 272 / (490 + 150) · 300: the crown 3.8 lower, the head 7.5 wider
+                    TRoomCase{"EndsJustBelowTheChin", {1000, 590}, {350, 650, 100, 480}, true, 127.5},
+                    // 206.5 / 400 · 300: the crown 5.5 lower, the rest taken by the head
+                    TRoomCase{"EndsAtTheChin", {1000, 500}, {350, 650, 100, 480}, true, 154.9},
+                    // a phone photo whose top falls past the middle of a row: the row below would
+                    // push the crown past the shift (45.98)
+                    TRoomCase{"EndsAtTheChinTopBetweenRows", {3024, 1526}, {1100, 1900, 356, 1350},
+                              true, 141.55},
                     TRoomCase{"HeadSmallerThanTheTarget", {400, 500}, {170, 230, 100, 180}, false,
                               120}),
     [](const auto& info) { return std::string(info.param.name); });
