@@ -153,15 +153,28 @@ THeadInMask MeasureHeadInMask(const TMask& person, const TBoxF& face, double eye
     m.touchesTop = top == 0;
     const int noseRow = std::clamp(static_cast<int>(eyeRow + 0.25 * face.height), 0, h - 1);
     m.noseRow = noseRow;
+    // The sides: the run through the face's middle in each row from the crown down to the nose,
+    // as wide as it stays over kSideRows of the face's height in a row, so that a strand standing
+    // out for a row or two is not taken for the side of the head.
     const int x = std::clamp(static_cast<int>(cx), 0, w - 1);
-    int left = x, right = x;
+    std::vector<int> lefts, rights;
     for (int y = top; y <= noseRow; ++y) {
-        if (person.At(x, y) < 128) continue;
         int l = x, r = x;
-        while (l > 0 && person.At(l - 1, y) >= 128) --l;
-        while (r + 1 < w && person.At(r + 1, y) >= 128) ++r;
-        left = std::min(left, l);
-        right = std::max(right, r);
+        if (person.At(x, y) >= 128) {
+            while (l > 0 && person.At(l - 1, y) >= 128) --l;
+            while (r + 1 < w && person.At(r + 1, y) >= 128) ++r;
+        }
+        lefts.push_back(l);
+        rights.push_back(r);
+    }
+    const std::size_t rows = std::clamp<std::size_t>(static_cast<std::size_t>(kSideRows * face.height), 1,
+                                                     std::max<std::size_t>(lefts.size(), 1));
+    int left = x, right = x;
+    for (std::size_t i = 0; i + rows <= lefts.size(); ++i) {
+        left = std::min(left, *std::max_element(lefts.begin() + std::ptrdiff_t(i),
+                                                lefts.begin() + std::ptrdiff_t(i + rows)));
+        right = std::max(right, *std::min_element(rights.begin() + std::ptrdiff_t(i),
+                                                  rights.begin() + std::ptrdiff_t(i + rows)));
     }
     m.left = left;
     m.right = right + 1;

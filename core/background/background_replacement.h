@@ -53,7 +53,9 @@ std::optional<TMask> PersonAtFace(const TMask& mask, const TBoxF& face, double s
 
 // The head measured in a cleaned mask (mask pixels); eyeRow is the pupils' row (or an estimate).
 // The crown is the highest point of the unbroken runs up from the face's top over its middle;
-// left and right the widest run through the face's middle from there down to the nose.
+// left and right the widest run through the face's middle from there down to the nose that holds
+// over kSideRows of the face's height in a row (a strand standing out is not the head's side).
+inline constexpr double kSideRows = 0.05;
 struct THeadInMask {
     double left = 0, right = 0, top = 0;
     double personPixels = 0;

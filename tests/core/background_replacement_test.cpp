@@ -469,18 +469,21 @@ TEST(PersonAtFace, KeepsTheFacesRegionWithItsHolesAndDropsTheRest) {
     EXPECT_FALSE(PersonAtFace(TMask(40, 40, 0), {14, 14, 12, 12}, 26));
 }
 
-TEST(MeasureHeadInMask, TakesTheCrownAndTheWidestRowDownToTheNose) {
-    TMask m(60, 80, 0);
-    for (int y = 10; y < 80; ++y)
-        for (int x = 20; x < 40; ++x) m.At(x, y) = 255;   // the head, crown at 10
-    for (int x = 15; x < 45; ++x) m.At(x, 30) = 255;      // ears at row 30
-    for (int y = 60; y < 80; ++y)
-        for (int x = 0; x < 60; ++x) m.At(x, y) = 255;    // shoulders, below the nose
-    const TBoxF face{22, 18, 16, 20};
-    const THeadInMask h = MeasureHeadInMask(m, face, 26);
-    EXPECT_EQ(h.top, 10);
-    EXPECT_EQ(h.left, 15);
-    EXPECT_EQ(h.right, 45);
+TEST(MeasureHeadInMask, TakesTheCrownAndTheWidestSidesDownToTheNoseLeavingStrandsOut) {
+    TMask m(120, 160, 0);
+    for (int y = 20; y < 160; ++y)
+        for (int x = 40; x < 80; ++x) m.At(x, y) = 255;  // the head, crown at 20
+    for (int y = 55; y < 65; ++y)
+        for (int x = 30; x < 90; ++x) m.At(x, y) = 255;  // ears, rows 55-64
+    for (int y = 30; y < 32; ++y)
+        for (int x = 10; x < 40; ++x) m.At(x, y) = 255;  // a strand standing out for two rows
+    for (int y = 120; y < 160; ++y)
+        for (int x = 0; x < 120; ++x) m.At(x, y) = 255;  // shoulders, below the nose
+    const TBoxF face{44, 36, 32, 60};                     // the sides held over 3 rows
+    const THeadInMask h = MeasureHeadInMask(m, face, 52);
+    EXPECT_EQ(h.top, 20);
+    EXPECT_EQ(h.left, 30);
+    EXPECT_EQ(h.right, 90);
     EXPECT_FALSE(h.touchesTop);
 }
 
