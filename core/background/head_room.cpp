@@ -89,10 +89,12 @@ TCanvasLayout PlanCanvas(TSize photo, const THead& head) {
             return std::max((scale * width - kTargetHeadWidth) / 12, crownOff / 6);
         };
         const double above = std::floor(crownRow - s * head.top + 1e-9);
-        double belowScale = s;
-        const bool lower = offFormat(above + 1, belowScale) < offFormat(above, s);
+        double aboveScale = s, belowScale = s;
+        const double offAbove = offFormat(above, aboveScale);
+        const double offBelow = offFormat(above + 1, belowScale);
+        const bool lower = offBelow < offAbove;
         oy = lower ? above + 1 : above;
-        if (lower) s = belowScale;
+        s = lower ? belowScale : aboveScale;
     } else {
         oy = std::round(crownRow - s * head.top);
     }
