@@ -4,8 +4,12 @@
     python3 bench/ratios.py [BUILD_DIR]      (default: build/bench)
 """
 import json
+import os
+import random
+import statistics
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 build = Path(sys.argv[1] if len(sys.argv) > 1 else "build/bench") / "bin"
@@ -62,8 +66,20 @@ rows.append(("person separation (one core) 12 MP / intake of the same photo",
              name("BM_PersonSeparation", 1, 1, suffix="/real_time") / name("BM_Intake", suffix="/iterations:3/real_time"), "<= 1"))
 rows.append(("photo hints 12 MP / intake of the same photo",
              m["BM_PhotoHints/real_time"] / name("BM_Intake", suffix="/iterations:3/real_time"), "<= 0.20"))
-rows.append(("start-up process: main window / empty window",
-             name("BM_ProcessStartup", 0, suffix="/real_time") / name("BM_ProcessStartup", 1, suffix="/real_time"), "<= 1.2"))
+# Start-up: the three programs started in turn, in a new random order each round, so that the
+# machine's drift falls on all alike; medians of the whole processes' times.
+startup = {p: [] for p in ("corvantis_startup_probe", "corvantis_empty_window", "corvantis_texts_window")}
+startup_env = dict(os.environ)
+startup_env.setdefault("QT_QPA_PLATFORM", "offscreen")
+for _ in range(60):
+    for program in random.sample(list(startup), len(startup)):
+        begin = time.perf_counter()
+        subprocess.run([str(build / program)], check=True, env=startup_env, capture_output=True)
+        startup[program].append(time.perf_counter() - begin)
+main_window, empty_window, texts_window = (statistics.median(startup[p]) for p in startup)
+rows.append(("start-up process: main window / empty window", main_window / empty_window, "<= 1.2"))
+rows.append(("start-up process: a window of only such texts / empty window", texts_window / empty_window, "(no target)"))
+rows.append(("start-up process: main window / a window of only its texts", main_window / texts_window, "<= 1.1"))
 rows.append(("start-up in process: main window / empty window", m["BM_StartupForm"] / m["BM_StartupEmptyWindow"], "(no target)"))
 
 for label, ratio, target in rows:

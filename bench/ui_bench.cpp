@@ -131,13 +131,14 @@ BENCHMARK(BM_DragStepWithRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)
 // Start-up as the user meets it: a fresh process from its start until the window is shown.
 void BM_ProcessStartup(benchmark::State& state) {
     const QString folder = QCoreApplication::applicationDirPath();
-    const std::string command =
-        (folder + (state.range(0) == 0 ? "/corvantis_startup_probe" : "/corvantis_empty_window"))
-            .toStdString();
+    // 0: the main window; 1: the empty window; 2: a window with only texts like the main window's.
+    const char* const programs[] = {"/corvantis_startup_probe", "/corvantis_empty_window",
+                                    "/corvantis_texts_window"};
+    const std::string command = (folder + programs[state.range(0)]).toStdString();
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) state.SkipWithError("start-up failed");
 }
-BENCHMARK(BM_ProcessStartup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessStartup)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StartupForm(benchmark::State& state) {
     for (auto _ : state) {
