@@ -4,6 +4,7 @@
 // person composited onto the plain colour on a canvas that 自动对齐 frames as asked.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -64,8 +65,23 @@ struct THeadInMask {
 };
 THeadInMask MeasureHeadInMask(const TMask& person, const TBoxF& face, double eyeRow);
 
+// What the replacement found of its own work, for the verdict on its result: each is a thing a
+// person should look at, or a reason to ask for another photo.
+struct TReplacementFindings {
+    bool secondPersonRemoved = false;  // another person's region was cut away from the main one
+    bool secondPersonKept = false;     // another person stays joined to the main one
+    bool objectKept = false;           // something not the person stays joined to them
+    bool crownCut = false;             // the photo's top cuts the head
+    bool headCutLeft = false;          // the photo's left edge cuts the head
+    bool headCutRight = false;         // or its right edge
+    bool edgeUncertain = false;        // the edge's alpha is uncertain over a long stretch
+    // Whether the clothes along the shoulders are near each colour (indexed by TBackdrop).
+    std::array<bool, 3> clothesNear{};
+};
+
 // What the replacement made.
 struct TReplacement {
+    TReplacementFindings findings;
     TSeparationProblem problem = TSeparationProblem::None;
     THeadRoom room;         // the canvas (empty on a problem)
     TMaskMeasures measures; // of the separation

@@ -165,7 +165,10 @@ std::vector<THint> AllHints() {
     return {THint::SeveralFaces, THint::WallColour,  THint::CrownNearTop, THint::HeadTooWide,
             THint::HeadTooNarrow, THint::FrameNotCovered, THint::NearEdge, THint::Enlarged,
             THint::Blurred,      THint::Tilted,      THint::TooDark,      THint::TooBright,
-            THint::UnevenLight};
+            THint::UnevenLight,  THint::NoPerson,    THint::NoEyes,       THint::CrownCut,
+            THint::HeadCutLeft,  THint::HeadCutRight, THint::SecondPersonKept,
+            THint::SecondPersonRemoved, THint::ObjectKept, THint::RowsInvented,
+            THint::EdgeUncertain, THint::ClothesNearColour, THint::WallNotPlain};
 }
 
 }  // namespace corvantis

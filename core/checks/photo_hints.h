@@ -55,6 +55,20 @@ enum class THint {
     TooDark,
     TooBright,
     Blurred,
+    // What the program measures of its own work and of the photo beyond the face (background
+    // replacement, the person separation, the eyes):
+    NoPerson,           // no person at the face: a drawing, a landscape, a photo of cards
+    NoEyes,             // a face found without its eyes: dark glasses, hair or a hand over them
+    CrownCut,           // the photo's top cuts the head: the crown is missing
+    HeadCutLeft,        // the photo's left edge cuts the head (hair or face)
+    HeadCutRight,       // or its right edge
+    SecondPersonKept,   // another person beside the main one could not be taken away
+    SecondPersonRemoved,// another person was taken away: a look at the shoulder they touched
+    ObjectKept,         // something joined to the person was kept (a sign, a booth, lettering)
+    RowsInvented,       // rows below a short photo were made up to continue the body
+    EdgeUncertain,      // the person's edge is uncertain over a long stretch (hair on a like wall)
+    ClothesNearColour,  // the clothes along the shoulders are near the background's colour
+    WallNotPlain,       // the photo's own wall is not one colour: patterns, lettering, objects
 };
 
 // Thresholds, calibrated on the fixtures and their variants (see tests/core/photo_hints_test.cpp).

@@ -180,6 +180,14 @@ void TPhotoSession::AfterCut(TViewStep step) {
     resultBackdrop_ = replacedBackdrop_;
     const int zoom = ZoomSeenFromPhoto(workspace_.ZoomPosition(), madeScale_);
     resultHints_ = CropHints(ResultVerdict(), face_, zoom, HeadInCrop(workspace_, accepted_));
+    if (made_ == TMade::Replaced && replacement_ && replacedBackdrop_) {
+        for (const THint h : ReplacementHints(*replacement_, *replacedBackdrop_))
+            if (std::find(resultHints_.begin(), resultHints_.end(), h) == resultHints_.end())
+                resultHints_.push_back(h);
+    }
+    if (face_ && !accepted_.eyes &&
+        std::find(resultHints_.begin(), resultHints_.end(), THint::NoEyes) == resultHints_.end())
+        resultHints_.push_back(THint::NoEyes);
 }
 
 TSaveReport TPhotoSession::SaveTo(
@@ -193,10 +201,29 @@ TSaveReport TPhotoSession::SaveTo(
     return WriteResult(*workspace_.Result(), path, addCode, links);
 }
 
+std::vector<THint> ReplacementHints(const TReplacement& replacement, TBackdrop backdrop) {
+    const TReplacementFindings& f = replacement.findings;
+    std::vector<THint> hints;
+    // The photo's edge through the head and another person kept ask for another photo.
+    if (f.crownCut || replacement.measures.crownAtPhotoTop) hints.push_back(THint::CrownCut);
+    if (f.headCutLeft) hints.push_back(THint::HeadCutLeft);
+    if (f.headCutRight) hints.push_back(THint::HeadCutRight);
+    if (f.secondPersonKept) hints.push_back(THint::SecondPersonKept);
+    // What the replacement made up or took away, for a look.
+    if (f.secondPersonRemoved) hints.push_back(THint::SecondPersonRemoved);
+    if (f.objectKept) hints.push_back(THint::ObjectKept);
+    if (replacement.room.bodyContinuedRows > 0) hints.push_back(THint::RowsInvented);
+    if (f.clothesNear[static_cast<std::size_t>(backdrop)]) hints.push_back(THint::ClothesNearColour);
+    if (f.edgeUncertain) hints.push_back(THint::EdgeUncertain);
+    return hints;
+}
+
 TPhotoHints TPhotoSession::Hints() const {
     const bool result = workspace_.Result().has_value();
-    return {framingWarnings_, result ? resultHints_ : std::vector<THint>{},
-            face_.value_or(TFaceMeasures{}), result ? resultBackdrop_ : std::nullopt};
+    TPhotoHints hints{framingWarnings_, result ? resultHints_ : std::vector<THint>{},
+                      face_.value_or(TFaceMeasures{}), result ? resultBackdrop_ : std::nullopt, {}};
+    hints.verdict = JudgeResult(hints.framing, hints.result);
+    return hints;
 }
 
 const TRgbRaster& TPhotoSession::OriginalPhoto() const {

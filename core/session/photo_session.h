@@ -21,6 +21,7 @@
 #include "core/framing/workspace.h"
 #include "core/session/export.h"
 #include "core/session/intake.h"
+#include "core/session/photo_verdict.h"
 #include "core/session/user_interface.h"
 
 namespace corvantis {
@@ -34,7 +35,14 @@ struct TPhotoHints {
     // The result was cut from a photo whose background was replaced with this colour (a person
     // must look at its edges before it is sent); none for a result from the photo's own pixels.
     std::optional<TBackdrop> replacedBackdrop;
+    // The tier these hints and warnings call for, and what sets it.
+    TVerdict verdict;
 };
+
+// The hints a replacement's findings call for on a canvas of this colour: another person kept or
+// taken away, an object kept, rows made up below the photo, the head cut by the photo's edge, an
+// uncertain edge, clothes near the colour.
+std::vector<THint> ReplacementHints(const TReplacement& replacement, TBackdrop backdrop);
 
 // What 换背景 did.
 enum class TReplaceResult {

@@ -36,6 +36,13 @@ std::string WithDetail(std::string text, const std::string& detail) {
 
 constexpr const char* kCannotSave = "，不能保存";
 
+// A wall that is not one colour, for the window's user (who can replace it) and the report's
+// reader (who can choose a colour for the batch).
+constexpr const char* kWindowNotPlainWall =
+    "背景不是单色（有图案、文字或物体），审核可能不通过，请按换背景（Ctrl+B）换成蓝、红或白色背景";
+constexpr const char* kReportNotPlainWall =
+    "背景不是单色（有图案、文字或物体），审核可能不通过，请在批量处理中选择背景颜色后重新处理";
+
 // What the report's reader can do about a background the save refuses, whatever is wrong with it.
 constexpr const char* kReportWallAdvice =
     "请换一张在蓝、红或白色单色墙前（或头后挂白纸）拍的照片，或用 --background 换背景";
@@ -183,6 +190,23 @@ std::string HintText(THint hint, const TFaceMeasures& face, TAudience audience) 
             case THint::TooDark: return "脸部太暗，最好换一张光线充足的照片";
             case THint::TooBright: return "脸部太亮，曝光过度，最好换一张曝光正常的照片";
             case THint::Blurred: return "照片不够清晰，最好换一张更清晰的照片";
+            case THint::NoPerson: return "照片中没有人像，请换一张本人的正面免冠照片";
+            case THint::NoEyes:
+                return "看不到眼睛（可能戴了墨镜或头发、手遮住了眼睛），请换一张露出双眼的照片";
+            case THint::CrownCut:
+                return "头顶被照片上边切掉，请换一张头顶上方留有背景的照片";
+            case THint::HeadCutLeft:
+                return "头部被照片左边切掉，请换一张头部两侧都留有背景的照片";
+            case THint::HeadCutRight:
+                return "头部被照片右边切掉，请换一张头部两侧都留有背景的照片";
+            case THint::SecondPersonKept:
+                return "照片中还有另一个人，未能去掉，请换一张只有本人的照片";
+            case THint::SecondPersonRemoved: return "已去掉照片中的另一个人，请看一眼肩膀旁边";
+            case THint::ObjectKept: return "人像旁边留有其他物体（牌子、文字等），请看一眼";
+            case THint::RowsInvented: return "照片下部太短，衣服下部是补出来的，请看一眼";
+            case THint::EdgeUncertain: return "头发与原背景颜色相近，请看一眼头发边缘";
+            case THint::ClothesNearColour: return "衣服颜色与背景颜色相近，请看一眼肩膀";
+            case THint::WallNotPlain: return kReportNotPlainWall;
         }
         return "";
     }
@@ -201,6 +225,18 @@ std::string HintText(THint hint, const TFaceMeasures& face, TAudience audience) 
         case THint::TooDark: return "脸部太暗，最好换一张光线充足的照片";
         case THint::TooBright: return "脸部太亮，曝光过度";
         case THint::Blurred: return "照片不够清晰";
+        case THint::NoPerson: return "照片中没有人像，请换一张本人的正面免冠照片";
+        case THint::NoEyes: return "看不到眼睛（可能戴了墨镜或被遮住），请换一张露出双眼的照片";
+        case THint::CrownCut: return "头顶被照片上边切掉，请换一张头顶上方留有背景的照片";
+        case THint::HeadCutLeft: return "头部被照片左边切掉，请换一张头部两侧都留有背景的照片";
+        case THint::HeadCutRight: return "头部被照片右边切掉，请换一张头部两侧都留有背景的照片";
+        case THint::SecondPersonKept: return "照片中还有另一个人，未能去掉，请换一张只有本人的照片";
+        case THint::SecondPersonRemoved: return "已去掉照片中的另一个人，请看一眼肩膀旁边";
+        case THint::ObjectKept: return "人像旁边留有其他物体（牌子、文字等），请看一眼";
+        case THint::RowsInvented: return "照片下部太短，衣服下部是补出来的，请看一眼";
+        case THint::EdgeUncertain: return "头发与原背景颜色相近，请看一眼头发边缘";
+        case THint::ClothesNearColour: return "衣服颜色与背景颜色相近，请看一眼肩膀";
+        case THint::WallNotPlain: return kWindowNotPlainWall;
     }
     return "";
 }
@@ -473,6 +509,30 @@ std::string ReplaceNotice(const TReplaceOutcome& outcome) {
         case TReplaceResult::Implausible: return SeparationProblemText(outcome.problem);
     }
     return "";
+}
+
+std::string TierName(TTier tier) {
+    switch (tier) {
+        case TTier::Ready: return "可以上传";
+        case TTier::Look: return "请看一眼";
+        case TTier::NewPhoto: return "需要新照片";
+    }
+    return "";
+}
+
+std::string VerdictText(const TVerdict& verdict, const TFaceMeasures& face, TAudience audience,
+                        std::optional<TBackdrop> apart) {
+    std::string text = TierName(verdict.tier);
+    std::vector<std::string> said;
+    for (const THint h : verdict.findings) {
+        if (h == THint::ClothesNearColour && apart)
+            said.push_back("衣服颜色与背景颜色相近，换成" + BackdropName(*apart) + "背景更好");
+        else
+            said.push_back(HintText(h, face, audience));
+    }
+    for (const TFramingWarning w : verdict.warnings) said.push_back(FramingWarningText(w, audience));
+    for (std::size_t i = 0; i < said.size(); ++i) text += (i == 0 ? "：" : "；") + said[i];
+    return text;
 }
 
 }  // namespace corvantis

@@ -14,6 +14,7 @@
 #include "core/session/export.h"
 #include "core/session/intake.h"
 #include "core/session/photo_session.h"
+#include "core/session/photo_verdict.h"
 #include "core/session/user_interface.h"
 
 namespace corvantis {
@@ -143,6 +144,15 @@ TReportHints ReportHints(const std::vector<TFramingWarning>& framing,
 std::string IntakeReason(const TIntakeOutcome& outcome, const std::string& detail = {});
 // Why the save refused a result: its message, with what the checks found in brackets.
 std::string SaveRefusalReason(TSaveCheck check, const TFrameVerdict& verdict, TSize size);
+
+// --- The verdict ------------------------------------------------------------------------------
+
+// The tier in words: 可以上传, 请看一眼, 需要新照片.
+std::string TierName(TTier tier);
+// The verdict for its reader: the tier, then the one or two things that set it ("请看一眼：……"),
+// the clothes' hint naming the colour that keeps them apart (apart, where one does).
+std::string VerdictText(const TVerdict& verdict, const TFaceMeasures& face, TAudience audience,
+                        std::optional<TBackdrop> apart = std::nullopt);
 
 // --- 换背景 ----------------------------------------------------------------------------------
 

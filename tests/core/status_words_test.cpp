@@ -1,5 +1,6 @@
 #include "core/session/words.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "core/session/auto_framing.h"
@@ -202,8 +203,14 @@ TEST(ReportWords, NothingAsksTheReaderToMoveOrZoomThePhoto) {
         for (const char* move : {"请把照片", "往下移", "缩小一些", "放大一些", "微调"})
             EXPECT_EQ(text.find(move), std::string::npos) << move;
     }
+    // What the replacement made up or took away asks for a look, and a wall that is not plain for
+    // a colour; every other hint names the photo to take instead.
+    const std::vector<THint> forALook = {THint::NearEdge,      THint::SecondPersonRemoved,
+                                         THint::ObjectKept,    THint::RowsInvented,
+                                         THint::EdgeUncertain, THint::ClothesNearColour,
+                                         THint::WallNotPlain};
     for (const THint h : AllHints()) {
-        if (h == THint::NearEdge) continue;  // only ever a note
+        if (std::find(forALook.begin(), forALook.end(), h) != forALook.end()) continue;
         const std::string text = HintText(h, face, TAudience::Report);
         EXPECT_NE(text.find("换一张"), std::string::npos) << text;
     }
