@@ -69,6 +69,8 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
     outcome.hints = std::move(words.flags);
     outcome.notes = std::move(words.notes);
     outcome.replacedBackdrop = hints.replacedBackdrop;
+    outcome.verdict = hints.verdict;
+    outcome.face = hints.face;
     if (replaced) outcome.hints.insert(outcome.hints.begin(), ReplaceNotice(*replaced));
     if (options.keepResult) outcome.result = *session.Workspace().Result();
     std::vector<std::uint8_t> resultThumbnail = ThumbnailJpeg(*session.Workspace().Result());

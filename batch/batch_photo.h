@@ -59,6 +59,10 @@ struct TPhotoOutcome {
     std::vector<std::uint8_t> thumbnail;
     std::optional<TRgbRaster> result;     // the crop, when asked to keep it
     std::optional<TBackdrop> replacedBackdrop;  // the result was cut from the photo on this colour
+    // The verdict on the result (its tier and what sets it), for a photo that was cut; a photo
+    // refused by the intake or the save needs a new photo.
+    TVerdict verdict;
+    TFaceMeasures face;  // what the verdict's words speak of
 };
 
 // Why a file the intake could not read was not read, when more can be said than the intake's
