@@ -185,7 +185,7 @@ void TPhotoSession::AfterCut(TViewStep step) {
             if (std::find(resultHints_.begin(), resultHints_.end(), h) == resultHints_.end())
                 resultHints_.push_back(h);
     }
-    if (face_ && !accepted_.eyes &&
+    if (face_ && face_->darkGlasses &&
         std::find(resultHints_.begin(), resultHints_.end(), THint::NoEyes) == resultHints_.end())
         resultHints_.push_back(THint::NoEyes);
 }

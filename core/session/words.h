@@ -154,6 +154,12 @@ std::string TierName(TTier tier);
 std::string VerdictText(const TVerdict& verdict, const TFaceMeasures& face, TAudience audience,
                         std::optional<TBackdrop> apart = std::nullopt);
 
+// After a crop: what the checks say of it and, where the save takes it, the verdict on it
+// ("背景：蓝色，可以裁剪保存；请看一眼：……"); where the save refuses it, CropNotice. In the window a
+// head the user can still move or zoom into place is for a look, not for another photo; only the
+// most important finding is named.
+std::string ResultNotice(const TFrameVerdict& verdict, TSize size, const TPhotoHints& hints);
+
 // --- 换背景 ----------------------------------------------------------------------------------
 
 // The colour in words: 蓝色, 红色, 白色.
