@@ -61,6 +61,15 @@ struct TReplaceOutcome {
     std::optional<TFraming> framing;  // the 自动对齐 made on the replaced photo
 };
 
+// What differs between one save and another.
+struct TSaveRequest {
+    std::filesystem::path path;  // the file to write; empty: the one choosePath answers
+    std::function<std::optional<std::filesystem::path>()> choosePath;
+    std::function<bool()> mayReplaceOriginal;  // asked before an original is replaced
+    std::function<bool(const std::filesystem::path&)> addCode;  // appends the code to the file
+    TLinkHandling links = TLinkHandling::Follow;  // a link is followed, or replaced itself
+};
+
 class TPhotoSession {
   public:
     // The detectors are the caller's (one pair per thread), used by every photo opened; so is the
@@ -120,13 +129,12 @@ class TPhotoSession {
     TFrameVerdict FrameVerdictNow() const { return JudgeFrameNow(workspace_); }
 
     // --- save ---
-    // Saves the result at path as it is named (see NormaliseSaveName for a name from a person):
-    // a result the checks refuse is discarded and its refusal given; else WriteResult, with
-    // addCode appending the code; a path that is a link is followed unless links says to replace
-    // the link itself.
-    TSaveReport SaveTo(const std::filesystem::path& path,
-                       const std::function<bool(const std::filesystem::path&)>& addCode,
-                       TLinkHandling links = TLinkHandling::Follow);
+    // The one save, the window's and the batch's: a result the checks refuse is discarded and
+    // its refusal given (before anything is asked); else the file is the request's path as it is
+    // named, or the one its choosePath answers (NormaliseSaveName'd; no answer: Cancelled); one
+    // of the Originals() is replaced only where mayReplaceOriginal says yes (without it, never:
+    // Cancelled); then WriteResult, with addCode appending the code.
+    TSaveReport SaveTo(const TSaveRequest& request);
 
     // --- hints ---
     // The hints for the result; the framing's warnings alone before a crop.
@@ -207,8 +215,9 @@ class TPhotoSession {
     std::optional<TBackdrop> resultBackdrop_;       // of the photo the result was cut from
 };
 
-// The save with a person at the screen, as the window's 另存为 makes it: the refusal shown, else
-// the save dialog, the question before replacing an original, then the save and its message.
+// The save with a person at the screen, as the window's 另存为 makes it: SaveTo with the save
+// dialog and the question before replacing an original, and its message shown (the refusal, the
+// missing code, or the file written).
 TSaveReport SaveWithDialogs(IUserInterface& ui, TPhotoSession& session,
                             const std::function<bool(const std::filesystem::path&)>& addCode);
 

@@ -180,7 +180,10 @@ TEST_F(PhotoSessionTest, ARefusedSaveWritesNothingAndDropsTheResult) {
     ASSERT_EQ(session.Crop(), TViewStep::Done);
     const fs::path target = TempPath("refused.jpg");
     int codes = 0;
-    const TSaveReport saved = session.SaveTo(target, [&](const fs::path&) { return ++codes > 0; });
+    TSaveRequest request;
+    request.path = target;
+    request.addCode = [&](const fs::path&) { return ++codes > 0; };
+    const TSaveReport saved = session.SaveTo(request);
     EXPECT_EQ(saved.result, TSaveResult::BadBackground);
     EXPECT_FALSE(fs::exists(target));
     EXPECT_EQ(codes, 0);
