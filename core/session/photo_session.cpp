@@ -307,13 +307,6 @@ TReplaceOutcome TPhotoSession::ReplaceBackground(TBackdrop backdrop) {
     return outcome;
 }
 
-void TPhotoSession::AdoptWorkingPhoto(TRgbRaster photo, std::optional<TFaceMeasures> measures) {
-    if (!CanAutoFrame()) throw std::invalid_argument("no working photo with a face to replace");
-    workspace_.SwapWorkingPhoto(std::move(photo));
-    face_ = measures ? *measures
-                     : MeasurePhoto(*workspace_.WorkingPhoto(), accepted_.faces, accepted_.eyes);
-}
-
 TSaveReport SaveWithDialogs(IUserInterface& ui, TPhotoSession& session,
                             const std::function<bool(const std::filesystem::path&)>& addCode) {
     TSaveRequest request;

@@ -158,15 +158,6 @@ class TPhotoSession {
     // Separates with this instead of the person separator (tests; an empty one restores it).
     void SetAreaSeparator(TAreaSeparator separator) { areaSeparator_ = std::move(separator); }
 
-    // --- a new working photo ---
-    // Takes photo, made from the working photo and of its size (its background replaced, say), as
-    // the photo to work on, with the zoom, the box, the faces and the head where they are;
-    // measures are its face's measures, measured anew from its pixels when none are given. The
-    // result cut before stays until the next crop. A later step ReplaceBackground(colour) will
-    // build the replacement (core/background/) and hand it here. Throws std::invalid_argument
-    // without a working photo with a face, or for a photo of another size.
-    void AdoptWorkingPhoto(TRgbRaster photo, std::optional<TFaceMeasures> measures = std::nullopt);
-
   private:
     // The photo as the intake gave it, with what it learnt of it, kept while the working photo is
     // another one made from it.

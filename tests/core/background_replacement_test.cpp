@@ -229,7 +229,8 @@ TEST(ExtendPlainWall, GivesATightBluePhotoRoomThatPassesTheChecks) {
     workspace.PlacePhoto(room.canvas);
     TAcceptedPhoto accepted;
     accepted.head = room.head;
-    const TFraming f = AutoFrame(workspace, accepted);
+    const TFraming f = PlanAutoFrame(workspace, accepted);
+    ApplyFraming(workspace, f);
     workspace.Crop();
     ASSERT_TRUE(workspace.Result());
     EXPECT_TRUE(workspace.ResultCoversFrame());
@@ -302,7 +303,8 @@ TFramed FrameOnCanvas(const THeadRoom& room) {
     TAcceptedPhoto accepted;
     accepted.head = room.head;
     TFramed out;
-    out.framing = AutoFrame(workspace, accepted);
+    out.framing = PlanAutoFrame(workspace, accepted);
+    ApplyFraming(workspace, out.framing);
     workspace.Crop();
     out.result = *workspace.Result();
     out.covered = workspace.ResultCoversFrame();

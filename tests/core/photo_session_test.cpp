@@ -148,33 +148,6 @@ TEST_F(PhotoSessionTest, RefusalsAreOutcomesNotMessages) {
     EXPECT_EQ(session.OpenBytes({}).result, TIntakeResult::TooSmall);
 }
 
-// The working photo replaced (as a new background will replace it): the framing stays, the crop
-// is cut from the new pixels and the face is measured on them.
-TEST_F(PhotoSessionTest, AdoptedWorkingPhotoKeepsTheFraming) {
-    EXPECT_THROW(session.AdoptWorkingPhoto(test::SolidRaster(10, 10, kWhite)),
-                 std::invalid_argument);
-    ASSERT_TRUE(session.OpenFile(test::FixturePath("portrait.jpg")).Accepted());
-    ASSERT_TRUE(session.AutoFrame());
-    const TPhotoWorkspace& w = session.Workspace();
-    const int zoom = w.ZoomPosition();
-    const TPoint box = w.BoxPosition();
-    const double brightness = session.Face()->brightness;
-
-    TRgbRaster darker = *w.WorkingPhoto();
-    for (std::size_t i = 0; i < darker.ByteCount(); ++i) darker.Data()[i] /= 2;
-    const TRgbRaster expected = darker;
-    session.AdoptWorkingPhoto(std::move(darker));
-    EXPECT_EQ(*w.WorkingPhoto(), expected);
-    EXPECT_EQ(w.ZoomPosition(), zoom);
-    EXPECT_EQ(w.BoxPosition(), box);
-    EXPECT_LT(session.Face()->brightness, brightness * 0.6);
-    ASSERT_EQ(session.Crop(), TViewStep::Done);
-    EXPECT_EQ(PixelAt(*w.Result(), 100, 140), w.PixelUnderFrame({100, 140}));
-
-    EXPECT_THROW(session.AdoptWorkingPhoto(test::SolidRaster(10, 10, kWhite)),
-                 std::invalid_argument);
-}
-
 TEST_F(PhotoSessionTest, ARefusedSaveWritesNothingAndDropsTheResult) {
     session.Workspace().PlacePhoto(test::SolidRaster(300, 400, {128, 128, 128}));
     ASSERT_EQ(session.Crop(), TViewStep::Done);
