@@ -19,8 +19,15 @@ TRgbRaster PositionRaster(std::int32_t width, std::int32_t height);
 // Deterministic noise that compresses badly, like a detailed photo.
 TRgbRaster NoiseRaster(std::int32_t width, std::int32_t height, std::uint32_t state = 1);
 TRgbRaster SolidRaster(std::int32_t width, std::int32_t height, TRgb colour);
-// A four-channel CMYK JPEG, which the program does not read.
-std::vector<std::uint8_t> EncodeCmykJpeg(int width, int height);
+// How a four-ink JPEG stores a picture's inks.
+enum class TInkForm {
+    Inverted,  // CMYK with an Adobe marker, 255 for no ink: as Photoshop writes it
+    Plain,     // CMYK without the marker, 0 for no ink
+    Ycck,      // the inverted inks turned into YCCK, with the Adobe marker that says so
+};
+// The picture as a four-ink JPEG of the given form, made with the JPEG library.
+std::vector<std::uint8_t> EncodeInkJpeg(const TRgbRaster& picture, TInkForm form,
+                                        int quality = 95);
 
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);

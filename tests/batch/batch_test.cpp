@@ -382,6 +382,7 @@ TEST(JpegHeader, FrameSizeFromTheFirstBytes) {
     withApp.resize(withApp.size() + appLength - 2, 0xAB);
     withApp.insert(withApp.end(), baseline.begin() + 2, baseline.end());
     const auto fixture = test::ReadFile(test::FixturePath("portrait.jpg"));
+    const TRgbRaster blank = test::SolidRaster(77, 55, kWhite);
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -391,6 +392,8 @@ TEST(JpegHeader, FrameSizeFromTheFirstBytes) {
         {"baseline", baseline, TSize{321, 123}},
         {"behind an APP segment", withApp, TSize{321, 123}},
         {"a photo", fixture, DecodeJpeg(fixture).Size()},
+        {"a CMYK photo", test::EncodeInkJpeg(blank, test::TInkForm::Inverted), TSize{77, 55}},
+        {"a YCCK photo", test::EncodeInkJpeg(blank, test::TInkForm::Ycck), TSize{77, 55}},
         {"cut in the APP segment", {withApp.begin(), withApp.begin() + 1000}, std::nullopt},
         {"not a JPEG", {'G', 'I', 'F', '8', '9', 'a'}, std::nullopt},
         {"nothing", {}, std::nullopt},

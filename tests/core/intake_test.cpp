@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -158,13 +159,6 @@ std::vector<TRefusalCase> RefusalCases() {
         {"header_cut_off_is_unreadable",
          std::vector<std::uint8_t>(portrait.begin(), portrait.begin() + 100),
          TIntakeResult::Unreadable, kUnreadable},
-        {"cmyk_is_unreadable",
-         [] {
-             auto b = test::EncodeCmykJpeg(16, 16);
-             b.resize(20000, 0);
-             return b;
-         }(),
-         TIntakeResult::Unreadable, kUnreadable},
     };
 }
 
@@ -273,6 +267,25 @@ TEST_F(IntakeTest, OrientedPortraitIsShownUpright) {
                 ASSERT_EQ(PixelAt(shown, x, y), (TRgb{bgr[2], bgr[1], bgr[0]}));
             }
     }
+}
+
+// A sideways YCCK export with an orientation tag (ahead of its Adobe marker) is shown upright,
+// like the RGB photo it was made from.
+TEST_F(IntakeTest, OrientedYcckPortraitIsShownUpright) {
+    const TRgbRaster upright = DecodeJpeg(test::ReadFile(test::FixturePath("portrait.jpg")));
+    const std::vector<std::uint8_t> sideways =
+        test::EncodeInkJpeg(ApplyOrientation(upright, 8), test::TInkForm::Ycck, 95);
+    ASSERT_EQ(Open(TempFile("intake-oriented-ycck.jpg",
+                            test::WithSegment(sideways, test::ExifSegment(6)))),
+              TIntakeResult::Accepted);
+    EXPECT_TRUE(ui.messages.empty());
+    const TRgbRaster& shown = *workspace.WorkingPhoto();
+    ASSERT_EQ(shown.Size(), upright.Size());
+    double difference = 0;
+    for (std::int32_t y = 0; y < shown.Height(); ++y)
+        for (std::int32_t x = 0; x < shown.Width() * 3; ++x)
+            difference += std::abs(int{shown.Row(y)[x]} - int{upright.Row(y)[x]});
+    EXPECT_LT(difference / (3.0 * shown.Width() * shown.Height()), 4.0);
 }
 
 // A fresh program folder holding copies of the given files from the build's.

@@ -369,6 +369,32 @@ TEST(ReplaceNotice, SaysWhatWasDoneOrWhatToDo) {
     for (const TCase& c : cases) EXPECT_EQ(ReplaceNotice(c.outcome), c.words);
 }
 
+// A print shop's CMYK export of the portrait is read and framed like the portrait's RGB JPEG.
+TEST_F(PhotoSessionTest, ACmykPortraitIsFramedLikeItsRgbTwin) {
+    const TRgbRaster photo = DecodeJpeg(test::ReadFile(test::FixturePath("portrait.jpg")));
+    struct TFramed {
+        TFraming framing;
+        THead head;
+    };
+    auto frame = [&](std::vector<std::uint8_t> bytes) -> std::optional<TFramed> {
+        if (!session.OpenBytes(std::move(bytes)).Accepted()) return std::nullopt;
+        const auto framing = session.AutoFrame();
+        if (!framing || session.Crop() != TViewStep::Done) return std::nullopt;
+        const auto head = HeadInCrop(session.Workspace(), session.Accepted());
+        if (!head) return std::nullopt;
+        return TFramed{*framing, *head};
+    };
+    const auto rgb = frame(EncodeJpeg(photo, 95));
+    const auto cmyk = frame(test::EncodeInkJpeg(photo, test::TInkForm::Inverted, 95));
+    ASSERT_TRUE(rgb);
+    ASSERT_TRUE(cmyk);
+    EXPECT_EQ(cmyk->framing.zoom, rgb->framing.zoom);
+    EXPECT_NEAR(cmyk->head.left, rgb->head.left, 2);
+    EXPECT_NEAR(cmyk->head.right, rgb->head.right, 2);
+    EXPECT_NEAR(cmyk->head.top, rgb->head.top, 2);
+    EXPECT_NEAR(cmyk->head.bottom, rgb->head.bottom, 2);
+}
+
 // ---- 自动对齐 at the working size
 
 // The blue-wall portrait as a phone would take it, three times as large: the slider's steps give
