@@ -1051,8 +1051,8 @@ TEST_F(BatchFolder, ASecondRunListsTheResultsOfTheFirstAndKeepsItsReport) {
 
 #ifndef _WIN32
 // A name that is no valid text (GBK from a ZIP made on a Chinese Windows), control characters in
-// a name: every text made of them shows them, U+FFFD for what cannot be read, pictures for the
-// controls; and nothing a progress callback throws ends the program.
+// a name: every text made of them shows them, \xNN for the bytes that cannot be read, pictures
+// for the controls; and nothing a progress callback throws ends the program.
 TEST_F(BatchFolder, NamesThatAreNoTextAreShownAndNothingEndsTheProgram) {
     const fs::path gbk = folder / "\xD5\xC5\xC8\xFD.jpg";  // 张三
     const fs::path control = folder / "a\nb.jpg";
@@ -1074,16 +1074,17 @@ TEST_F(BatchFolder, NamesThatAreNoTextAreShownAndNothingEndsTheProgram) {
     for (const std::string& text : {lines[0] + lines[1], std::string(csv.begin(), csv.end()),
                                     std::string(html.begin(), html.end())}) {
         EXPECT_EQ(VisibleText(text).size(), VisibleText(VisibleText(text)).size());
-        EXPECT_NE(text.find("\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.jpg"),
-                  std::string::npos);
+        EXPECT_NE(text.find("\\xD5\\xC5\\xC8\\xFD.jpg"), std::string::npos);
         EXPECT_EQ(text.find("\xD5\xC5"), std::string::npos);
         EXPECT_NE(text.find("a␊b.jpg"), std::string::npos);
         EXPECT_EQ(text.find("a\nb.jpg"), std::string::npos);
     }
-    // The result's name keeps the bytes: the file is the photo's own.
-    EXPECT_EQ(summary.report.outcomes[0].output.filename().native().substr(0, 4) +
-                  summary.report.outcomes[1].output.filename().native().substr(0, 4),
-              std::string("a\nb_").substr(0, 4) + "\xD5\xC5\xC8\xFD");
+    // The results' names keep the bytes: each file is its photo's own.
+    std::vector<std::string> starts;
+    for (const TPhotoOutcome& o : summary.report.outcomes)
+        starts.push_back(o.output.filename().native().substr(0, 4));
+    std::sort(starts.begin(), starts.end());
+    EXPECT_EQ(starts, (std::vector<std::string>{"a\nb_", "\xD5\xC5\xC8\xFD"}));
 }
 
 // Closing the terminal (SIGHUP) or being asked to end (SIGTERM) stops the batch as Ctrl+C does:

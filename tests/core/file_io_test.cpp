@@ -244,11 +244,19 @@ TEST(ShownPath, NamesAreShownAsTextWhateverTheyHold) {
          "01 张三.jpg"},
         {"a\nb\rc\td.jpg", "a␊b␍c␉d.jpg"},
         {"del\x7F.jpg", "del␡.jpg"},
+        {"next\u0085line.jpg", "next<U+0085>line.jpg"},   // a C1 control
+        {"photo\u202Egpj.exe", "photo<RLO>gpj.exe"},       // would read photoexe.jpg
+        {"\u202A\u202B\u202C\u202D", "<LRE><RLE><PDF><LRO>"},
+        {"\u200E\u200F\u061C.jpg", "<LRM><RLM><ALM>.jpg"},
+        {"\u2066\u2067\u2068\u2069.jpg", "<LRI><RLI><FSI><PDI>.jpg"},
+        {"a\u2028b\u2029c.jpg", "a<LSEP>b<PSEP>c.jpg"},
+        {"\u200D\u05D0.jpg", "\u200D\u05D0.jpg"},  // a joiner and a Hebrew letter are text
 #ifndef _WIN32
-        {"\xD5\xC5\xC8\xFD.jpg",
-         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.jpg"},  // GBK 张三
-        {"\xE5\xBC.jpg", "\xEF\xBF\xBD\xEF\xBF\xBD.jpg"},          // a character cut short
-        {"\xC0\xAF.jpg", "\xEF\xBF\xBD\xEF\xBF\xBD.jpg"},          // an overlong '/'
+        {"\xD5\xC5\xC8\xFD.jpg", "\\xD5\\xC5\\xC8\\xFD.jpg"},  // GBK 张三
+        {"\xC0\xEE\xCB\xC4.jpg", "\\xC0\\xEE\\xCB\\xC4.jpg"},  // GBK 李四
+        {"\xE5\xBC.jpg", "\\xE5\\xBC.jpg"},                  // a character cut short
+        {"\xC0\xAF.jpg", "\\xC0\\xAF.jpg"},                  // an overlong '/'
+        {"\xED\xA0\x80.jpg", "\\xED\\xA0\\x80.jpg"},         // a surrogate in UTF-8
 #endif
     };
     for (const auto& c : cases) {
@@ -265,7 +273,8 @@ TEST(ShownPath, NamesAreShownAsTextWhateverTheyHold) {
     // The platform's separators throughout, as the window's messages show paths.
     EXPECT_EQ(ShownPath(fs::path("C:/users/me") / PathFromUtf8("三年二班 照片")),
               "C:\\users\\me\\三年二班 照片");
-    EXPECT_EQ(ShownPath(fs::path(std::wstring(L"a\xD800.jpg"))), "a\xEF\xBF\xBD.jpg");
+    EXPECT_EQ(ShownPath(fs::path(std::wstring(L"a\xD800.jpg"))), "a\\uD800.jpg");
+    EXPECT_EQ(ShownPath(fs::path(std::wstring(L"a\xDC01.jpg"))), "a\\uDC01.jpg");
 #endif
 }
 

@@ -853,7 +853,7 @@ void FormTest::droppingSeveralPhotosOrAFolderRunsTheBatch() {
 }
 
 // A photo whose name is no valid text (GBK from a ZIP made on a Chinese Windows, unzipped on
-// Linux): the progress shows it with U+FFFD, and the batch runs to its report.
+// Linux): the progress shows its bytes as \xNN, and the batch runs to its report.
 void FormTest::batchOfNamesThatAreNoTextRunsToItsEnd() {
 #ifdef _WIN32
     QSKIP("Windows names are always text");
