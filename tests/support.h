@@ -45,6 +45,29 @@ const std::filesystem::path& TempFolder();
 // runs as another user and works in a folder inside it.
 void LetOtherUsersThroughTempFolder();
 
+// A fresh, empty folder of one test's own inside TempFolder(), its name made of label (UTF-8) and
+// a number no other folder of this program has; removed with everything in it when it goes.
+class TTestFolder {
+  public:
+    explicit TTestFolder(const std::string& label = "test");
+    ~TTestFolder();
+    TTestFolder(const TTestFolder&) = delete;
+    TTestFolder& operator=(const TTestFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& operator*() const { return path_; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const {
+        return path_ / name;
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// How many bytes this process has read from files so far, as the system counts them (Linux); none
+// where it does not say. A difference of two shows what a step read, however long it took.
+std::optional<std::uint64_t> BytesReadSoFar();
+
 struct TShownMessage {
     std::string text;
     std::string caption;

@@ -9,6 +9,7 @@
 #include <future>
 #include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #ifndef _WIN32
@@ -510,9 +511,13 @@ TEST(MemoryBudget, FirstComeFirstServed) {
     const std::atomic<bool> go{false};
     ASSERT_TRUE(budget.Acquire(60, go));
     auto large = std::async(std::launch::async, [&] { return budget.Acquire(60, go); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(budget.AwaitWaiting(1, std::chrono::seconds(10)));
     auto small = std::async(std::launch::async, [&] { return budget.Acquire(10, go); });
-    EXPECT_EQ(small.wait_for(std::chrono::milliseconds(150)), std::future_status::timeout);
+    // Both wait: the small request would fit, but the large one came first. Nothing is granted
+    // until room is given back, so this holds however the threads were scheduled.
+    ASSERT_TRUE(budget.AwaitWaiting(2, std::chrono::seconds(10)));
+    EXPECT_EQ(small.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    EXPECT_EQ(budget.Peak(), 60u);
     budget.Release(60);
     ASSERT_EQ(large.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     ASSERT_EQ(small.wait_for(std::chrono::seconds(5)), std::future_status::ready);
@@ -525,7 +530,7 @@ TEST(MemoryBudget, WaitersGiveUpWhenStopped) {
     std::atomic<bool> stop{false};
     ASSERT_TRUE(budget.Acquire(10, stop));
     auto waiting = std::async(std::launch::async, [&] { return budget.Acquire(5, stop); });
-    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    ASSERT_TRUE(budget.AwaitWaiting(1, std::chrono::seconds(10)));
     stop = true;
     ASSERT_EQ(waiting.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_FALSE(waiting.get());
@@ -1335,10 +1340,26 @@ TEST_F(BatchFolder, CtrlCStopsAfterThePhotosInProgressAndWritesTheReport) {
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("正在停止"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("已中断，未处理"), std::string::npos) << run.output;
+    // The photos finished, each a line "n/30 ...": those before the batch said it was stopping,
+    // and after it only what the two jobs had begun when Ctrl+C came, whenever that was.
+    const std::size_t stopping = run.output.find("正在停止");
+    ASSERT_NE(stopping, std::string::npos) << run.output;
+    auto finishedLines = [](const std::string& text) {
+        std::istringstream lines(text);
+        std::size_t count = 0;
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t number = line.find_first_not_of("0123456789");
+            count += number > 0 && number != std::string::npos &&
+                     line.compare(number, 4, "/30 ") == 0;
+        }
+        return count;
+    };
+    const std::size_t finished = finishedLines(run.output);
+    EXPECT_GE(finished, 1u);
+    EXPECT_LE(finishedLines(run.output.substr(stopping)), 2u) << run.output;
     const auto csv = test::ReadFile(folder / "out" / U("报告.csv"));
     const auto lines = std::count(csv.begin(), csv.end(), '\n');
-    EXPECT_GE(lines, 2);  // the header and the photo finished first
-    EXPECT_LE(lines, 5);  // and the few in progress when Ctrl+C came
+    EXPECT_EQ(static_cast<std::size_t>(lines), 1 + finished) << run.output;  // and the header
     EXPECT_TRUE(NoPartFiles(folder / "out"));
 }
 #endif

@@ -17,6 +17,7 @@
 
 #include "core/files/file_io.h"
 #include "core/picture/jpeg_codec.h"
+#include "core/picture/jpeg_header.h"
 #include "core/session/words.h"
 #include "core/picture/orientation.h"
 #include "tests/core/exif_support.h"
@@ -224,9 +225,12 @@ TEST_F(IntakeTest, HugeFilesAreRefusedUnread) {
         test::WriteFile(path, c.start);
         fs::resize_file(path, std::uintmax_t{2} << 30);  // sparse: no disk, nothing to read
         ui.messages.clear();
-        const auto start = std::chrono::steady_clock::now();
+        const auto before = test::BytesReadSoFar();
         EXPECT_EQ(Open(path), TIntakeResult::Unreadable);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        // At most the header's first bytes are read, never the gigabytes.
+        if (const auto after = test::BytesReadSoFar(); before && after) {
+            EXPECT_LE(*after - *before, kJpegHeaderBytes);
+        }
         EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kUnreadable});
         EXPECT_EQ(buffer.capacity(), 0u);
         fs::remove(path);
@@ -417,9 +421,12 @@ TEST_F(IntakeTest, ImplausiblyLargeCascadeIsNotRead) {
     test::WriteFile(directory / kCascadeFileName, {'<'});
     fs::resize_file(directory / kCascadeFileName, std::uintmax_t{1} << 30);
     TFaceDetector huge(directory);
-    const auto start = std::chrono::steady_clock::now();
+    const auto before = test::BytesReadSoFar();
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(huge.EnsureLoaded());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // Nothing of the gigabyte is read, however often it is asked for.
+    if (const auto after = test::BytesReadSoFar(); before && after) {
+        EXPECT_LT(*after - *before, std::uint64_t{1} << 20);
+    }
     EXPECT_EQ(huge.MissingFile(), kCascadeFileName);
 }
 
