@@ -186,6 +186,12 @@ TTestFolder::~TTestFolder() {
     fs::remove_all(path_, error);
 }
 
+std::string WhyNoLabelledPortraits(const fs::path& folder) {
+    return "no labelled portraits at " + folder.string() +
+           ": they are press and stock photos kept beside the project in "
+           "../shared/fixtures/portraits, never part of it, and this clone has none there";
+}
+
 std::optional<std::uint64_t> BytesReadSoFar() {
 #ifdef __linux__
     std::ifstream io("/proc/self/io");

@@ -64,6 +64,11 @@ class TTestFolder {
     std::filesystem::path path_;
 };
 
+// Why a test of the labelled real portraits is skipped where folder lacks them: they are press
+// and stock photos kept beside the project (../shared/fixtures/portraits), never in it, so a
+// clone on its own has none.
+std::string WhyNoLabelledPortraits(const std::filesystem::path& folder);
+
 // How many bytes this process has read from files so far, as the system counts them (Linux); none
 // where it does not say. A difference of two shows what a step read, however long it took.
 std::optional<std::uint64_t> BytesReadSoFar();

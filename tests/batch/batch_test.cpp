@@ -63,14 +63,10 @@ class BatchFolder : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = test::TempFolder() / U(std::string("批量-") + info->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        own.emplace(std::string("批量-") + info->name());
+        folder = own->Path();
     }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(folder, error);
-    }
+    void TearDown() override { own.reset(); }
     fs::path Copy(const std::string& fixture, const std::string& name, const fs::path& into = {}) {
         const fs::path target = (into.empty() ? folder : into) / U(name);
         fs::create_directories(target.parent_path());
@@ -84,6 +80,7 @@ class BatchFolder : public ::testing::Test {
         std::sort(names.begin(), names.end());
         return names;
     }
+    std::optional<test::TTestFolder> own;
     fs::path folder;
 };
 

@@ -146,26 +146,6 @@ TEST(FileReplacement, NewFileHasAShortRecognisableName) {
     for (const auto& n : names) EXPECT_EQ(IsReplacementFileName(n.name), n.recognised) << n.name;
 }
 
-// A folder of its own for one test, removed at its end.
-class TScratch {
-  public:
-    TScratch() {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() /
-                ("corvantis-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        fs::create_directories(path_);
-    }
-    ~TScratch() {
-        std::error_code error;
-        fs::remove_all(path_, error);
-    }
-    const fs::path& operator*() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
 #ifndef _WIN32
 std::string Text(const fs::path& path) {
     const auto bytes = test::ReadFile(path);
@@ -181,7 +161,7 @@ void Replace(const fs::path& target, const std::string& text, TLinkHandling link
 // A batch writes only inside its output folder: a link there under a result's name is replaced
 // by the new file, and nothing is written where it leads; the window's save follows links.
 TEST(FileReplacement, ReplaceLinkReplacesTheLinkItselfWhileFollowWritesWhereItLeads) {
-    const TScratch scratch;
+    const test::TTestFolder scratch("file-io");
     const fs::path out = *scratch / "out";
     fs::create_directories(out);
     fs::create_directories(*scratch / "elsewhere");
@@ -209,7 +189,7 @@ TEST(FileReplacement, ReplaceLinkReplacesTheLinkItselfWhileFollowWritesWhereItLe
 // The room kept for a report is no leftover, however long its holder was paused; once its
 // holder is gone (killed), the next reservation removes it.
 TEST(ReservedRoom, SurvivesAnyPauseAndGoesWithItsHolder) {
-    const TScratch scratch;
+    const test::TTestFolder scratch("file-io");
     const auto aMinuteAgo = fs::file_time_type::clock::now() - std::chrono::minutes(3);
     std::optional<TReservedRoom> room;
     room.emplace(*scratch, 100000);

@@ -192,8 +192,7 @@ TEST_F(IntakeTest, OneByteOverTheLimitGoesOnToTheFaceTest) {
 #ifndef _WIN32
 // Names that lead to something other than a file are answered at once, never read or waited on.
 TEST_F(IntakeTest, OnlyRegularFilesAreRead) {
-    const fs::path directory = test::TempFolder() / "intake-special";
-    fs::remove_all(directory);
+    const test::TTestFolder directory("intake-special");
     fs::create_directories(directory / "folder.jpg");
     ASSERT_EQ(::mkfifo((directory / "pipe.jpg").c_str(), 0644), 0);
     fs::create_symlink("/dev/zero", directory / "zero.jpg");
@@ -211,9 +210,7 @@ TEST_F(IntakeTest, OnlyRegularFilesAreRead) {
 
 // Files far larger than any photo the decoder takes are refused unread, JPEG start or not.
 TEST_F(IntakeTest, HugeFilesAreRefusedUnread) {
-    const fs::path directory = test::TempFolder() / "intake-huge";
-    fs::remove_all(directory);
-    fs::create_directories(directory);
+    const test::TTestFolder directory("intake-huge");
     struct Case {
         const char* name;
         std::vector<std::uint8_t> start;
