@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -171,6 +172,36 @@ TTempFolder& TheTempFolder() {
 }  // namespace
 
 const std::filesystem::path& TempFolder() { return TheTempFolder().Path(); }
+
+TTestFolder::TTestFolder(const std::string& label) {
+    static std::atomic<int> made{0};
+    path_ = TempFolder() / PathFromUtf8(label + "-" + std::to_string(++made));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+}
+
+TTestFolder::~TTestFolder() {
+    MakeRemovable(path_);
+    std::error_code error;
+    fs::remove_all(path_, error);
+}
+
+std::string WhyNoLabelledPortraits(const fs::path& folder) {
+    return "no labelled portraits at " + folder.string() +
+           ": they are press and stock photos kept beside the project in "
+           "../shared/fixtures/portraits, never part of it, and this clone has none there";
+}
+
+std::optional<std::uint64_t> BytesReadSoFar() {
+#ifdef __linux__
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+#endif
+    return std::nullopt;
+}
 
 void LetOtherUsersThroughTempFolder() {
     fs::permissions(TempFolder(),

@@ -19,8 +19,15 @@ TRgbRaster PositionRaster(std::int32_t width, std::int32_t height);
 // Deterministic noise that compresses badly, like a detailed photo.
 TRgbRaster NoiseRaster(std::int32_t width, std::int32_t height, std::uint32_t state = 1);
 TRgbRaster SolidRaster(std::int32_t width, std::int32_t height, TRgb colour);
-// A four-channel CMYK JPEG, which the program does not read.
-std::vector<std::uint8_t> EncodeCmykJpeg(int width, int height);
+// How a four-ink JPEG stores a picture's inks.
+enum class TInkForm {
+    Inverted,  // CMYK with an Adobe marker, 255 for no ink: as Photoshop writes it
+    Plain,     // CMYK without the marker, 0 for no ink
+    Ycck,      // the inverted inks turned into YCCK, with the Adobe marker that says so
+};
+// The picture as a four-ink JPEG of the given form, made with the JPEG library.
+std::vector<std::uint8_t> EncodeInkJpeg(const TRgbRaster& picture, TInkForm form,
+                                        int quality = 95);
 
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
@@ -37,6 +44,34 @@ const std::filesystem::path& TempFolder();
 // Lets other users pass through the temporary folder (not list it), for a child process that
 // runs as another user and works in a folder inside it.
 void LetOtherUsersThroughTempFolder();
+
+// A fresh, empty folder of one test's own inside TempFolder(), its name made of label (UTF-8) and
+// a number no other folder of this program has; removed with everything in it when it goes.
+class TTestFolder {
+  public:
+    explicit TTestFolder(const std::string& label = "test");
+    ~TTestFolder();
+    TTestFolder(const TTestFolder&) = delete;
+    TTestFolder& operator=(const TTestFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& operator*() const { return path_; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const {
+        return path_ / name;
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Why a test of the labelled real portraits is skipped where folder lacks them: they are press
+// and stock photos kept beside the project (../shared/fixtures/portraits), never in it, so a
+// clone on its own has none.
+std::string WhyNoLabelledPortraits(const std::filesystem::path& folder);
+
+// How many bytes this process has read from files so far, as the system counts them (Linux); none
+// where it does not say. A difference of two shows what a step read, however long it took.
+std::optional<std::uint64_t> BytesReadSoFar();
 
 struct TShownMessage {
     std::string text;

@@ -147,8 +147,8 @@ void TBatchLauncher::Run(std::vector<std::filesystem::path> inputs) {
             Qt::QueuedConnection);
     };
     callbacks.progress = [this, dialog](const TBatchProgress& p, const TPhotoOutcome& o) {
-        // The name as text to show: one that is no valid text (a GBK name from a ZIP) with
-        // U+FFFD, control characters visible.
+        // The name as text to show: one that is no valid text (a GBK name from a ZIP) with its
+        // bytes as \xNN, control characters visible.
         QString label =
             QString("%1/%2  %3").arg(p.done).arg(p.total).arg(Text(ShownPath(o.input.filename())));
         if (p.remainingSeconds && p.done < p.total)

@@ -9,6 +9,7 @@
 #include <future>
 #include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #ifndef _WIN32
@@ -62,14 +63,10 @@ class BatchFolder : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = test::TempFolder() / U(std::string("批量-") + info->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        own.emplace(std::string("批量-") + info->name());
+        folder = own->Path();
     }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(folder, error);
-    }
+    void TearDown() override { own.reset(); }
     fs::path Copy(const std::string& fixture, const std::string& name, const fs::path& into = {}) {
         const fs::path target = (into.empty() ? folder : into) / U(name);
         fs::create_directories(target.parent_path());
@@ -83,6 +80,7 @@ class BatchFolder : public ::testing::Test {
         std::sort(names.begin(), names.end());
         return names;
     }
+    std::optional<test::TTestFolder> own;
     fs::path folder;
 };
 
@@ -382,6 +380,7 @@ TEST(JpegHeader, FrameSizeFromTheFirstBytes) {
     withApp.resize(withApp.size() + appLength - 2, 0xAB);
     withApp.insert(withApp.end(), baseline.begin() + 2, baseline.end());
     const auto fixture = test::ReadFile(test::FixturePath("portrait.jpg"));
+    const TRgbRaster blank = test::SolidRaster(77, 55, kWhite);
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -391,6 +390,8 @@ TEST(JpegHeader, FrameSizeFromTheFirstBytes) {
         {"baseline", baseline, TSize{321, 123}},
         {"behind an APP segment", withApp, TSize{321, 123}},
         {"a photo", fixture, DecodeJpeg(fixture).Size()},
+        {"a CMYK photo", test::EncodeInkJpeg(blank, test::TInkForm::Inverted), TSize{77, 55}},
+        {"a YCCK photo", test::EncodeInkJpeg(blank, test::TInkForm::Ycck), TSize{77, 55}},
         {"cut in the APP segment", {withApp.begin(), withApp.begin() + 1000}, std::nullopt},
         {"not a JPEG", {'G', 'I', 'F', '8', '9', 'a'}, std::nullopt},
         {"nothing", {}, std::nullopt},
@@ -507,9 +508,13 @@ TEST(MemoryBudget, FirstComeFirstServed) {
     const std::atomic<bool> go{false};
     ASSERT_TRUE(budget.Acquire(60, go));
     auto large = std::async(std::launch::async, [&] { return budget.Acquire(60, go); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(budget.AwaitWaiting(1, std::chrono::seconds(10)));
     auto small = std::async(std::launch::async, [&] { return budget.Acquire(10, go); });
-    EXPECT_EQ(small.wait_for(std::chrono::milliseconds(150)), std::future_status::timeout);
+    // Both wait: the small request would fit, but the large one came first. Nothing is granted
+    // until room is given back, so this holds however the threads were scheduled.
+    ASSERT_TRUE(budget.AwaitWaiting(2, std::chrono::seconds(10)));
+    EXPECT_EQ(small.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    EXPECT_EQ(budget.Peak(), 60u);
     budget.Release(60);
     ASSERT_EQ(large.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     ASSERT_EQ(small.wait_for(std::chrono::seconds(5)), std::future_status::ready);
@@ -522,7 +527,7 @@ TEST(MemoryBudget, WaitersGiveUpWhenStopped) {
     std::atomic<bool> stop{false};
     ASSERT_TRUE(budget.Acquire(10, stop));
     auto waiting = std::async(std::launch::async, [&] { return budget.Acquire(5, stop); });
-    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    ASSERT_TRUE(budget.AwaitWaiting(1, std::chrono::seconds(10)));
     stop = true;
     ASSERT_EQ(waiting.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_FALSE(waiting.get());
@@ -1048,8 +1053,8 @@ TEST_F(BatchFolder, ASecondRunListsTheResultsOfTheFirstAndKeepsItsReport) {
 
 #ifndef _WIN32
 // A name that is no valid text (GBK from a ZIP made on a Chinese Windows), control characters in
-// a name: every text made of them shows them, U+FFFD for what cannot be read, pictures for the
-// controls; and nothing a progress callback throws ends the program.
+// a name: every text made of them shows them, \xNN for the bytes that cannot be read, pictures
+// for the controls; and nothing a progress callback throws ends the program.
 TEST_F(BatchFolder, NamesThatAreNoTextAreShownAndNothingEndsTheProgram) {
     const fs::path gbk = folder / "\xD5\xC5\xC8\xFD.jpg";  // 张三
     const fs::path control = folder / "a\nb.jpg";
@@ -1071,16 +1076,17 @@ TEST_F(BatchFolder, NamesThatAreNoTextAreShownAndNothingEndsTheProgram) {
     for (const std::string& text : {lines[0] + lines[1], std::string(csv.begin(), csv.end()),
                                     std::string(html.begin(), html.end())}) {
         EXPECT_EQ(VisibleText(text).size(), VisibleText(VisibleText(text)).size());
-        EXPECT_NE(text.find("\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.jpg"),
-                  std::string::npos);
+        EXPECT_NE(text.find("\\xD5\\xC5\\xC8\\xFD.jpg"), std::string::npos);
         EXPECT_EQ(text.find("\xD5\xC5"), std::string::npos);
         EXPECT_NE(text.find("a␊b.jpg"), std::string::npos);
         EXPECT_EQ(text.find("a\nb.jpg"), std::string::npos);
     }
-    // The result's name keeps the bytes: the file is the photo's own.
-    EXPECT_EQ(summary.report.outcomes[0].output.filename().native().substr(0, 4) +
-                  summary.report.outcomes[1].output.filename().native().substr(0, 4),
-              std::string("a\nb_").substr(0, 4) + "\xD5\xC5\xC8\xFD");
+    // The results' names keep the bytes: each file is its photo's own.
+    std::vector<std::string> starts;
+    for (const TPhotoOutcome& o : summary.report.outcomes)
+        starts.push_back(o.output.filename().native().substr(0, 4));
+    std::sort(starts.begin(), starts.end());
+    EXPECT_EQ(starts, (std::vector<std::string>{"a\nb_", "\xD5\xC5\xC8\xFD"}));
 }
 
 // Closing the terminal (SIGHUP) or being asked to end (SIGTERM) stops the batch as Ctrl+C does:
@@ -1331,10 +1337,26 @@ TEST_F(BatchFolder, CtrlCStopsAfterThePhotosInProgressAndWritesTheReport) {
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("正在停止"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("已中断，未处理"), std::string::npos) << run.output;
+    // The photos finished, each a line "n/30 ...": those before the batch said it was stopping,
+    // and after it only what the two jobs had begun when Ctrl+C came, whenever that was.
+    const std::size_t stopping = run.output.find("正在停止");
+    ASSERT_NE(stopping, std::string::npos) << run.output;
+    auto finishedLines = [](const std::string& text) {
+        std::istringstream lines(text);
+        std::size_t count = 0;
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t number = line.find_first_not_of("0123456789");
+            count += number > 0 && number != std::string::npos &&
+                     line.compare(number, 4, "/30 ") == 0;
+        }
+        return count;
+    };
+    const std::size_t finished = finishedLines(run.output);
+    EXPECT_GE(finished, 1u);
+    EXPECT_LE(finishedLines(run.output.substr(stopping)), 2u) << run.output;
     const auto csv = test::ReadFile(folder / "out" / U("报告.csv"));
     const auto lines = std::count(csv.begin(), csv.end(), '\n');
-    EXPECT_GE(lines, 2);  // the header and the photo finished first
-    EXPECT_LE(lines, 5);  // and the few in progress when Ctrl+C came
+    EXPECT_EQ(static_cast<std::size_t>(lines), 1 + finished) << run.output;  // and the header
     EXPECT_TRUE(NoPartFiles(folder / "out"));
 }
 #endif

@@ -133,16 +133,9 @@ TRgbRaster StandardLookingResult() {
 class SaveTest : public testing::Test {
   protected:
     void SetUp() override {
-        // ctest runs tests in parallel: each gets its own folder.
-        directory =
-            test::TempFolder() /
-            ("save-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        // A read-only file left by an earlier run would stop the removal on Windows.
-        std::error_code error;
-        for (const auto& entry : fs::recursive_directory_iterator(directory, error))
-            fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, error);
-        fs::remove_all(directory);
-        fs::create_directories(directory);
+        own.emplace("save-" +
+                    std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        directory = own->Path();
     }
     void MakeResult(const TRgbRaster& photo) {
         workspace.PlacePhoto(photo);  // 200 x 280: centred exactly under the frame
@@ -170,6 +163,7 @@ class SaveTest : public testing::Test {
     TFaceDetector eyes{CORVANTIS_CASCADE_DIR, kEyeCascadeFileName};
     TPhotoSession session{faces, eyes};
     TPhotoWorkspace& workspace = session.Workspace();
+    std::optional<test::TTestFolder> own;
     fs::path directory;
     std::vector<fs::path> trailerPaths;
 };

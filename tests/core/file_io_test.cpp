@@ -146,26 +146,6 @@ TEST(FileReplacement, NewFileHasAShortRecognisableName) {
     for (const auto& n : names) EXPECT_EQ(IsReplacementFileName(n.name), n.recognised) << n.name;
 }
 
-// A folder of its own for one test, removed at its end.
-class TScratch {
-  public:
-    TScratch() {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() /
-                ("corvantis-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        fs::create_directories(path_);
-    }
-    ~TScratch() {
-        std::error_code error;
-        fs::remove_all(path_, error);
-    }
-    const fs::path& operator*() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
 #ifndef _WIN32
 std::string Text(const fs::path& path) {
     const auto bytes = test::ReadFile(path);
@@ -181,7 +161,7 @@ void Replace(const fs::path& target, const std::string& text, TLinkHandling link
 // A batch writes only inside its output folder: a link there under a result's name is replaced
 // by the new file, and nothing is written where it leads; the window's save follows links.
 TEST(FileReplacement, ReplaceLinkReplacesTheLinkItselfWhileFollowWritesWhereItLeads) {
-    const TScratch scratch;
+    const test::TTestFolder scratch("file-io");
     const fs::path out = *scratch / "out";
     fs::create_directories(out);
     fs::create_directories(*scratch / "elsewhere");
@@ -209,7 +189,7 @@ TEST(FileReplacement, ReplaceLinkReplacesTheLinkItselfWhileFollowWritesWhereItLe
 // The room kept for a report is no leftover, however long its holder was paused; once its
 // holder is gone (killed), the next reservation removes it.
 TEST(ReservedRoom, SurvivesAnyPauseAndGoesWithItsHolder) {
-    const TScratch scratch;
+    const test::TTestFolder scratch("file-io");
     const auto aMinuteAgo = fs::file_time_type::clock::now() - std::chrono::minutes(3);
     std::optional<TReservedRoom> room;
     room.emplace(*scratch, 100000);
@@ -244,11 +224,19 @@ TEST(ShownPath, NamesAreShownAsTextWhateverTheyHold) {
          "01 张三.jpg"},
         {"a\nb\rc\td.jpg", "a␊b␍c␉d.jpg"},
         {"del\x7F.jpg", "del␡.jpg"},
+        {"next\u0085line.jpg", "next<U+0085>line.jpg"},   // a C1 control
+        {"photo\u202Egpj.exe", "photo<RLO>gpj.exe"},       // would read photoexe.jpg
+        {"\u202A\u202B\u202C\u202D", "<LRE><RLE><PDF><LRO>"},
+        {"\u200E\u200F\u061C.jpg", "<LRM><RLM><ALM>.jpg"},
+        {"\u2066\u2067\u2068\u2069.jpg", "<LRI><RLI><FSI><PDI>.jpg"},
+        {"a\u2028b\u2029c.jpg", "a<LSEP>b<PSEP>c.jpg"},
+        {"\u200D\u05D0.jpg", "\u200D\u05D0.jpg"},  // a joiner and a Hebrew letter are text
 #ifndef _WIN32
-        {"\xD5\xC5\xC8\xFD.jpg",
-         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.jpg"},  // GBK 张三
-        {"\xE5\xBC.jpg", "\xEF\xBF\xBD\xEF\xBF\xBD.jpg"},          // a character cut short
-        {"\xC0\xAF.jpg", "\xEF\xBF\xBD\xEF\xBF\xBD.jpg"},          // an overlong '/'
+        {"\xD5\xC5\xC8\xFD.jpg", "\\xD5\\xC5\\xC8\\xFD.jpg"},  // GBK 张三
+        {"\xC0\xEE\xCB\xC4.jpg", "\\xC0\\xEE\\xCB\\xC4.jpg"},  // GBK 李四
+        {"\xE5\xBC.jpg", "\\xE5\\xBC.jpg"},                  // a character cut short
+        {"\xC0\xAF.jpg", "\\xC0\\xAF.jpg"},                  // an overlong '/'
+        {"\xED\xA0\x80.jpg", "\\xED\\xA0\\x80.jpg"},         // a surrogate in UTF-8
 #endif
     };
     for (const auto& c : cases) {
@@ -265,7 +253,8 @@ TEST(ShownPath, NamesAreShownAsTextWhateverTheyHold) {
     // The platform's separators throughout, as the window's messages show paths.
     EXPECT_EQ(ShownPath(fs::path("C:/users/me") / PathFromUtf8("三年二班 照片")),
               "C:\\users\\me\\三年二班 照片");
-    EXPECT_EQ(ShownPath(fs::path(std::wstring(L"a\xD800.jpg"))), "a\xEF\xBF\xBD.jpg");
+    EXPECT_EQ(ShownPath(fs::path(std::wstring(L"a\xD800.jpg"))), "a\\uD800.jpg");
+    EXPECT_EQ(ShownPath(fs::path(std::wstring(L"a\xDC01.jpg"))), "a\\uDC01.jpg");
 #endif
 }
 

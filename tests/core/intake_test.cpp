@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -16,6 +17,7 @@
 
 #include "core/files/file_io.h"
 #include "core/picture/jpeg_codec.h"
+#include "core/picture/jpeg_header.h"
 #include "core/session/words.h"
 #include "core/picture/orientation.h"
 #include "tests/core/exif_support.h"
@@ -158,13 +160,6 @@ std::vector<TRefusalCase> RefusalCases() {
         {"header_cut_off_is_unreadable",
          std::vector<std::uint8_t>(portrait.begin(), portrait.begin() + 100),
          TIntakeResult::Unreadable, kUnreadable},
-        {"cmyk_is_unreadable",
-         [] {
-             auto b = test::EncodeCmykJpeg(16, 16);
-             b.resize(20000, 0);
-             return b;
-         }(),
-         TIntakeResult::Unreadable, kUnreadable},
     };
 }
 
@@ -197,8 +192,7 @@ TEST_F(IntakeTest, OneByteOverTheLimitGoesOnToTheFaceTest) {
 #ifndef _WIN32
 // Names that lead to something other than a file are answered at once, never read or waited on.
 TEST_F(IntakeTest, OnlyRegularFilesAreRead) {
-    const fs::path directory = test::TempFolder() / "intake-special";
-    fs::remove_all(directory);
+    const test::TTestFolder directory("intake-special");
     fs::create_directories(directory / "folder.jpg");
     ASSERT_EQ(::mkfifo((directory / "pipe.jpg").c_str(), 0644), 0);
     fs::create_symlink("/dev/zero", directory / "zero.jpg");
@@ -216,9 +210,7 @@ TEST_F(IntakeTest, OnlyRegularFilesAreRead) {
 
 // Files far larger than any photo the decoder takes are refused unread, JPEG start or not.
 TEST_F(IntakeTest, HugeFilesAreRefusedUnread) {
-    const fs::path directory = test::TempFolder() / "intake-huge";
-    fs::remove_all(directory);
-    fs::create_directories(directory);
+    const test::TTestFolder directory("intake-huge");
     struct Case {
         const char* name;
         std::vector<std::uint8_t> start;
@@ -230,9 +222,12 @@ TEST_F(IntakeTest, HugeFilesAreRefusedUnread) {
         test::WriteFile(path, c.start);
         fs::resize_file(path, std::uintmax_t{2} << 30);  // sparse: no disk, nothing to read
         ui.messages.clear();
-        const auto start = std::chrono::steady_clock::now();
+        const auto before = test::BytesReadSoFar();
         EXPECT_EQ(Open(path), TIntakeResult::Unreadable);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        // At most the header's first bytes are read, never the gigabytes.
+        if (const auto after = test::BytesReadSoFar(); before && after) {
+            EXPECT_LE(*after - *before, kJpegHeaderBytes);
+        }
         EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kUnreadable});
         EXPECT_EQ(buffer.capacity(), 0u);
         fs::remove(path);
@@ -273,6 +268,25 @@ TEST_F(IntakeTest, OrientedPortraitIsShownUpright) {
                 ASSERT_EQ(PixelAt(shown, x, y), (TRgb{bgr[2], bgr[1], bgr[0]}));
             }
     }
+}
+
+// A sideways YCCK export with an orientation tag (ahead of its Adobe marker) is shown upright,
+// like the RGB photo it was made from.
+TEST_F(IntakeTest, OrientedYcckPortraitIsShownUpright) {
+    const TRgbRaster upright = DecodeJpeg(test::ReadFile(test::FixturePath("portrait.jpg")));
+    const std::vector<std::uint8_t> sideways =
+        test::EncodeInkJpeg(ApplyOrientation(upright, 8), test::TInkForm::Ycck, 95);
+    ASSERT_EQ(Open(TempFile("intake-oriented-ycck.jpg",
+                            test::WithSegment(sideways, test::ExifSegment(6)))),
+              TIntakeResult::Accepted);
+    EXPECT_TRUE(ui.messages.empty());
+    const TRgbRaster& shown = *workspace.WorkingPhoto();
+    ASSERT_EQ(shown.Size(), upright.Size());
+    double difference = 0;
+    for (std::int32_t y = 0; y < shown.Height(); ++y)
+        for (std::int32_t x = 0; x < shown.Width() * 3; ++x)
+            difference += std::abs(int{shown.Row(y)[x]} - int{upright.Row(y)[x]});
+    EXPECT_LT(difference / (3.0 * shown.Width() * shown.Height()), 4.0);
 }
 
 // A fresh program folder holding copies of the given files from the build's.
@@ -404,9 +418,12 @@ TEST_F(IntakeTest, ImplausiblyLargeCascadeIsNotRead) {
     test::WriteFile(directory / kCascadeFileName, {'<'});
     fs::resize_file(directory / kCascadeFileName, std::uintmax_t{1} << 30);
     TFaceDetector huge(directory);
-    const auto start = std::chrono::steady_clock::now();
+    const auto before = test::BytesReadSoFar();
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(huge.EnsureLoaded());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // Nothing of the gigabyte is read, however often it is asked for.
+    if (const auto after = test::BytesReadSoFar(); before && after) {
+        EXPECT_LT(*after - *before, std::uint64_t{1} << 20);
+    }
     EXPECT_EQ(huge.MissingFile(), kCascadeFileName);
 }
 

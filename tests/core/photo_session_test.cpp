@@ -19,12 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A name in the temporary folder no other run of this test uses.
-fs::path TempPath(const std::string& name) {
-    const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
-    return fs::temp_directory_path() / ("photo-session-" + std::to_string(tick) + "-" + name);
-}
-
 class PhotoSessionTest : public testing::Test {
   protected:
     TFaceDetector faces{CORVANTIS_CASCADE_DIR};
@@ -118,11 +112,9 @@ TEST_F(PhotoSessionTest, DarkGlassesAreNeverReadyToHandIn) {
 }
 
 TEST_F(PhotoSessionTest, AnotherPersonIsMeasuredAndHinted) {
-    const fs::path folder = TempPath("group");
-    fs::create_directories(folder);
+    const test::TTestFolder folder("group");
     test::WriteFile(folder / "group.jpg", EncodeJpeg(test::TwoPeoplePhoto(), 92));
     ASSERT_TRUE(session.OpenFile(folder / "group.jpg").Accepted());
-    fs::remove_all(folder);
     ASSERT_TRUE(session.Face());
     EXPECT_TRUE(session.Face()->severalPeople);
     ASSERT_TRUE(session.AutoFrame());
@@ -151,7 +143,8 @@ TEST_F(PhotoSessionTest, RefusalsAreOutcomesNotMessages) {
 TEST_F(PhotoSessionTest, ARefusedSaveWritesNothingAndDropsTheResult) {
     session.Workspace().PlacePhoto(test::SolidRaster(300, 400, {128, 128, 128}));
     ASSERT_EQ(session.Crop(), TViewStep::Done);
-    const fs::path target = TempPath("refused.jpg");
+    const test::TTestFolder folder("refused");
+    const fs::path target = folder / "refused.jpg";
     int codes = 0;
     TSaveRequest request;
     request.path = target;
@@ -265,9 +258,8 @@ TEST_F(ReplaceTest, OpeningAgainBringsBackTheOriginal) {
 
 // Without the model file nothing is replaced and the file is named.
 TEST_F(ReplaceTest, AMissingModelChangesNothing) {
-    const fs::path empty = TempPath("no-model");
-    fs::create_directories(empty);
-    TPersonSeparator missing{empty};
+    const test::TTestFolder empty("no-model");
+    TPersonSeparator missing{*empty};
     TPhotoSession without{faces, eyes, &missing};
     TPhotoSession none{faces, eyes};
     for (TPhotoSession* s : {&without, &none}) {
@@ -284,7 +276,6 @@ TEST_F(ReplaceTest, AMissingModelChangesNothing) {
         EXPECT_EQ(s->ReplacedBackdrop(), std::nullopt);
     }
     EXPECT_EQ(none.ReplaceBackground(TBackdrop::Red).missingFile, kPersonModelFileName);
-    fs::remove_all(empty);
 }
 
 // Separations that cannot be believed leave the photo as it was and say why.
@@ -375,17 +366,42 @@ TEST(ReplaceNotice, SaysWhatWasDoneOrWhatToDo) {
     for (const TCase& c : cases) EXPECT_EQ(ReplaceNotice(c.outcome), c.words);
 }
 
+// A print shop's CMYK export of the portrait is read and framed like the portrait's RGB JPEG.
+TEST_F(PhotoSessionTest, ACmykPortraitIsFramedLikeItsRgbTwin) {
+    const TRgbRaster photo = DecodeJpeg(test::ReadFile(test::FixturePath("portrait.jpg")));
+    struct TFramed {
+        TFraming framing;
+        THead head;
+    };
+    auto frame = [&](std::vector<std::uint8_t> bytes) -> std::optional<TFramed> {
+        if (!session.OpenBytes(std::move(bytes)).Accepted()) return std::nullopt;
+        const auto framing = session.AutoFrame();
+        if (!framing || session.Crop() != TViewStep::Done) return std::nullopt;
+        const auto head = HeadInCrop(session.Workspace(), session.Accepted());
+        if (!head) return std::nullopt;
+        return TFramed{*framing, *head};
+    };
+    const auto rgb = frame(EncodeJpeg(photo, 95));
+    const auto cmyk = frame(test::EncodeInkJpeg(photo, test::TInkForm::Inverted, 95));
+    ASSERT_TRUE(rgb);
+    ASSERT_TRUE(cmyk);
+    EXPECT_EQ(cmyk->framing.zoom, rgb->framing.zoom);
+    EXPECT_NEAR(cmyk->head.left, rgb->head.left, 2);
+    EXPECT_NEAR(cmyk->head.right, rgb->head.right, 2);
+    EXPECT_NEAR(cmyk->head.top, rgb->head.top, 2);
+    EXPECT_NEAR(cmyk->head.bottom, rgb->head.bottom, 2);
+}
+
 // ---- 自动对齐 at the working size
 
 // The blue-wall portrait as a phone would take it, three times as large: the slider's steps give
 // its head 128 or 96 pixels; reduced once it is framed at 120 and saved.
 TEST_F(PhotoSessionTest, ALargePhotoIsReducedOnceSoThatTheHeadHasItsSize) {
     const TRgbRaster blue = DecodeJpeg(test::ReadFile(test::FixturePath("hopper-blue.jpg")));
-    const fs::path large = TempPath("large.jpg");
-    test::WriteFile(large,
+    const test::TTestFolder folder("large");
+    test::WriteFile(folder / "large.jpg",
                     EncodeJpeg(ResampleByArea(blue, {blue.Width() * 3, blue.Height() * 3}), 90));
-    ASSERT_TRUE(session.OpenFile(large).Accepted());
-    fs::remove(large);
+    ASSERT_TRUE(session.OpenFile(folder / "large.jpg").Accepted());
     const TSize opened = session.Workspace().WorkingPhoto()->Size();
     const TFraming bySlider = PlanAutoFrame(session.Workspace(), session.Accepted());
     ASSERT_GT(std::abs(bySlider.headWidth - 120), 6);  // as it was before

@@ -146,6 +146,7 @@ class FormTest : public QObject {
 
     std::unique_ptr<TForm1> form;
     TScriptedUi ui;
+    std::optional<test::TTestFolder> own;
     fs::path folder;
 };
 
@@ -156,14 +157,13 @@ void FormTest::init() {
     form->SetUserInterface(&ui);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    folder = test::TempFolder() / ("form-" + std::string(QTest::currentTestFunction()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    own.emplace("form-" + std::string(QTest::currentTestFunction()));
+    folder = own->Path();
 }
 
 void FormTest::cleanup() {
     form.reset();
-    fs::remove_all(folder);
+    own.reset();
 }
 
 void FormTest::Drag(QPoint from, QPoint to) {
@@ -856,7 +856,7 @@ void FormTest::droppingSeveralPhotosOrAFolderRunsTheBatch() {
 }
 
 // A photo whose name is no valid text (GBK from a ZIP made on a Chinese Windows, unzipped on
-// Linux): the progress shows it with U+FFFD, and the batch runs to its report.
+// Linux): the progress shows its bytes as \xNN, and the batch runs to its report.
 void FormTest::batchOfNamesThatAreNoTextRunsToItsEnd() {
 #ifdef _WIN32
     QSKIP("Windows names are always text");
@@ -1327,14 +1327,17 @@ void FormTest::windowAndBatchAgreeOnEveryPhoto_data() {
         for (const fs::path& photo : PhotosIn(where))
             QTest::newRow((kind + " " + PathToUtf8(photo.filename())).c_str())
                 << QString::fromStdU16String(photo.u16string());
-    if (!fs::is_directory(portraits)) QTest::newRow("labelled portraits") << QString();
+    if (!fs::is_directory(portraits))
+        QTest::newRow("labelled portraits")
+            << "?" + QString::fromStdString(test::WhyNoLabelledPortraits(portraits));
 }
 
 // Every photo gives the batch what it gives the window after 自动对齐, the crop and 另存为: the
 // same refusal, hints, pixels and verdict, and the same JPEG data (the codes behind it aside).
 void FormTest::windowAndBatchAgreeOnEveryPhoto() {
     QFETCH(QString, photo);
-    if (photo.isEmpty()) QSKIP("the labelled portraits are not beside the project");
+    // The row that stands for the missing portraits holds why they are missing.
+    if (photo.startsWith('?')) QSKIP(qPrintable(photo.mid(1)));
     const fs::path path = PathOf(photo);
     TBatchWorker worker(PathOf(QCoreApplication::applicationDirPath()));
     TTrailerCodes codes;
