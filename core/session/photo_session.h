@@ -97,6 +97,9 @@ class TPhotoSession {
     // Takes in bytes as if read from a file.
     TIntakeOutcome OpenBytes(std::vector<std::uint8_t> bytes);
 
+    // The room kept for a file's bytes: none once a photo is decoded or refused (given back).
+    std::size_t HeldFileBytes() const { return buffer_.capacity(); }
+
     // --- 自动对齐 ---
     // Whether there is a photo with a face to frame.
     bool CanAutoFrame() const;

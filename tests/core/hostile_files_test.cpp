@@ -7,6 +7,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "core/session/intake.h"
+#include "core/session/photo_session.h"
 #include "core/picture/jpeg_codec.h"
 #include "core/session/words.h"
 #include "tests/core/exif_support.h"
@@ -133,9 +134,10 @@ void PrintTo(const THostileCase& c, std::ostream* os) { *os << c.name; }
 class HostileFileTest : public testing::TestWithParam<THostileCase> {
   protected:
     test::TScriptedUi ui;
-    TPhotoWorkspace workspace;
-    std::vector<std::uint8_t> buffer;
     TFaceDetector detector{CORVANTIS_CASCADE_DIR};
+    TFaceDetector eyes{CORVANTIS_CASCADE_DIR, kEyeCascadeFileName};
+    TPhotoSession session{detector, eyes};
+    TPhotoWorkspace& workspace = session.Workspace();
 };
 
 TEST_P(HostileFileTest, EndsInOneOutcomeWithItsMessageAndState) {
@@ -148,7 +150,7 @@ TEST_P(HostileFileTest, EndsInOneOutcomeWithItsMessageAndState) {
     const fs::path path = test::TempFolder() / ("hostile-" + c.name + ".jpg");
     test::WriteFile(path, c.bytes);
     const auto start = std::chrono::steady_clock::now();
-    const TIntakeResult outcome = OpenPhotoFile({ui, workspace, buffer, detector}, path);
+    const TIntakeResult outcome = test::OpenAsTheWindowDoes(ui, session, path);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 
     ASSERT_EQ(ui.messages.size(), outcome == TIntakeResult::Accepted ? 0u : 1u);
@@ -181,9 +183,9 @@ INSTANTIATE_TEST_SUITE_P(Intake, HostileFileTest, testing::ValuesIn(HostileCases
 // The cases whose outcome is certain, checked by name.
 TEST(HostileFiles, KnownOutcomes) {
     test::TScriptedUi ui;
-    TPhotoWorkspace workspace;
-    std::vector<std::uint8_t> buffer;
     TFaceDetector detector{CORVANTIS_CASCADE_DIR};
+    TFaceDetector eyes{CORVANTIS_CASCADE_DIR, kEyeCascadeFileName};
+    TPhotoSession session{detector, eyes};
     const std::vector<std::pair<std::string, TIntakeResult>> expected = {
         {"truncated_at_0", TIntakeResult::TooSmall},
         {"truncated_at_15360", TIntakeResult::TooSmall},
@@ -206,8 +208,7 @@ TEST(HostileFiles, KnownOutcomes) {
         const auto c = std::find_if(cases.begin(), cases.end(),
                                     [&wanted = name](auto& h) { return h.name == wanted; });
         ASSERT_NE(c, cases.end());
-        buffer = c->bytes;
-        EXPECT_EQ(OpenPhotoBytes({ui, workspace, buffer, detector}), outcome);
+        EXPECT_EQ(test::OpenBytesAsTheWindowDoes(ui, session, c->bytes), outcome);
     }
 }
 
@@ -215,15 +216,15 @@ TEST(HostileFiles, KnownOutcomes) {
 // tallest one, so a wide strip followed by a tall one asked for tens of gigabytes.
 TEST(HostileFiles, WideThenTallPicturesNeedNoHugeBuffers) {
     test::TScriptedUi ui;
-    TPhotoWorkspace workspace;
-    std::vector<std::uint8_t> buffer;
     TFaceDetector detector{CORVANTIS_CASCADE_DIR};
+    TFaceDetector eyes{CORVANTIS_CASCADE_DIR, kEyeCascadeFileName};
+    TPhotoSession session{detector, eyes};
     const std::vector<TSize> sizes = {{54824, 24}, {40, 65304}, {54824, 24}, {40, 16408}};
     for (const TSize size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
-        buffer = EncodeJpeg(test::NoiseRaster(size.width, size.height), 90);
+        std::vector<std::uint8_t> bytes = EncodeJpeg(test::NoiseRaster(size.width, size.height), 90);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(OpenPhotoBytes({ui, workspace, buffer, detector}), TIntakeResult::NoFace);
+        EXPECT_EQ(test::OpenBytesAsTheWindowDoes(ui, session, std::move(bytes)), TIntakeResult::NoFace);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         EXPECT_EQ(ui.messages.back().text, kNoFaceMessage);
     }
