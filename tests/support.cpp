@@ -183,6 +183,7 @@ TTestFolder::TTestFolder(const std::string& label) {
 }
 
 TTestFolder::~TTestFolder() {
+    if (path_.empty()) return;
     MakeRemovable(path_);
     std::error_code error;
     fs::remove_all(path_, error);

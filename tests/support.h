@@ -51,13 +51,15 @@ const std::filesystem::path& TempFolder();
 void LetOtherUsersThroughTempFolder();
 
 // A fresh, empty folder of one test's own inside TempFolder(), its name made of label (UTF-8) and
-// a number no other folder of this program has; removed with everything in it when it goes.
+// a number no other folder of this program has; removed with everything in it when it goes (what
+// cannot be removed then, such as a module still loaded on Windows, goes with TempFolder()).
 class TTestFolder {
   public:
     explicit TTestFolder(const std::string& label = "test");
     ~TTestFolder();
-    TTestFolder(const TTestFolder&) = delete;
-    TTestFolder& operator=(const TTestFolder&) = delete;
+    // Moved, the folder goes with the new owner.
+    TTestFolder(TTestFolder&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+    TTestFolder& operator=(TTestFolder&&) = delete;
 
     const std::filesystem::path& Path() const { return path_; }
     const std::filesystem::path& operator*() const { return path_; }

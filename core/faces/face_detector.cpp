@@ -8,7 +8,7 @@
 
 #include "core/faces/detector_module.h"
 #include "core/files/file_io.h"
-#include "core/faces/sha256.h"
+#include "core/files/sha256.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -5,7 +5,7 @@
 
 #include "core/faces/detector_module.h"
 #include "core/faces/face_detector.h"
-#include "core/faces/sha256.h"
+#include "core/files/sha256.h"
 #include "core/files/file_io.h"
 
 namespace corvantis {

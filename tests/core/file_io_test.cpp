@@ -20,19 +20,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Folder() {
-    const fs::path folder =
-        test::TempFolder() /
-        ("file-io-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
+test::TTestFolder Folder() {
+    return test::TTestFolder("file-io-" + std::string(testing::UnitTest::GetInstance()
+                                                          ->current_test_info()
+                                                          ->name()));
 }
 
 // The identity follows the file, not its name: what a rename keeps, a new file under the old
 // name does not have.
 TEST(FileIdentity, FollowsTheFileNotItsName) {
-    const fs::path folder = Folder();
+    const test::TTestFolder folder = Folder();
     const fs::path me = folder / "me.jpg";
     test::WriteFile(me, {0xFF, 0xD8, 1, 2, 3});
     std::vector<std::uint8_t> bytes;
@@ -56,7 +53,7 @@ TEST(FileIdentity, FollowsTheFileNotItsName) {
 
 // A read that is refused, and a read that follows a bigger one, hold no memory but the file's.
 TEST(ReadRegularFile, HoldsNoMemoryItDoesNotNeed) {
-    const fs::path folder = Folder();
+    const test::TTestFolder folder = Folder();
     test::WriteFile(folder / "png.jpg", {0x89, 'P', 'N', 'G', 13, 10, 26, 10});
     test::WriteFile(folder / "big.jpg", std::vector<std::uint8_t>(5000, 0xFF));
     test::WriteFile(folder / "small.jpg", {0xFF, 0xD8, 0xFF, 0xD9});
@@ -92,7 +89,8 @@ long StatusKilobytes(const char* field) {
 // Reading a file takes about its size in memory at the peak, not twice that: measured in a
 // child process, whose peak is its own.
 TEST(ReadRegularFile, PeakIsAboutTheFilesSize) {
-    const fs::path path = Folder() / "sparse.jpg";
+    const test::TTestFolder folder = Folder();
+    const fs::path path = folder / "sparse.jpg";
     constexpr std::uint64_t kSize = std::uint64_t{256} << 20;
     {
         std::ofstream file(path, std::ios::binary);
@@ -125,12 +123,12 @@ TEST(ReadRegularFile, PeakIsAboutTheFilesSize) {
 
 // The new file beside the target has a short name of its own kind, whatever the target's name.
 TEST(FileReplacement, NewFileHasAShortRecognisableName) {
-    const fs::path folder = Folder();
+    const test::TTestFolder folder = Folder();
     for (const std::size_t length : {1u, 100u, 251u}) {
         SCOPED_TRACE(length);
         const fs::path target = folder / (std::string(length, 'x') + ".jpg");
         TFileReplacement replacement(target);
-        EXPECT_EQ(replacement.Path().parent_path(), folder);
+        EXPECT_EQ(replacement.Path().parent_path(), *folder);
         EXPECT_TRUE(IsReplacementFileName(replacement.Path().filename()));
         EXPECT_EQ(replacement.Path().filename().string().size(), 24u);
     }

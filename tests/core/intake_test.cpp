@@ -292,17 +292,15 @@ TEST_F(IntakeTest, OrientedYcckPortraitIsShownUpright) {
 }
 
 // A fresh program folder holding copies of the given files from the build's.
-fs::path ProgramFolder(const std::string& name, const std::vector<const char*>& files) {
-    const fs::path directory = test::TempFolder() / PathFromUtf8(name);
-    fs::remove_all(directory);
-    fs::create_directories(directory);
+test::TTestFolder ProgramFolder(const std::string& name, const std::vector<const char*>& files) {
+    test::TTestFolder directory(name);
     for (const char* file : files) fs::copy_file(kCascadeDirectory / file, directory / file);
     return directory;
 }
 
 TEST_F(IntakeTest, MissingCascadeRemovesThePhotoAndIsTriedAgainLater) {
-    const fs::path directory = ProgramFolder("no-cascade-yet", {kDetectorModuleFileName});
-    TFaceDetector lonely(directory);
+    const test::TTestFolder directory = ProgramFolder("no-cascade-yet", {kDetectorModuleFileName});
+    TFaceDetector lonely(*directory);
     TPhotoSession withoutCascade(lonely, eyes);
     const TPhotoWorkspace& shown = withoutCascade.Workspace();
     PreparePreviousPhoto(withoutCascade.Workspace());
@@ -322,11 +320,12 @@ TEST_F(IntakeTest, MissingCascadeRemovesThePhotoAndIsTriedAgainLater) {
 
 // The program and its photos may live in folders with Chinese names, on every platform.
 TEST_F(IntakeTest, ChineseFolderNamesWork) {
-    const fs::path program = ProgramFolder("程序 文件夹", {kCascadeFileName, kDetectorModuleFileName});
+    const test::TTestFolder program =
+        ProgramFolder("程序 文件夹", {kCascadeFileName, kDetectorModuleFileName});
     const fs::path photos = program / PathFromUtf8("我的照片");
     fs::create_directories(photos);
     fs::copy_file(test::FixturePath("portrait.jpg"), photos / PathFromUtf8("证件照.jpg"));
-    TFaceDetector there(program);
+    TFaceDetector there(*program);
     TPhotoSession fromThere(there, eyes);
     EXPECT_EQ(test::OpenAsTheWindowDoes(ui, fromThere, photos / PathFromUtf8("证件照.jpg")),
               TIntakeResult::Accepted);
@@ -338,10 +337,10 @@ TEST_F(IntakeTest, MissingOrDamagedDetectorModuleIsNamed) {
     const TShownMessage noModule{std::string("找不到人脸检测文件 ") + kDetectorModuleFileName +
                                      "，请重新安装本程序。",
                                  "错误提示", TMessageKind::Error};
-    const fs::path missing = ProgramFolder("no-module", {kCascadeFileName});
-    const fs::path damaged = ProgramFolder("damaged-module", {kCascadeFileName});
+    const test::TTestFolder missing = ProgramFolder("no-module", {kCascadeFileName});
+    const test::TTestFolder damaged = ProgramFolder("damaged-module", {kCascadeFileName});
     test::WriteFile(damaged / kDetectorModuleFileName, std::vector<std::uint8_t>(4096, 0x7F));
-    for (const fs::path& directory : {missing, damaged}) {
+    for (const fs::path& directory : {*missing, *damaged}) {
         SCOPED_TRACE(PathToUtf8(directory));
         ui.messages.clear();
         TFaceDetector withoutModule(directory);
@@ -402,11 +401,11 @@ class DamagedCascadeTest : public IntakeTest, public testing::WithParamInterface
 
 // OpenCV trusts what it loads: a damaged cascade must never reach it, and counts as missing.
 TEST_P(DamagedCascadeTest, CountsAsMissing) {
-    const fs::path directory =
+    const test::TTestFolder directory =
         ProgramFolder(std::string("damaged-") + GetParam().name, {kDetectorModuleFileName});
     const std::string text = GetParam().text();
     test::WriteFile(directory / kCascadeFileName, std::vector<std::uint8_t>(text.begin(), text.end()));
-    TFaceDetector damaged(directory);
+    TFaceDetector damaged(*directory);
     TPhotoSession withDamaged(damaged, eyes);
     EXPECT_EQ(test::OpenAsTheWindowDoes(ui, withDamaged, test::FixturePath("portrait.jpg")),
               TIntakeResult::NoFace);
@@ -418,10 +417,10 @@ INSTANTIATE_TEST_SUITE_P(Cascades, DamagedCascadeTest, testing::ValuesIn(DamageC
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IntakeTest, ImplausiblyLargeCascadeIsNotRead) {
-    const fs::path directory = ProgramFolder("huge-cascade", {kDetectorModuleFileName});
+    const test::TTestFolder directory = ProgramFolder("huge-cascade", {kDetectorModuleFileName});
     test::WriteFile(directory / kCascadeFileName, {'<'});
     fs::resize_file(directory / kCascadeFileName, std::uintmax_t{1} << 30);
-    TFaceDetector huge(directory);
+    TFaceDetector huge(*directory);
     const auto before = test::BytesReadSoFar();
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(huge.EnsureLoaded());
     // Nothing of the gigabyte is read, however often it is asked for.
