@@ -10,6 +10,7 @@
 #include "core/checks/frame_check.h"
 #include "core/files/file_io.h"
 #include "core/session/intake.h"
+#include "core/session/words.h"
 #include "core/picture/jpeg_codec.h"
 #include "core/session/words.h"
 

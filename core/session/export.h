@@ -88,8 +88,7 @@ struct TPhotoSource {
     std::optional<TFileIdentity> identity;
 };
 
-// How a registration photo's name ends, after the name of the photo it was cut from (UTF-8).
-inline constexpr const char* kResultNameEnding = "_报名照.jpg";
+// How a registration photo's name ends is words.h's kResultNameEnding.
 // The registration photo's file name for a result cut from the photo at source: its name with
 // _报名照.jpg (me.jpg -> me_报名照.jpg); 报名照.jpg when the source is not known (empty).
 std::filesystem::path ResultFileName(const std::filesystem::path& source);

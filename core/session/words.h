@@ -31,6 +31,9 @@ inline constexpr const char* kErrorCaption = "错误提示";
 inline constexpr const char* kHintCaption = "提示";
 inline constexpr const char* kSavedCaption = "信息提示";
 
+// How a registration photo's name ends, after the name of the photo it was cut from (UTF-8).
+inline constexpr const char* kResultNameEnding = "_报名照.jpg";
+
 inline constexpr const char* kOpenTitle = "打开照片源文件";
 inline constexpr const char* kSaveTitle = "保存照片上传文件为...";
 inline constexpr const char* kJpegFilter = "JPEG Image File (*.jpg)|*.jpg";
