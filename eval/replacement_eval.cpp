@@ -20,6 +20,7 @@
 #include <string>
 
 #include "core/background/background_replacement.h"
+#include "core/background/clothes_colour.h"
 #include "core/checks/checks.h"
 #include "core/checks/frame_check.h"
 #include "core/faces/person_separation.h"
@@ -182,6 +183,14 @@ int main(int argc, char** argv) {
         const double scale = session.Replacement() ? session.Replacement()->room.transform.scale
                                                    : WorkingScale(intakeHead.Width());
         if (session.Replacement()) {
+            const TReplacementFindings& found = session.Replacement()->findings;
+            const std::array<double, 3>& d = found.clothesDistance;
+            std::fprintf(stderr, "clothes %-40s to blue %5.1f%s red %5.1f%s white %5.1f%s, apart: %s\n",
+                         label.file.c_str(), d[0], found.clothesNear[0] ? " near" : "", d[1],
+                         found.clothesNear[1] ? " near" : "", d[2], found.clothesNear[2] ? " near" : "",
+                         ColourApartFromClothes(d) == TBackdrop::Blue  ? "blue"
+                         : ColourApartFromClothes(d) == TBackdrop::Red ? "red"
+                                                                       : "white");
             const TMaskMeasures& m = session.Replacement()->measures;
             row.crownOff = (m.head.top - truth.top) * scale;
             row.leftOff = (m.head.left - truth.left) * scale;

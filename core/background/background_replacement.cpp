@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/background/body_continuation.h"
+#include "core/background/clothes_colour.h"
 #include "core/background/edge_refinement.h"
 #include "core/picture/area_reduction.h"
 
@@ -258,6 +259,11 @@ TReplacement ReplaceBackground(const TReplacementInput& in, const TAreaSeparator
     }
     alpha = GuideMask(region, alpha, kGuideRadius, kGuideEps);
     out.foreground = Decontaminate(region, alpha, EstimateBackground(region, alpha, kBackgroundRadius));
+    // The clothes along the shoulders against each colour.
+    const THead headInRegion{t.Map(head).left - p.left, t.Map(head).right - p.left, t.Map(head).top - p.top,
+                             t.Map(head).bottom - p.top};
+    out.findings.clothesDistance = ClothesDistances(ShoulderColours(out.foreground, alpha, headInRegion));
+    out.findings.clothesNear = ClothesNear(out.findings.clothesDistance);
     out.alpha = std::move(alpha);
     out.photoInCanvas = p;
     THeadRoom& room = out.room;
