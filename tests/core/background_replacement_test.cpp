@@ -273,7 +273,7 @@ struct TScene {
     THead head{300, 600, 410, 790};
 };
 
-TScene MakeScene(int height) {
+TScene MakeScene(int height, TRgb clothes = {150, 30, 40}) {
     TScene s;
     s.photo = TRgbRaster::MakeWhite(900, height);
     TNoise noise;
@@ -283,7 +283,7 @@ TScene MakeScene(int height) {
             const double half = std::min(110.0 + 1.5 * (y - 760), 330.0);
             TRgb c;
             if (dx * dx + dy * dy < 1) c = y < 480 ? TRgb{90, 50, 30} : TRgb{220, 170, 140};
-            else if (y >= 760 && std::abs(x + 0.5 - 450) < half) c = {150, 30, 40};
+            else if (y >= 760 && std::abs(x + 0.5 - 450) < half) c = clothes;
             else c = ((x / 23 + y / 31) % 2) ? TRgb{40, 190, 60} : TRgb{90, 150, 70};  // busy wall
             s.photo.SetPixel(x, y, {Clamp(c.r + noise.Next(10)), Clamp(c.g + noise.Next(10)), Clamp(c.b + noise.Next(10))});
         }
@@ -416,6 +416,60 @@ INSTANTIATE_TEST_SUITE_P(Ends, PhotoEndingAboveTheFrame,
                          testing::Values(TEndCase{"ALittle", 960, TCanvasHead::Grown, false},
                                          TEndCase{"FurtherUp", 920, TCanvasHead::Grown, true},
                                          TEndCase{"AtTheShoulders", 880, TCanvasHead::Enlarged, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The photo's sides cut the shoulders inside the frame: they run on out of it in their own
+// colour, neither faded into the blue nor cut off straight.
+TEST(ReplaceBackground, RunsShouldersCutByThePhotosSidesOnOutOfTheFrame) {
+    const TScene wide = MakeScene(1500);
+    const int left = 250, right = 650;  // 160 canvas pixels of the frame's 200
+    TRgbRaster photo = TRgbRaster::MakeWhite(right - left, wide.photo.Height());
+    CopyRegion(photo, {0, 0, right - left, photo.Height()}, wide.photo, {left, 0, right, photo.Height()});
+    const TFaceBox face{wide.face.x - left, wide.face.y, wide.face.width, wide.face.height};
+    const THead head{wide.head.left - left, wide.head.right - left, wide.head.top, wide.head.bottom};
+    const TReplacement r = ReplaceBackground({photo, face, std::nullopt, head, TBackdrop::Blue}, TrueSeparation);
+    ASSERT_EQ(r.problem, TSeparationProblem::None);
+    const TFramed f = FrameOnCanvas(r.room);
+    ASSERT_TRUE(f.covered);
+    for (const int y : {240, 260, 279})
+        for (const int x : {0, 5, 194, 199}) {
+            const TRgb c = PixelAt(f.result, x, y);
+            EXPECT_GT(c.r, 120) << x << "," << y;
+            EXPECT_LT(c.b, 80) << x << "," << y;
+        }
+    // Above the shoulders beside the head: the blue.
+    EXPECT_EQ(PixelAt(f.result, 3, 60), BackdropColour(TBackdrop::Blue));
+}
+
+// A separator that knows a scene whose clothes may be white: the wall is greener than red.
+std::optional<TMask> NotTheWall(const TRgbRaster& area, const TBoxF&) {
+    TMask m(area.Width(), area.Height());
+    for (int y = 0; y < area.Height(); ++y)
+        for (int x = 0; x < area.Width(); ++x) {
+            const TRgb c = PixelAt(area, x, y);
+            m.At(x, y) = c.g > c.r + 25 && c.g > c.b + 25 ? 0 : 255;
+        }
+    return m;
+}
+
+struct TShirtCase {
+    const char* name;
+    TRgb clothes;
+    std::array<bool, 3> near;  // blue, red, white
+};
+class ShirtsOnColours : public testing::TestWithParam<TShirtCase> {};
+
+TEST_P(ShirtsOnColours, AreFoundNearTheColoursTheyMeltInto) {
+    const TScene s = MakeScene(1500, GetParam().clothes);
+    const TReplacement r = ReplaceBackground({s.photo, s.face, std::nullopt, s.head, TBackdrop::White}, NotTheWall);
+    ASSERT_EQ(r.problem, TSeparationProblem::None);
+    EXPECT_EQ(r.findings.clothesNear, GetParam().near);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shirts, ShirtsOnColours,
+                         testing::Values(TShirtCase{"White", {236, 236, 240}, {false, false, true}},
+                                         TShirtCase{"Blue", {60, 130, 205}, {true, false, false}},
+                                         TShirtCase{"DarkRed", {150, 30, 40}, {false, false, false}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct TProblemCase {
