@@ -130,7 +130,27 @@ void ExtendBeyondPhoto(TRgbRaster& canvas, TRect p, const TExtension& e) {
     std::vector<float> line;
     TEdgeLine edge;
     float colour[3];
-    // The sides, along the photo's rows.
+    // The sides, along the photo's rows: where nothing fades, with the photo's lines and texture
+    // (a shoulder cut by the photo's side runs on, the wall keeps its grain).
+    if (!e.fadeTo && (p.left > 0 || p.right < W)) {
+        TFloatPicture rows(W, p.Height(), 3);
+        for (int y = 0; y < p.Height(); ++y) {
+            const std::uint8_t* row = canvas.Row(p.top + y);
+            std::copy(row + 3 * p.left, row + 3 * p.right, rows.At(p.left, y));
+        }
+        const TRect known{p.left, 0, p.right, p.Height()};
+        if (p.left > 0) ContinueBeyond(rows, known, TContinuedSide::Left);
+        if (p.right < W) ContinueBeyond(rows, known, TContinuedSide::Right);
+        for (int y = 0; y < p.Height(); ++y) {
+            std::uint8_t* row = canvas.Row(p.top + y);
+            const float* from = rows.At(0, y);
+            for (int i = 0; i < 3 * W; ++i)
+                if (i < 3 * p.left || i >= 3 * p.right)
+                    row[i] = static_cast<std::uint8_t>(std::clamp(from[i] + 0.5f, 0.f, 255.f));
+        }
+        p.left = 0;
+        p.right = W;
+    }
     for (int side = 0; side < 2; ++side) {
         const bool left = side == 0;
         if (left ? p.left <= 0 : p.right >= W) continue;

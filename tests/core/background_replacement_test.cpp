@@ -214,6 +214,25 @@ TEST(ExtendBeyondPhoto, GoesOnWithTheEdgeColourAndFadesToThePlainColour) {
     EXPECT_EQ(PixelAt(canvas, 55, 75), (TRgb{200, 30, 30}));  // below: the body goes on
 }
 
+struct TFramed {
+    TFraming framing;
+    TRgbRaster result;
+    bool covered = false;
+};
+TFramed FrameOnCanvas(const THeadRoom& room) {
+    TSilentUi ui;
+    TPhotoWorkspace workspace;
+    workspace.PlacePhoto(room.canvas);
+    TAcceptedPhoto accepted;
+    accepted.head = room.head;
+    TFramed out;
+    out.framing = AutoFrame(workspace, accepted);
+    workspace.Crop();
+    out.result = *workspace.Result();
+    out.covered = workspace.ResultCoversFrame();
+    return out;
+}
+
 // A photo of a blue wall with noise, a dark head near its top edge.
 TRgbRaster WallPhoto(TSize size, TRgb wall, const THead& head) {
     TRgbRaster photo = test::SolidRaster(size.width, size.height, wall);
@@ -258,6 +277,26 @@ TEST(ExtendPlainWall, GivesATightBluePhotoRoomThatPassesTheChecks) {
     }
 }
 
+TEST(ExtendPlainWall, RunsAShoulderCutByThePhotosSideOnOutOfTheFrame) {
+    // The body reaches 240 pixels right of the head's middle; the photo ends 170 right of it.
+    const THead head{100, 400, 4, 380};
+    const TRgbRaster photo = WallPhoto({420, 760}, BackdropColour(TBackdrop::Blue), head);
+    const THeadRoom room = ExtendPlainWall(photo, head);
+    const TFramed f = FrameOnCanvas(room);
+    ASSERT_TRUE(f.covered);
+    EXPECT_TRUE(BackgroundIsUniform(f.result));
+    // The shoulder's top where the photo still is, and beside it: as sharp out there, neither
+    // blurred into the wall nor faded.
+    int shoulder = 0;
+    while (shoulder < 279 && PixelAt(f.result, 164, shoulder).b > 150) ++shoulder;
+    ASSERT_GT(shoulder, 150);
+    ASSERT_LT(shoulder, 260);
+    for (const int x : {185, 199}) {
+        EXPECT_GT(PixelAt(f.result, x, shoulder - 6).b, 190) << x;  // the wall
+        for (const int y : {shoulder + 6, 279}) EXPECT_LT(PixelAt(f.result, x, y).b, 100) << x << "," << y;
+    }
+}
+
 TEST(PlainWallClass, IsNoneOnABusyWall) {
     EXPECT_FALSE(PlainWallClass(test::NoiseRaster(600, 760, 5), {150, 450, 100, 480}));
     EXPECT_EQ(PlainWallClass(test::SolidRaster(600, 760, kWhite), {150, 450, 100, 480}), ColourClass::W);
@@ -299,25 +338,6 @@ std::optional<TMask> TrueSeparation(const TRgbRaster& area, const TBoxF&) {
             m.At(x, y) = c.r > c.g + 20 ? 255 : 0;
         }
     return m;
-}
-
-struct TFramed {
-    TFraming framing;
-    TRgbRaster result;
-    bool covered = false;
-};
-TFramed FrameOnCanvas(const THeadRoom& room) {
-    TSilentUi ui;
-    TPhotoWorkspace workspace;
-    workspace.PlacePhoto(room.canvas);
-    TAcceptedPhoto accepted;
-    accepted.head = room.head;
-    TFramed out;
-    out.framing = AutoFrame(workspace, accepted);
-    workspace.Crop();
-    out.result = *workspace.Result();
-    out.covered = workspace.ResultCoversFrame();
-    return out;
 }
 
 TEST(ReplaceBackground, PutsThePersonOnBlueWithTheHeadWhereAutoFrameWantsIt) {
