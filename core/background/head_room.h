@@ -63,7 +63,7 @@ TCanvasLayout PlanCanvas(TSize photo, const THead& head);
 
 // How the canvas goes on beyond the photo: with the colour found at the photo's edge, faded to a
 // plain colour over that many pixels at the sides and the top (never at the bottom, where the
-// body continues), or not faded.
+// body continues), or not faded (the sides then continued as the bottom is).
 struct TExtension {
     std::optional<TRgb> fadeTo;
     // Above the photo, edge pixels far from this colour (a head at the photo's top) are taken as
@@ -72,9 +72,10 @@ struct TExtension {
     int sideFade = 24;
     int topFade = 16;
 };
-// Fills the canvas outside photoInCanvas from the rows and columns at the photo's edge, blurred
-// more the further from it (so that noise and texture are not drawn out into stripes); below the
-// photo with its last rows mirrored, softened with the distance.
+// Fills the canvas outside photoInCanvas from the rows and columns at the photo's edge: above it
+// (and beside it where it fades) blurred more the further from it, so that noise and texture are
+// not drawn out into stripes; below it (and beside it where it does not fade) with the photo's
+// lines carried on in their direction and its texture (body_continuation.h).
 void ExtendBeyondPhoto(TRgbRaster& canvas, TRect photoInCanvas, const TExtension& extension);
 
 // A canvas and how it was made.
