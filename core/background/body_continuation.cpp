@@ -16,6 +16,8 @@ constexpr int kJoinRows = 4;
 // Columns either side over which a line's direction is measured, and the base smoothed.
 constexpr int kSlopeRadius = 4;
 constexpr int kBaseRadius = 2;
+// A pattern's texture is bounded by this many times its typical size (the median).
+constexpr float kPatternContrast = 3;
 // Squared steps of this size per sample count as noise, not as a line: a flat or noisy stretch
 // keeps its columns.
 constexpr double kNoiseStep = 6;
@@ -90,8 +92,33 @@ void ContinueDownward(TFloatPicture& pic, int left, int right, int first, int ed
                 for (int yy = y0; yy <= y1; ++yy)
                     for (int xx = x0; xx <= x1; ++xx) sum += at(xx, yy)[c];
                 texture[(std::size_t(j) * std::size_t(n) + std::size_t(x)) * std::size_t(C) + std::size_t(c)] =
-                    std::clamp(at(x, y)[c] - sum / count, -kMaxTexture, kMaxTexture);
+                    at(x, y)[c] - sum / count;
             }
+        }
+    }
+    // Bounded by kMaxTexture, or where the cloth is a pattern (a print, sequins: most of its
+    // pixels far from their neighbourhood) by the pattern's own contrast, so that it keeps it.
+    {
+        std::vector<float> typical(std::size_t(n), 0.f), sizes;
+        for (int x = 0; x < n; ++x) {
+            sizes.clear();
+            for (int j = 0; j < textureRows; ++j)
+                for (int c = 0; c < C; ++c)
+                    sizes.push_back(std::abs(texture[(std::size_t(j) * std::size_t(n) + std::size_t(x)) * std::size_t(C) + std::size_t(c)]));
+            const auto mid = sizes.begin() + std::ptrdiff_t(sizes.size() / 2);
+            std::nth_element(sizes.begin(), mid, sizes.end());
+            typical[std::size_t(x)] = *mid;
+        }
+        for (int x = 0; x < n; ++x) {
+            float most = 0;
+            for (int i = std::max(0, x - kSlopeRadius); i <= std::min(n - 1, x + kSlopeRadius); ++i)
+                most = std::max(most, typical[std::size_t(i)]);
+            const float bound = std::max(kMaxTexture, kPatternContrast * most);
+            for (int j = 0; j < textureRows; ++j)
+                for (int c = 0; c < C; ++c) {
+                    float& t = texture[(std::size_t(j) * std::size_t(n) + std::size_t(x)) * std::size_t(C) + std::size_t(c)];
+                    t = std::clamp(t, -bound, bound);
+                }
         }
     }
 

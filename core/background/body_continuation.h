@@ -28,7 +28,7 @@ struct TFloatPicture {
 
 // How much of the fine texture is carried over: the part of a pixel that differs from its 5 × 5
 // neighbourhood, at most this far either way (a collar's sharp edge is not copied as a second
-// collar).
+// collar), or in a pattern (most pixels far from their neighbourhood) as far as it reaches.
 inline constexpr float kMaxTexture = 12;
 // How far a line may move sideways per row continued (pixels).
 inline constexpr float kMaxSlope = 1.5f;

@@ -120,6 +120,33 @@ TEST_P(Continuation, CarriesTheLineOnInItsDirectionWithTheClothsGrain) {
 
 INSTANTIATE_TEST_SUITE_P(Slopes, Continuation, testing::Values(0.0, 0.4, 1.0));
 
+// A black and white print (blobs 3 pixels across in no direction) keeps its contrast rather than
+// going on as grey.
+TEST(Continuation, KeepsAPrintsContrast) {
+    TFloatPicture pic(60, 70, 3);
+    std::uint32_t state = 3;
+    for (int y = 0; y < 42; y += 3)
+        for (int x = 0; x < 60; x += 3) {
+            state = state * 1664525u + 1013904223u;
+            const float v = (state >> 16) % 2 ? 240.f : 20.f;
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i)
+                    for (int c = 0; c < 3; ++c) pic.At(x + i, y + j)[c] = v;
+        }
+    ContinueDownward(pic, 0, 60, 0, 42, 70);
+    auto spread = [&](int y0, int y1) {
+        double sum = 0, squares = 0;
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < 60; ++x, ++n) {
+                sum += pic.At(x, y)[0];
+                squares += double(pic.At(x, y)[0]) * pic.At(x, y)[0];
+            }
+        return std::sqrt(squares / n - (sum / n) * (sum / n));
+    };
+    EXPECT_GT(spread(42, 70), 0.8 * spread(0, 42));
+}
+
 TEST(Continuation, RunsAShoulderCutByThePhotosSideOnOutward) {
     // A photo whose right side (x = 60) cuts a shoulder that falls a row every 4 columns.
     TFloatPicture pic(100, 60, 3);
