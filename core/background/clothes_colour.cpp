@@ -15,9 +15,6 @@ double Distance(TRgb a, TRgb b) {
 // Bare shoulders are not clothes: red above green above blue, red at least 30 above blue.
 bool LooksLikeSkin(TRgb c) { return c.r > c.g && c.g > c.b && c.r - c.b >= 30; }
 
-// The share of the pixels along the shoulders that must not be skin for them to be clothes.
-constexpr double kMinClothesShare = 0.25;
-
 constexpr TBackdrop kBackdrops[3] = {TBackdrop::Blue, TBackdrop::Red, TBackdrop::White};
 
 }  // namespace
@@ -52,16 +49,12 @@ std::vector<TRgb> ShoulderColours(const TRgbRaster& foreground, const TMask& alp
     // The photo's own edge is not the outline: a shoulder cut by it has no outline there.
     const int top = std::max(0, static_cast<int>(std::ceil(head.bottom + 0.1 * head.Width())));
     const double neck = 0.35 * head.Width();
-    std::size_t band = 0;
     for (int y = top; y < h; ++y)
         for (int x = 0; x < w; ++x)
             if (std::abs(x + 0.5 - head.CentreX()) > neck && alpha.At(x, y) >= 250 && at(x, y) <= kShoulderBand) {
                 const TRgb c = PixelAt(foreground, x, y);
-                ++band;
                 if (!LooksLikeSkin(c)) out.push_back(c);
             }
-    // Bare shoulders with a strap or a highlight here and there: no clothes along them.
-    if (double(out.size()) < kMinClothesShare * double(band)) out.clear();
     return out;
 }
 

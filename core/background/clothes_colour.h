@@ -19,8 +19,8 @@ inline constexpr double kClothesNear = 75;
 
 // The person's colours along the shoulders: the pixels surely the person (alpha at least 250)
 // within kShoulderBand pixels inside the outline, below the chin by a tenth of the head's width
-// and beside the neck (further than 0.35 head widths from the head's middle), not skin-coloured;
-// none where most of them are skin (bare shoulders). foreground and
+// and beside the neck (further than 0.35 head widths from the head's middle), not skin-coloured
+// (a white top's strap beside bare shoulders still counts). foreground and
 // alpha have one size; head is in their pixels.
 inline constexpr int kShoulderBand = 6;
 std::vector<TRgb> ShoulderColours(const TRgbRaster& foreground, const TMask& alpha, const THead& head);
