@@ -383,11 +383,11 @@ TEST(JpegHeader, FrameSizeFromTheFirstBytes) {
     const TRgbRaster picture = test::NoiseRaster(321, 123);
     std::vector<std::uint8_t> baseline = EncodeJpeg(picture, 90);
     // An APP segment of 60000 bytes before the frame header.
-    std::vector<std::uint8_t> withApp(baseline.begin(), baseline.begin() + 2);
     const std::size_t appLength = 60000;
-    withApp.insert(withApp.end(),
-                   {0xFF, 0xE1, std::uint8_t(appLength >> 8), std::uint8_t(appLength & 255)});
-    withApp.resize(withApp.size() + appLength - 2, 0xAB);
+    std::vector<std::uint8_t> withApp = {baseline[0], baseline[1], 0xFF, 0xE1,
+                                         std::uint8_t(appLength >> 8), std::uint8_t(appLength & 255)};
+    withApp.reserve(baseline.size() + appLength + 2);
+    for (std::size_t i = 2; i < appLength; ++i) withApp.push_back(0xAB);
     withApp.insert(withApp.end(), baseline.begin() + 2, baseline.end());
     const auto fixture = test::ReadFile(test::FixturePath("portrait.jpg"));
     struct Case {
@@ -1220,6 +1220,90 @@ TEST_F(BatchFolder, ASecondRunListsTheResultsOfTheFirstAndKeepsItsReport) {
     EXPECT_TRUE(fs::exists(out / U("报告-1.csv")));
 }
 
+// A second run into the same folder (one late photo added): every result it skips keeps the
+// tier, the hints and the picture the first run gave it, and so does a third.
+TEST_F(BatchFolder, ASecondRunKeepsWhatWasKnownOfEachResult) {
+    const fs::path photos = folder / U("三年二班");
+    Copy("hopper-blue.jpg", "看.jpg", photos);  // saved, its eyes not found: a look
+    Copy(kGoodFixture, "好.jpg", photos);
+    const fs::path out = folder / U("报名照");
+    std::atomic<bool> stop{false};
+    const TBatchSummary first = RunBatch(Request({photos}, out), stop);
+    const TPhotoOutcome was = *ByName(first).at("看.jpg");
+    ASSERT_EQ(was.status, TPhotoStatus::Saved) << was.reason;
+    ASSERT_EQ(GroupOf(was), TRowGroup::Look);
+    ASSERT_FALSE(was.hints.empty());
+
+    Copy("no-face.jpg", "迟交.jpg", photos);
+    for (int run = 2; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        const TBatchSummary again = RunBatch(Request({photos}, out), stop);
+        const auto found = ByName(again);
+        const TPhotoOutcome& kept = *found.at("看.jpg");
+        EXPECT_EQ(kept.status, TPhotoStatus::Skipped);
+        EXPECT_EQ(kept.earlierTier, TTier::Look);
+        EXPECT_EQ(GroupOf(kept), TRowGroup::Look);
+        EXPECT_EQ(kept.hints, was.hints);
+        EXPECT_EQ(kept.notes, was.notes);
+        EXPECT_EQ(GroupOf(*found.at("好.jpg")), TRowGroup::Ready);
+        EXPECT_EQ(GroupOf(*found.at("迟交.jpg")), TRowGroup::NewPhoto);
+        // The picture is the result saved, as the first report showed it.
+        EXPECT_EQ(kept.thumbnail, ThumbnailOfJpegFile(was.output));
+        EXPECT_EQ(DecodeJpeg(kept.thumbnail).Size(), kThumbnailSize);
+        const auto html = test::ReadFile(out / U("报告.html"));
+        const std::string page(html.begin(), html.end());
+        EXPECT_NE(page.find("<li>" + was.hints.front() + "</li>"), std::string::npos);
+    }
+    EXPECT_TRUE(fs::exists(out / U("报告-2.csv")));
+}
+
+// A photo whose bytes are an earlier one's is said to be that photo and not saved again; a photo
+// of the same size with other bytes is a photo of its own.
+TEST_F(BatchFolder, TheSamePhotoTwiceIsSavedOnce) {
+    const fs::path photos = folder / U("班");
+    fs::create_directories(photos);
+    std::vector<std::uint8_t> photo = test::ReadFile(test::FixturePath(kGoodFixture));
+    photo.push_back('y');  // behind the picture's end
+    test::WriteFile(photos / U("王芳.jpg"), photo);
+    test::WriteFile(photos / U("王芳2.jpg"), photo);
+    photo.back() = 'x';
+    test::WriteFile(photos / U("李明.jpg"), photo);
+    ASSERT_EQ(fs::file_size(photos / U("李明.jpg")), fs::file_size(photos / U("王芳.jpg")));
+    const fs::path out = folder / U("报名照");
+    std::atomic<bool> stop{false};
+    const TBatchSummary summary = RunBatch(Request({photos}, out), stop);
+    const auto found = ByName(summary);
+    const TPhotoOutcome& repeat = *found.at("王芳2.jpg");
+    EXPECT_EQ(repeat.status, TPhotoStatus::Skipped);
+    EXPECT_EQ(repeat.reason, "与 王芳.jpg 是同一张照片");
+    EXPECT_EQ(GroupOf(repeat), TRowGroup::Look);
+    EXPECT_FALSE(repeat.thumbnail.empty());
+    EXPECT_FALSE(fs::exists(out / U("王芳2_报名照.jpg")));
+    EXPECT_EQ(found.at("王芳.jpg")->status, TPhotoStatus::Saved);
+    EXPECT_TRUE(found.at("李明.jpg")->sameAs.empty());
+    const auto csv = test::ReadFile(out / U("报告.csv"));
+    EXPECT_NE(std::string(csv.begin(), csv.end()).find("\"王芳2\",\"请看一眼\",\"\",\"与 王芳.jpg 是同一张照片\""),
+              std::string::npos);
+}
+
+// Three photos of one content among others: each repeat names the first.
+TEST_F(BatchFolder, RepeatsNameTheFirstOfTheirContent) {
+    const std::pair<const char*, std::vector<std::uint8_t>> files[] = {
+        {"a.jpg", {1, 2, 3, 4}}, {"b.jpg", {1, 2, 3, 5}}, {"c.jpg", {1, 2, 3, 4}},
+        {"d.jpg", {1, 2, 3}},    {"e.jpg", {1, 2, 3, 4}}, {"f.jpg", {1, 2, 3, 5}},
+    };
+    std::vector<TPhotoJob> jobs;
+    for (const auto& [name, bytes] : files) {
+        test::WriteFile(folder / name, bytes);
+        jobs.push_back({folder / name, folder / "out" / name});
+    }
+    jobs.push_back({folder / "gone.jpg", folder / "out" / "gone.jpg"});
+    MarkRepeats(jobs);
+    std::vector<std::string> sameAs;
+    for (const TPhotoJob& job : jobs) sameAs.push_back(job.sameAs.empty() ? "" : Name(job.sameAs));
+    EXPECT_EQ(sameAs, (std::vector<std::string>{"", "", "a.jpg", "", "a.jpg", "b.jpg", ""}));
+}
+
 #ifndef _WIN32
 // A name that is no valid text (GBK from a ZIP made on a Chinese Windows), control characters in
 // a name: every text made of them shows them, U+FFFD for what cannot be read, pictures for the
@@ -1489,6 +1573,43 @@ TEST_F(BatchFolder, ProgramSaysEachPhotoOnALineAndExitsAsTheBatchWent) {
     run = RunProgram({"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.output.find("--overwrite"), std::string::npos);
+}
+
+// A folder given without recursion whose subfolders hold photos says so: in the report, on the
+// console, and from the window without the console's option.
+TEST_F(BatchFolder, SubfoldersLeftOutAreNamed) {
+    const fs::path photos = folder / U("三年二班");
+    Copy(kGoodFixture, "王芳.jpg", photos);
+    Copy(kGoodFixture, "1.jpg", photos / U("补交"));
+    Copy(kGoodFixture, "2.jpg", photos / U("补交"));
+    Copy(kGoodFixture, "3.jpg", photos / U("补交") / U("更早"));
+    Copy(kGoodFixture, "旧_报名照.jpg", photos / U("结果"));  // a result is no photo
+    fs::create_directories(photos / U("空"));
+    test::WriteFile(photos / U("空") / "notes.txt", {'x'});
+    EXPECT_EQ(LeftOutFolders({photos}, false),
+              (std::vector<TLeftOutFolder>{{photos / U("补交"), U("补交"), 3}}));
+    EXPECT_TRUE(LeftOutFolders({photos}, true).empty());
+    EXPECT_TRUE(LeftOutFolders({photos / U("王芳.jpg")}, false).empty());
+
+    const std::string line = "子文件夹 补交 中有 3 张照片没有处理；要处理请加 --recursive";
+    TProgramRun run = RunProgram({"--out", PathToUtf8(folder / "out"), PathToUtf8(photos)});
+    EXPECT_NE(run.output.find(line + "\n"), std::string::npos) << run.output;
+    const auto html = test::ReadFile(folder / "out" / U("报告.html"));
+    EXPECT_NE(std::string(html.begin(), html.end()).find(line), std::string::npos);
+
+    // From the window: the same, without the option; no option anywhere in its report.
+    Copy("portrait.jpg", "墙.jpg", photos);  // refused for its wall: the advice names no option
+    TBatchRequest request = Request({photos}, folder / "window");
+    request.audience = TBatchAudience::Window;
+    std::atomic<bool> stop{false};
+    const TBatchSummary summary = RunBatch(request, stop);
+    ASSERT_EQ(summary.report.leftOut.size(), 1u);
+    ASSERT_EQ(ByName(summary).at("墙.jpg")->status, TPhotoStatus::Refused);
+    const auto page = test::ReadFile(folder / "window" / U("报告.html"));
+    const std::string text(page.begin(), page.end());
+    EXPECT_NE(text.find("子文件夹 补交 中有 3 张照片没有处理；要处理请在批量处理中选择包括子文件夹"),
+              std::string::npos);
+    EXPECT_EQ(text.find("--"), std::string::npos);
 }
 
 TEST_F(BatchFolder, CtrlCStopsAfterThePhotosInProgressAndWritesTheReport) {
