@@ -153,6 +153,19 @@ std::string ReportLine(const std::string& shownReport) { return "报告：" + sh
 
 std::string RemainingText(const std::string& duration) { return "剩余 " + duration; }
 
+std::string ProgressDetailText(const std::string& reason, const std::vector<std::string>& hints) {
+    std::string text;
+    if (!reason.empty()) text += "：" + reason;
+    for (const std::string& hint : hints) text += "；" + hint;
+    return text;
+}
+
+std::string ProgramMessage(const std::string& text) { return "corvantis-batch：" + text; }
+
+std::string UnreadableFolderText(const std::string& system) {
+    return std::string(kUnreadableFolderReason) + "（" + system + "）";
+}
+
 std::string OutNotFolderMessage(const std::string& shownOut) {
     return "输出位置不是文件夹：" + shownOut;
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/background/backdrop.h"
 #include "core/session/photo_verdict.h"
@@ -57,6 +58,8 @@ inline constexpr const char* kNotProcessedWords = "未处理";
 inline constexpr const char* kReplacedWords = "，已换背景";
 
 inline constexpr const char* kUnreadableFolderReason = "文件夹不能读取，其中的照片未处理";
+// That reason with the system's words: "文件夹不能读取，其中的照片未处理（Permission denied）".
+std::string UnreadableFolderText(const std::string& system);
 // A photo whose bytes are those of an earlier one in the batch: "与 王芳.jpg 是同一张照片".
 std::string SameAsReason(const std::string& earlierName);
 // Why the background was not replaced, before why the result was refused.
@@ -118,6 +121,11 @@ inline constexpr const char* kStoppingLine = "正在停止：等处理中的照�
 std::string ReportLine(const std::string& shownReport);
 inline constexpr const char* kNotOverwrittenLine = "已有的输出文件没有覆盖；要覆盖请加 --overwrite。";
 std::string RemainingText(const std::string& duration);
+// What a progress line says after the file: "：why it was not saved；hint；hint" (each part only
+// where there is one).
+std::string ProgressDetailText(const std::string& reason, const std::vector<std::string>& hints);
+// A message of the program on its error stream: "corvantis-batch：…".
+std::string ProgramMessage(const std::string& text);
 
 inline constexpr const char* kNoInputMessage = "请给出要处理的照片或文件夹";
 std::string OutNotFolderMessage(const std::string& shownOut);

@@ -110,7 +110,7 @@ struct TFound {
 };
 
 std::string FolderProblem(const std::error_code& error) {
-    return std::string(kUnreadableFolderReason) + "（" + SystemErrorText(error.value()) + "）";
+    return UnreadableFolderText(SystemErrorText(error.value()));
 }
 
 // The folder's photos (in its subfolders too when recursive). Every folder that cannot be read

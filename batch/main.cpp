@@ -22,7 +22,7 @@ std::string Shown(const std::filesystem::path& path) { return ShownPath(path); }
 int main(int argc, char** argv) {
     const TParsedArguments parsed = ParseArguments(CommandLineArguments(argc, argv));
     if (!parsed.arguments) {
-        WriteText(TStream::Error, "corvantis-batch：" + parsed.error + "\n\n" + UsageText());
+        WriteText(TStream::Error, ProgramMessage(parsed.error) + "\n\n" + UsageText());
         return kBatchNothingDone;
     }
     const TBatchArguments& arguments = *parsed.arguments;
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     const TBatchSummary summary = RunBatch(request, stop, callbacks);
     clearBar();
     if (summary.exitStatus == kBatchNothingDone && summary.report.outcomes.empty()) {
-        WriteText(TStream::Error, "corvantis-batch：" + summary.message + "\n");
+        WriteText(TStream::Error, ProgramMessage(summary.message) + "\n");
         return summary.exitStatus;
     }
     std::string closing = SummaryText(summary.report) + "\n";
@@ -96,6 +96,6 @@ int main(int argc, char** argv) {
     if (existing) closing += std::string(kNotOverwrittenLine) + "\n";
     WriteText(TStream::Out, closing);
     if (!summary.message.empty())
-        WriteText(TStream::Error, "corvantis-batch：" + summary.message + "\n");
+        WriteText(TStream::Error, ProgramMessage(summary.message) + "\n");
     return summary.exitStatus;
 }

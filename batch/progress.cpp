@@ -97,10 +97,10 @@ std::string ProgressPlainLine(const TBatchProgress& p, const TPhotoOutcome& o) {
                        StatusWords(o) + " " + ShownPath(o.input);
     if (o.status == TPhotoStatus::Saved)
         line += " -> " + ShownPath(o.output.filename());
-    else if (!o.reason.empty())
-        line += "：" + VisibleText(o.reason);
-    for (const std::string& hint : o.hints) line += "；" + VisibleText(hint);
-    return line;
+    std::vector<std::string> hints;
+    for (const std::string& hint : o.hints) hints.push_back(VisibleText(hint));
+    const bool saved = o.status == TPhotoStatus::Saved;
+    return line + ProgressDetailText(saved ? std::string() : VisibleText(o.reason), hints);
 }
 
 }  // namespace corvantis

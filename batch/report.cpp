@@ -200,6 +200,7 @@ p.summary { font-size: 14px; margin: 6px 0; }
 .resend ol { columns: 2; column-gap: 32px; margin: 0; padding-left: 24px; }
 .resend li { break-inside: avoid; margin: 0 0 2px; }
 .resend li b { white-space: nowrap; }
+.resend li a { color: inherit; text-decoration: none; }
 p.leftout { background: #fff8e1; border-left: 4px solid #f0a000; padding: 5px 10px; margin: 6px 0; }
 p.tip { color: #666; font-size: 12px; margin: 8px 0 4px; }
 table { border-collapse: collapse; width: 100%; }
@@ -437,10 +438,11 @@ std::string ReportHtml(const TBatchReport& report, bool withThumbnails) {
     html += "<section class=\"resend\"><h2>" + Escape(kResendHeading) + "</h2><p class=\"total\">" +
             Escape(ResendCountText(counts.people, resend.size())) + "</p>";
     if (!resend.empty()) {
+        // Each name leads to its photo's row: those that need a new photo are the first rows.
         html += "<ol>";
-        for (const TResend& r : resend)
-            html += "<li><b>" + Escape(r.name) + "</b>" + kNameAskSeparator + Escape(r.ask) +
-                    "</li>";
+        for (std::size_t i = 0; i < resend.size(); ++i)
+            html += "<li><a href=\"#r" + std::to_string(i) + "\"><b>" + Escape(resend[i].name) +
+                    "</b></a>" + kNameAskSeparator + Escape(resend[i].ask) + "</li>";
         html += "</ol>";
     }
     html += "</section>\n";
@@ -452,7 +454,7 @@ std::string ReportHtml(const TBatchReport& report, bool withThumbnails) {
     for (const char* column : kHtmlColumns) html += std::string("<th>") + column + "</th>";
     html += "</tr></thead>\n<tbody>\n";
     std::optional<TRowGroup> current;
-    std::size_t index = 0;
+    std::size_t index = 0, row = 0;
     for (const TPhotoOutcome* o : AttentionOrder(report.outcomes)) {
         const TCells c = CellsOf(*o);
         const TRowGroup group = GroupOf(*o);
@@ -463,7 +465,7 @@ std::string ReportHtml(const TBatchReport& report, bool withThumbnails) {
                     std::to_string(std::size(kHtmlColumns)) + "\">" +
                     Escape(GroupCountText(group, counts.Group(group))) + "</th></tr>\n";
         }
-        html += "<tr class=\"" + cls + "\">";
+        html += "<tr class=\"" + cls + "\" id=\"r" + std::to_string(row++) + "\">";
         html += "<td class=\"pic\">";
         if (withThumbnails && !o->thumbnail.empty()) {
             // Enlarged on a click, and back on another: a box the picture's label ticks.

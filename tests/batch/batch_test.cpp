@@ -661,7 +661,12 @@ TEST(BatchReport, WhoMustSendANewPhotoIsListedAtTheTop) {
     ASSERT_NE(list, std::string::npos);
     EXPECT_LT(list, table);
     EXPECT_LT(html.find("9 人中 3 人需要重交"), table);
-    EXPECT_LT(html.find("<li><b>歪头</b>：头部倾斜约12度，请换一张头部端正的照片</li>"), table);
+    // Each name leads to its row.
+    EXPECT_LT(html.find("<li><a href=\"#r1\"><b>歪头</b></a>：头部倾斜约12度，请换一张头部端正的照片</li>"),
+              table);
+    const std::size_t row = html.find("<tr class=\"g-new\" id=\"r1\">");
+    ASSERT_NE(row, std::string::npos);
+    EXPECT_LT(html.find("<td class=\"name\">歪头</td>", row), html.find("<tr", row + 1));
     EXPECT_LT(html.find("<span class=\"count g-new\">需要新照片 2 张</span>"), list);
     std::size_t at = table;
     for (const char* heading : {"需要新照片 2 张", "不是照片 1 张", "保存失败 1 张", "请看一眼 2 张",
@@ -690,6 +695,7 @@ TEST(BatchReport, HtmlIsOneSelfContainedPageWithoutScript) {
     // Every finished photo a row with its picture, enlarged by a click; the one never started
     // none. The print view repeats the three results.
     EXPECT_EQ(count("<tr class=\"g-"), 8u);
+    EXPECT_EQ(count("\" id=\"r"), 8u);
     EXPECT_EQ(count("<input type=\"checkbox\" class=\"zoom\""), 8u);
     EXPECT_EQ(count("src=\"data:image/jpeg;base64,"), 8u + 3u);
     EXPECT_EQ(html.find("未.jpg"), std::string::npos);
@@ -827,7 +833,7 @@ TEST(BatchReport, NotesNeverAskForAttention) {
               std::string::npos);
     const std::size_t row = html.find("<td class=\"name\">备注</td>");
     ASSERT_NE(row, std::string::npos);
-    EXPECT_EQ(html.rfind("<tr class=\"g-ready\">", row), html.rfind("<tr class=", row));
+    EXPECT_EQ(html.rfind("<tr class=\"g-ready\"", row), html.rfind("<tr class=", row));
 }
 
 // The report of a batch run from the window never names an option of the console program.
