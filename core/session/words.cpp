@@ -37,11 +37,13 @@ std::string WithDetail(std::string text, const std::string& detail) {
 constexpr const char* kCannotSave = "，不能保存";
 
 // A wall that is not one colour, for the window's user (who can replace it) and the report's
-// reader (who can choose a colour for the batch).
+// reader (who can choose a colour for the batch, in the window or with the console's option).
 constexpr const char* kWindowNotPlainWall =
     "背景不是单色（有图案、文字或物体），审核可能不通过，请按换背景（Ctrl+B）换成蓝、红或白色背景";
 constexpr const char* kReportNotPlainWall =
     "背景不是单色（有图案、文字或物体），审核可能不通过，请在批量处理中选择背景颜色后重新处理";
+constexpr const char* kConsoleReportNotPlainWall =
+    "背景不是单色（有图案、文字或物体），审核可能不通过，请加 --background 选择背景颜色后重新处理";
 
 // What the report's reader can do about a background the save refuses, whatever is wrong with it.
 constexpr const char* kReportWallAdvice =
@@ -215,7 +217,9 @@ std::string HintText(THint hint, const TFaceMeasures& face, TAudience audience) 
             case THint::RowsInvented: return "照片下部太短，衣服下部是补出来的，请看一眼";
             case THint::EdgeUncertain: return "头发与原背景颜色相近，请看一眼头发边缘";
             case THint::ClothesNearColour: return "衣服颜色与背景颜色相近，请看一眼肩膀";
-            case THint::WallNotPlain: return kReportNotPlainWall;
+            case THint::WallNotPlain:
+                return audience == TAudience::WindowReport ? kReportNotPlainWall
+                                                           : kConsoleReportNotPlainWall;
         }
         return "";
     }
