@@ -120,6 +120,10 @@ std::string ResendCountText(std::size_t people, std::size_t resend) {
     return std::to_string(people) + " 人中 " + std::to_string(resend) + " 人需要重交";
 }
 
+std::string AskedOfText(std::size_t people) {
+    return "（" + std::to_string(people) + " 人）：";
+}
+
 std::string LeftOutText(const std::string& shownFolder, std::size_t photos,
                         TBatchAudience audience) {
     std::string text =

@@ -74,8 +74,10 @@ inline constexpr const char* kNotAPhotoAsk = "这个文件不是照片，请交�
 inline constexpr const char* kReportTitle = "报名照批量处理报告";
 // "输出文件夹：…；开始时间：…，用时 2.0 秒".
 std::string MetaLine(const std::string& shownFolder, const std::string& startedAt, double seconds);
-// Between a name and what photo to ask for in the list of who must send a new photo.
-inline constexpr const char* kNameAskSeparator = "：";
+// In the list of who must send a new photo, after what to ask for: "（3 人）：", and between
+// the names it is asked of.
+std::string AskedOfText(std::size_t people);
+inline constexpr const char* kNameSeparator = "、";
 inline constexpr const char* kReadingTip =
     "需要处理的照片排在前面；点照片放大三倍，再点一下还原；打印本页得到报名照核对表（每页30张）。";
 // "需要新照片 3 张".

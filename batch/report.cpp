@@ -197,10 +197,11 @@ p.summary { font-size: 14px; margin: 6px 0; }
 .resend { border: 2px solid #c62828; background: #fff5f5; padding: 8px 14px; margin: 8px 0; }
 .resend h2 { font-size: 16px; margin: 0 0 2px; color: #b00000; }
 .resend p.total { font-weight: bold; margin: 0 0 4px; }
-.resend ol { columns: 2; column-gap: 32px; margin: 0; padding-left: 24px; }
-.resend li { break-inside: avoid; margin: 0 0 2px; }
-.resend li b { white-space: nowrap; }
-.resend li a { color: inherit; text-decoration: none; }
+.resend ol { margin: 0; padding-left: 24px; }
+.resend li { margin: 0 0 3px; }
+.resend .ask { color: #555; }
+.resend .names { font-weight: bold; font-size: 15px; }
+.resend .names a { color: inherit; text-decoration: none; white-space: nowrap; }
 p.leftout { background: #fff8e1; border-left: 4px solid #f0a000; padding: 5px 10px; margin: 6px 0; }
 p.tip { color: #666; font-size: 12px; margin: 8px 0 4px; }
 table { border-collapse: collapse; width: 100%; }
@@ -240,10 +241,12 @@ input.zoom:checked + label img { position: fixed; z-index: 10; left: 50%; top: 5
   body > .sheet { display: block !important; }
   .page { break-after: page; }
   .page:last-child { break-after: auto; }
-  .page h2 { font-size: 11pt; margin: 0 0 3mm; }
-  .grid { display: grid; grid-template-columns: repeat(6, 1fr); gap: 3mm 2mm; }
-  .cell { text-align: center; break-inside: avoid; font-size: 9pt; }
-  .cell img { width: 29mm; height: 40.6mm; display: block; margin: 0 auto 1mm; border: 0.2mm solid #999; }
+  .page h2 { font-size: 11pt; margin: 0 0 2mm; }
+  .grid { display: grid; grid-template-columns: repeat(6, 1fr); grid-auto-rows: 49mm; gap: 1.5mm 2mm; }
+  .cell { text-align: center; break-inside: avoid; font-size: 8pt; line-height: 1.25;
+          overflow: hidden; overflow-wrap: anywhere; }
+  .cell img { width: 27mm; height: 37.8mm; display: block; margin: 0 auto 1mm; border: 0.2mm solid #999; }
+  .cell .n { display: block; max-height: 2.5em; overflow: hidden; }
 }
 )";
 
@@ -279,8 +282,8 @@ std::string PrintSheet(const TBatchReport& report) {
     for (std::size_t first = 0; first < saved.size(); first += perPage) {
         html += "<div class=\"page\"><h2>" + Escape(kSheetTitle) + "</h2><div class=\"grid\">\n";
         for (std::size_t i = first; i < std::min(saved.size(), first + perPage); ++i)
-            html += "<div class=\"cell\">" + Image(saved[i]->thumbnail) +
-                    Escape(PersonName(*saved[i])) + "</div>\n";
+            html += "<div class=\"cell\">" + Image(saved[i]->thumbnail) + "<span class=\"n\">" +
+                    Escape(PersonName(*saved[i])) + "</span></div>\n";
         html += "</div></div>\n";
     }
     return html + "</section>\n";
@@ -438,11 +441,24 @@ std::string ReportHtml(const TBatchReport& report, bool withThumbnails) {
     html += "<section class=\"resend\"><h2>" + Escape(kResendHeading) + "</h2><p class=\"total\">" +
             Escape(ResendCountText(counts.people, resend.size())) + "</p>";
     if (!resend.empty()) {
-        // Each name leads to its photo's row: those that need a new photo are the first rows.
+        // The names grouped by what photo to ask for, in the order they come; each name leads to
+        // its photo's row (those that need a new photo are the first rows).
+        std::vector<std::pair<std::string, std::vector<std::size_t>>> asks;
+        for (std::size_t i = 0; i < resend.size(); ++i) {
+            auto same = std::find_if(asks.begin(), asks.end(),
+                                     [&](const auto& a) { return a.first == resend[i].ask; });
+            if (same == asks.end()) same = asks.insert(asks.end(), {resend[i].ask, {}});
+            same->second.push_back(i);
+        }
         html += "<ol>";
-        for (std::size_t i = 0; i < resend.size(); ++i)
-            html += "<li><a href=\"#r" + std::to_string(i) + "\"><b>" + Escape(resend[i].name) +
-                    "</b></a>" + kNameAskSeparator + Escape(resend[i].ask) + "</li>";
+        for (const auto& [ask, rows] : asks) {
+            html += "<li><span class=\"ask\">" + Escape(ask) + "</span>" +
+                    Escape(AskedOfText(rows.size())) + "<span class=\"names\">";
+            for (std::size_t k = 0; k < rows.size(); ++k)
+                html += std::string(k ? kNameSeparator : "") + "<a href=\"#r" +
+                        std::to_string(rows[k]) + "\">" + Escape(resend[rows[k]].name) + "</a>";
+            html += "</span></li>";
+        }
         html += "</ol>";
     }
     html += "</section>\n";

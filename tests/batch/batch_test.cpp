@@ -662,7 +662,8 @@ TEST(BatchReport, WhoMustSendANewPhotoIsListedAtTheTop) {
     EXPECT_LT(list, table);
     EXPECT_LT(html.find("9 人中 3 人需要重交"), table);
     // Each name leads to its row.
-    EXPECT_LT(html.find("<li><a href=\"#r1\"><b>歪头</b></a>：头部倾斜约12度，请换一张头部端正的照片</li>"),
+    EXPECT_LT(html.find("<li><span class=\"ask\">头部倾斜约12度，请换一张头部端正的照片</span>（1 "
+                        "人）：<span class=\"names\"><a href=\"#r1\">歪头</a></span></li>"),
               table);
     const std::size_t row = html.find("<tr class=\"g-new\" id=\"r1\">");
     ASSERT_NE(row, std::string::npos);
@@ -675,6 +676,17 @@ TEST(BatchReport, WhoMustSendANewPhotoIsListedAtTheTop) {
         ASSERT_NE(next, std::string::npos) << heading;
         at = next;
     }
+    // Who is asked for the same photo is named together, in the report's order.
+    TBatchReport wall;
+    const std::string ask = HintText(THint::WallColour, {}, TAudience::Report);
+    wall.outcomes = {NeedsNewPhoto("甲.jpg", ask), NeedsNewPhoto("乙.jpg", "照片不够清晰，最好换一张更清晰的照片"),
+                     Outcome("好.jpg", TPhotoStatus::Saved), NeedsNewPhoto("丙.jpg", ask)};
+    const std::string grouped = ReportHtml(wall);
+    EXPECT_NE(grouped.find(ask + "</span>（2 人）：<span class=\"names\"><a href=\"#r0\">甲</a>、<a "
+                           "href=\"#r2\">丙</a></span>"),
+              std::string::npos);
+    EXPECT_NE(grouped.find("（1 人）：<span class=\"names\"><a href=\"#r1\">乙</a>"), std::string::npos);
+    EXPECT_NE(grouped.find("4 人中 3 人需要重交"), std::string::npos);
     TBatchReport none;
     none.outcomes = {Outcome("王芳.jpg", TPhotoStatus::Saved)};
     EXPECT_NE(ReportHtml(none).find("1 人都不需要重交"), std::string::npos);
@@ -737,8 +749,8 @@ TEST(BatchReport, PrintViewPutsThirtyResultsToAPage) {
          at = printed.find("<div class=\"cell\">", at + 1))
         ++cells;
     EXPECT_EQ(cells, 30u);
-    EXPECT_NE(printed.find(">p30</div>", second), std::string::npos);
-    EXPECT_LT(printed.find(">p2</div>"), printed.find(">p10</div>"));
+    EXPECT_NE(printed.find(">p30</span></div>", second), std::string::npos);
+    EXPECT_LT(printed.find(">p2</span></div>"), printed.find(">p10</span></div>"));
     EXPECT_EQ(printed.find("拒"), std::string::npos);
 }
 
