@@ -11,6 +11,7 @@ std::string EarlierReportName(int number, const char* extension) {
     return "报告-" + std::to_string(number) + extension;
 }
 
+#ifndef _WIN32
 namespace {
 
 // The length of the valid UTF-8 character at text[i], or 0 where none starts there.
@@ -40,6 +41,7 @@ std::size_t Utf8Length(const std::string& text, std::size_t i) {
 }
 
 }  // namespace
+#endif
 
 std::string ShownName(const std::filesystem::path& path) {
 #ifdef _WIN32

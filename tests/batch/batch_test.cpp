@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -569,6 +570,7 @@ TPhotoOutcome Outcome(const std::string& name, TPhotoStatus status, std::string 
     return o;
 }
 
+#ifndef _WIN32
 // A folder as a file address spells it: every byte but letters, digits, -._~ and / encoded.
 std::string PercentEncodedPath(const fs::path& folder) {
     std::string out;
@@ -584,6 +586,7 @@ std::string PercentEncodedPath(const fs::path& folder) {
     }
     return out;
 }
+#endif
 
 TPhotoOutcome NeedsNewPhoto(const std::string& name, std::string ask) {
     TPhotoOutcome o = Outcome(name, TPhotoStatus::Saved, {}, {ask}, TTier::NewPhoto);
@@ -715,11 +718,15 @@ TEST(BatchReport, HtmlIsOneSelfContainedPageWithoutScript) {
               std::string::npos);
     // The name column, and the photo itself linked where a row needs a look.
     EXPECT_NE(html.find("<td class=\"name\">王芳</td>"), std::string::npos);
+#ifndef _WIN32
     const std::string here = PercentEncodedPath(fs::current_path());
     EXPECT_NE(html.find("<a class=\"original\" href=\"file://" + here +
                         "/%E6%AD%AA%E5%A4%B4.jpg\">歪头.jpg</a>"),
               std::string::npos);
     EXPECT_EQ(html.find("href=\"file://" + here + "/%E7%8E%8B%E8%8A%B3.jpg\""), std::string::npos);
+#endif
+    EXPECT_EQ(html.find("<a class=\"original\" href=\"file:///", html.find(">王芳</td>")),
+              html.npos);
     // Technical columns last.
     EXPECT_LT(html.find("<th>备注</th>"), html.find("<th>JPEG质量</th>"));
     EXPECT_LT(html.find("<th>文件</th>"), html.find("<th>校验码</th>"));
