@@ -94,6 +94,13 @@ std::string GroupName(TRowGroup group) {
 }
 
 std::optional<TTier> TierNamed(const std::string& words) {
+    // An earlier version's words, with what the cell may add (，已换背景).
+    for (const auto& [said, tier] : {std::pair{"已保存（请看提示）", TTier::Look},
+                                     std::pair{"已保存", TTier::Ready}}) {
+        const std::string name = said;
+        if (words == name || (words.rfind(name, 0) == 0 && words.compare(name.size(), 3, "，") == 0))
+            return tier;
+    }
     for (const TTier tier : {TTier::Ready, TTier::Look, TTier::NewPhoto}) {
         const std::string name = TierName(tier);
         // The name alone, or followed by what else the cell says (，已换背景).

@@ -52,8 +52,11 @@ inline constexpr std::size_t kRowGroupCount = std::size(kRowGroups);
 
 // 需要新照片, 不是照片, 保存失败, 请看一眼, 可以上传, 已跳过.
 std::string GroupName(TRowGroup group);
-// The tier an earlier report's 结果 cell names, if it names one.
+// The tier an earlier report's 结果 cell names, if it names one; a report of an earlier version
+// of the program, which had no tiers, said 已保存 (可以上传) or 已保存（请看提示） (请看一眼).
 std::optional<TTier> TierNamed(const std::string& words);
+// Between the hints of a cell in a report of that earlier version.
+inline constexpr const char* kEarlierHintSeparator = "；";
 inline constexpr const char* kNotProcessedWords = "未处理";
 inline constexpr const char* kReplacedWords = "，已换背景";
 

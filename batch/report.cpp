@@ -579,6 +579,20 @@ std::map<std::string, TEarlierResult> ReadEarlierResults(const std::string& csv)
     const auto output = column(kCsvOutput), result = column(kCsvResult);
     if (!output || !result) return results;  // no report of a batch
     const auto ask = column(kCsvAsk), hints = column(kCsvHints), notes = column(kCsvNotes);
+    // An earlier version's report (no 姓名 column) joined a cell's hints with a separator.
+    const bool earlierVersion = !column(kCsvName);
+    auto split = [&](const std::string& cell) {
+        if (!earlierVersion) return SplitLines(cell);
+        std::vector<std::string> parts;
+        const std::string separator = kEarlierHintSeparator;
+        for (std::size_t from = 0; from < cell.size();) {
+            std::size_t end = cell.find(separator, from);
+            if (end == std::string::npos) end = cell.size();
+            if (end > from) parts.push_back(cell.substr(from, end - from));
+            from = end + separator.size();
+        }
+        return parts;
+    };
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const auto& row = rows[r];
         auto at = [&](std::optional<std::size_t> i) {
@@ -588,8 +602,8 @@ std::map<std::string, TEarlierResult> ReadEarlierResults(const std::string& csv)
         if (name.empty()) continue;
         TEarlierResult earlier;
         earlier.tier = TierNamed(at(result));
-        earlier.hints = SplitLines(at(hints));
-        earlier.notes = SplitLines(at(notes));
+        earlier.hints = split(at(hints));
+        earlier.notes = split(at(notes));
         earlier.ask = at(ask);
         results.emplace(name, std::move(earlier));
     }

@@ -813,6 +813,18 @@ TEST(BatchReport, AnEarlierReportIsReadBack) {
     EXPECT_EQ(StatusWords(now[0]), "请看一眼");
     EXPECT_FALSE(now[1].earlierTier);
     EXPECT_FALSE(now[2].earlierTier);
+    // A report of the version before tiers: its saved rows' words and its hints read back.
+    const std::string before =
+        "\xEF\xBB\xBF\"照片\",\"结果\",\"原因\",\"提示\",\"备注\",\"JPEG质量\",\"大小（字节）\","
+        "\"校验码\",\"报名照文件\"\r\n"
+        "\"班/a.jpg\",\"已保存（请看提示），已换背景\",\"\",\"照片不够清晰；脸部太暗\",\"\",\"96\","
+        "\"28009\",\"123456785\",\"a_报名照.jpg\"\r\n"
+        "\"班/b.jpg\",\"已保存\",\"\",\"\",\"\",\"96\",\"28009\",\"123456785\",\"b_报名照.jpg\"\r\n";
+    const auto old = ReadEarlierResults(before);
+    ASSERT_EQ(old.size(), 2u);
+    EXPECT_EQ(old.at("a_报名照.jpg").tier, TTier::Look);
+    EXPECT_EQ(old.at("a_报名照.jpg").hints, (std::vector<std::string>{"照片不够清晰", "脸部太暗"}));
+    EXPECT_EQ(old.at("b_报名照.jpg").tier, TTier::Ready);
     // Anything else is no report.
     EXPECT_TRUE(ReadEarlierResults("").empty());
     EXPECT_TRUE(ReadEarlierResults("\"a\",\"b\"\r\n\"1\",\"2\"\r\n").empty());
