@@ -37,21 +37,14 @@ std::string Escape(const std::string& text) {
     return out;
 }
 
-// A file name as the relative address of a link: every byte of its name (on Windows of its
-// UTF-8) but letters, digits and -._~ percent-encoded, so that the link leads to the very file.
-std::string UrlPart(const fs::path& name) {
-    std::string utf8;
-    try {
-        utf8 = PathToUtf8(name);
-    } catch (const std::exception&) {
-        utf8 = ShownPath(name);  // a Windows name that is no valid text
-    }
+// Every byte but letters, digits, -._~ (and / and : in a whole path) percent-encoded.
+std::string PercentEncoded(const std::string& bytes, bool path) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
-    for (const char c : utf8) {
+    for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-            b == '-' || b == '.' || b == '_' || b == '~') {
+            b == '-' || b == '.' || b == '_' || b == '~' || (path && (b == '/' || b == ':'))) {
             out += c;
         } else {
             out += '%';
@@ -60,6 +53,18 @@ std::string UrlPart(const fs::path& name) {
         }
     }
     return out;
+}
+
+// A file name as the relative address of a link: every byte of its name (on Windows of its
+// UTF-8) percent-encoded as PercentEncoded does, so that the link leads to the very file.
+std::string UrlPart(const fs::path& name) {
+    std::string utf8;
+    try {
+        utf8 = PathToUtf8(name);
+    } catch (const std::exception&) {
+        utf8 = ShownPath(name);  // a Windows name that is no valid text
+    }
+    return PercentEncoded(utf8, false);
 }
 
 std::string Base64(const std::vector<std::uint8_t>& bytes) {
@@ -75,24 +80,6 @@ std::string Base64(const std::vector<std::uint8_t>& bytes) {
         out += kAlphabet[n >> 12 & 63];
         out += i + 1 < bytes.size() ? kAlphabet[n >> 6 & 63] : '=';
         out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
-    }
-    return out;
-}
-
-// Every byte but letters, digits, -._~ (and / and : in a whole path) percent-encoded.
-std::string PercentEncoded(const std::string& bytes, bool path) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-            b == '-' || b == '.' || b == '_' || b == '~' || (path && (b == '/' || b == ':'))) {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
-        }
     }
     return out;
 }
