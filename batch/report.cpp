@@ -502,7 +502,8 @@ std::string ReportHtml(const TBatchReport& report, bool withThumbnails) {
         const bool look = group != TRowGroup::Ready && group != TRowGroup::Skipped;
         const std::string shownName = Escape(ShownName(o->input.filename()));
         if (look)
-            html += "<a class=\"original\" href=\"" + FileUrl(o->input) + "\">" + shownName + "</a>";
+            html += "<a class=\"original\" href=\"" + FileUrl(o->input) + "\">" + shownName +
+                    "</a>";
         else
             html += shownName;
         if (o->input.has_parent_path())

@@ -386,7 +386,8 @@ TEST(JpegHeader, FrameSizeFromTheFirstBytes) {
     // An APP segment of 60000 bytes before the frame header.
     const std::size_t appLength = 60000;
     std::vector<std::uint8_t> withApp = {baseline[0], baseline[1], 0xFF, 0xE1,
-                                         std::uint8_t(appLength >> 8), std::uint8_t(appLength & 255)};
+                                         std::uint8_t(appLength >> 8),
+                                         std::uint8_t(appLength & 255)};
     withApp.reserve(baseline.size() + appLength + 2);
     for (std::size_t i = 2; i < appLength; ++i) withApp.push_back(0xAB);
     withApp.insert(withApp.end(), baseline.begin() + 2, baseline.end());
@@ -703,7 +704,8 @@ TEST(BatchReport, HtmlIsOneSelfContainedPageWithoutScript) {
     EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
     auto count = [&](const std::string& text) {
         std::size_t n = 0;
-        for (std::size_t at = html.find(text); at != std::string::npos; at = html.find(text, at + 1))
+        for (std::size_t at = html.find(text); at != std::string::npos;
+             at = html.find(text, at + 1))
             ++n;
         return n;
     };
@@ -739,7 +741,8 @@ TEST(BatchReport, HtmlIsOneSelfContainedPageWithoutScript) {
 // The print view: the saved photos with their names, 6 × 5 to an A4 page, in the class's order.
 TEST(BatchReport, PrintViewPutsThirtyResultsToAPage) {
     TBatchReport report;
-    for (int i = 0; i < 31; ++i) report.outcomes.push_back(Outcome(Numbered(i), TPhotoStatus::Saved));
+    for (int i = 0; i < 31; ++i)
+        report.outcomes.push_back(Outcome(Numbered(i), TPhotoStatus::Saved));
     report.outcomes.push_back(Outcome("拒.jpg", TPhotoStatus::Refused, kNoFaceMessage));
     const std::string html = ReportHtml(report);
     EXPECT_NE(html.find("@media print"), std::string::npos);

@@ -228,7 +228,8 @@ TEST(ReportWords, TheWindowsReportNamesNoConsoleOption) {
     for (const TAudience audience : {TAudience::WindowReport, TAudience::Report}) {
         std::vector<std::string> texts;
         for (const THint h : AllHints()) texts.push_back(HintText(h, face, audience));
-        for (const TFramingWarning w : kEveryWarning) texts.push_back(FramingWarningText(w, audience));
+        for (const TFramingWarning w : kEveryWarning)
+            texts.push_back(FramingWarningText(w, audience));
         for (const TFrameVerdict& v : {otherColour, whiteBottom}) {
             const TReportHints words = ReportHints({}, {THint::WallColour}, face, v, audience);
             texts.insert(texts.end(), words.flags.begin(), words.flags.end());
