@@ -93,20 +93,23 @@ std::string GroupName(TRowGroup group) {
     return "";
 }
 
+namespace {
+
+// The cell says this name alone, or followed by what else it says ("，已换背景").
+bool CellNames(const std::string& cell, const std::string& name) {
+    const std::string more = "，";
+    return cell == name ||
+           (cell.rfind(name, 0) == 0 && cell.compare(name.size(), more.size(), more) == 0);
+}
+
+}  // namespace
+
 std::optional<TTier> TierNamed(const std::string& words) {
-    // An earlier version's words, with what the cell may add (，已换背景).
-    for (const auto& [said, tier] : {std::pair{"已保存（请看提示）", TTier::Look},
-                                     std::pair{"已保存", TTier::Ready}}) {
-        const std::string name = said;
-        if (words == name || (words.rfind(name, 0) == 0 && words.compare(name.size(), 3, "，") == 0))
-            return tier;
-    }
-    for (const TTier tier : {TTier::Ready, TTier::Look, TTier::NewPhoto}) {
-        const std::string name = TierName(tier);
-        // The name alone, or followed by what else the cell says (，已换背景).
-        if (words == name || (words.rfind(name, 0) == 0 && words.compare(name.size(), 3, "，") == 0))
-            return tier;
-    }
+    for (const TTier tier : {TTier::Ready, TTier::Look, TTier::NewPhoto})
+        if (CellNames(words, TierName(tier))) return tier;
+    // An earlier version's words.
+    if (CellNames(words, "已保存（请看提示）")) return TTier::Look;
+    if (CellNames(words, "已保存")) return TTier::Ready;
     return std::nullopt;
 }
 
