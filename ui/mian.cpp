@@ -14,10 +14,24 @@
 #include "core/session/words.h"
 #include "ui/batch_launcher.h"
 #include "ui/form_parts.h"
+#include "ui/words.h"
 #include "ui/widgets.h"
 
 namespace corvantis {
 namespace {
+
+// Keeps the status line's notice while an operation's own changes of the view arrive, and lets
+// it go again however the operation ends (a throw included).
+class TNoticeKept {
+  public:
+    explicit TNoticeKept(bool& keep) : keep_(keep) { keep_ = true; }
+    ~TNoticeKept() { keep_ = false; }
+    TNoticeKept(const TNoticeKept&) = delete;
+    TNoticeKept& operator=(const TNoticeKept&) = delete;
+
+  private:
+    bool& keep_;
+};
 
 class TWaitCursor {
   public:
@@ -146,6 +160,7 @@ void TForm1::AfterIntake(const TIntakeOutcome& outcome) {
         UpdateChecks();
         return;
     }
+    replaceFailed_ = false;  // a new photo: 换背景 may well work on it
     // What the photo will give when 自动对齐 frames it.
     ShowNotice(Text(OpeningNotice(*session_.Face(), *session_.PlanForHints(),
                                   workspace_.FrameSize())));
@@ -175,15 +190,11 @@ void TForm1::ReplaceBackground(TBackdrop backdrop) {
         TReplaceOutcome outcome;
         {
             const TWaitCursor wait;  // the separation takes a moment
-            keepNotice_ = true;  // the framing's changes are part of the replacement
-            try {
-                outcome = session_.ReplaceBackground(backdrop);
-            } catch (...) {
-                keepNotice_ = false;
-                throw;
-            }
-            keepNotice_ = false;
+            const TNoticeKept kept(keepNotice_);  // the framing's changes are the replacement's
+            outcome = session_.ReplaceBackground(backdrop);
         }
+        // Once it failed on this photo, the window stops advising it.
+        replaceFailed_ = outcome.result != TReplaceResult::Replaced;
         // What was done and what to look at, or why nothing was.
         ShowNotice(Text(ReplaceNotice(outcome)));
     });
@@ -196,9 +207,11 @@ void TForm1::Show(const TMessage& message) {
 void TForm1::AutoFrame() {
     Guarded([this] {
         if (!session_.CanAutoFrame()) return Show(NoPhotoMessage());
-        keepNotice_ = true;
-        const std::optional<TFraming> f = session_.AutoFrame();
-        keepNotice_ = false;
+        std::optional<TFraming> f;
+        {
+            const TNoticeKept kept(keepNotice_);
+            f = session_.AutoFrame();
+        }
         ShowNotice(Text(AutoFrameNotice(*f, workspace_.FrameSize())));
     });
 }
@@ -249,10 +262,21 @@ void TForm1::RzBmpButton3Click() {
     Guarded([this] {
         if (session_.Crop() == TViewStep::NoPhoto) return Show(NoPhotoMessage());
         if (!workspace_.Result()) return;
-        // What the checks say of this crop, and what else may get it refused.
-        ShowNotice(Text(CropNotice(session_.ResultVerdict(), workspace_.Result()->Size(),
-                                   session_.Hints().result, session_.Face())) +
-                   ReplacedResultNote());
+        // What the checks say of this crop, and what else may get it refused; after 换背景
+        // failed on this photo, not 换背景 again but another photo.
+        std::vector<THint> hints = session_.Hints().result;
+        const bool wallAdvice = replaceFailed_ && !hints.empty() &&
+                                (hints.front() == THint::WallColour ||
+                                 hints.front() == THint::WallNotPlain);
+        if (replaceFailed_)
+            std::erase_if(hints, [](THint h) {
+                return h == THint::WallColour || h == THint::WallNotPlain;
+            });
+        QString words = Text(CropNotice(session_.ResultVerdict(), workspace_.Result()->Size(),
+                                        wallAdvice ? std::vector<THint>{} : hints,
+                                        session_.Face()));
+        if (wallAdvice) words += NewPhotoForWallWords();
+        ShowNotice(words + ReplacedResultNote());
     });
 }
 

@@ -64,6 +64,10 @@ class TForm1 : public QWidget, public IUserInterface {
     // (换背景, a colour's swatch; Ctrl+B with the colour chosen last). The colour becomes the
     // chosen one.
     void ReplaceBackground(TBackdrop backdrop);
+    // 换背景 separates the person with this instead of the person separation (tests).
+    void SetAreaSeparator(TAreaSeparator separator) {
+        session_.SetAreaSeparator(std::move(separator));
+    }
     // The colour Ctrl+B and 换背景 replace with: blue until another is chosen.
     TBackdrop ChosenBackdrop() const { return chosenBackdrop_; }
     // Shows or hides the check marks over the photo (to measure what they cost).
@@ -163,6 +167,7 @@ class TForm1 : public QWidget, public IUserInterface {
     QLabel* statusMessage_ = nullptr;
     QString notice_;
     bool keepNotice_ = false;
+    bool replaceFailed_ = false;  // 换背景 failed on the photo shown
     bool checkMarksShown_ = true;
     TWheelNotches sliderWheel_;
     QPoint dragStart_;

@@ -51,6 +51,24 @@ fs::path StandardPortrait(const fs::path& folder) {
     return path;
 }
 
+// The blue-wall portrait with its colours turned (red from green, green from blue, blue from
+// red): the same person before a plain green wall, which the checks refuse.
+fs::path GreenWallPortrait(const fs::path& folder) {
+    TRgbRaster photo = DecodeJpeg(test::ReadFile(test::FixturePath("astronaut-blue.jpg")));
+    for (int y = 0; y < photo.Height(); ++y) {
+        std::uint8_t* p = photo.Row(y);
+        for (int x = 0; x < photo.Width(); ++x, p += 3) {
+            const std::uint8_t r = p[0];
+            p[0] = p[1];
+            p[1] = p[2];
+            p[2] = r;
+        }
+    }
+    const fs::path path = folder / "green.jpg";
+    test::WriteFile(path, EncodeJpeg(photo, 95));
+    return path;
+}
+
 }  // namespace
 
 class FormTest : public QObject {
@@ -116,6 +134,8 @@ class FormTest : public QObject {
     void swatchReplacesWithItsColourAndReopeningRestores();
     void replaceNeedsAPhotoWithAFace();
     void replaceControlsSitInFreeRoom();
+    void failedReplaceIsNotAdvisedAgain();
+    void noticeLetsGoAfterAThrowingReplace();
 
   private:
     template <typename T = QWidget>
@@ -1403,7 +1423,8 @@ void FormTest::replacedBackgroundSavesAPhotoThatPasses() {
 
     Click("AutoFrame");
     Click("RzBmpButton3");
-    QVERIFY2(form->StatusText().endsWith("（已换背景）"), qPrintable(form->StatusText()));
+    QVERIFY2(Control("StatusMessage")->toolTip().endsWith("（已换背景）"),
+             qPrintable(Control("StatusMessage")->toolTip()));
     ui.answers.push_back(folder / "replaced.jpg");
     Click("RzBmpBtnSave");
     QCOMPARE(ui.messages.size(), std::size_t{1});
@@ -1487,6 +1508,44 @@ void FormTest::replaceControlsSitInFreeRoom() {
     }
     QVERIFY(all.left() > Control("BatchButton")->geometry().right());
     QVERIFY(all.right() < Control("Shape2")->geometry().left());
+}
+
+// A green wall the person separation cannot take away: the crop's words advise 换背景 until it
+// failed on that photo, then another photo; a new photo may be replaced again.
+void FormTest::failedReplaceIsNotAdvisedAgain() {
+    const fs::path photo = GreenWallPortrait(folder);
+    Open(photo);
+    Click("AutoFrame");
+    Click("RzBmpButton3");
+    auto whole = [this] { return Control("StatusMessage")->toolTip(); };
+    QVERIFY2(whole().contains("Ctrl+B"), qPrintable(whole()));
+    form->SetAreaSeparator([](const TRgbRaster& area, const TBoxF&) {
+        return std::optional<TMask>(TMask(area.Width(), area.Height(), 0));  // no person at all
+    });
+    QTest::keyClick(form.get(), Qt::Key_B, Qt::ControlModifier);
+    QVERIFY2(whole().startsWith("没有换背景"), qPrintable(whole()));
+    Click("AutoFrame");
+    Click("RzBmpButton3");
+    QVERIFY2(!whole().contains("Ctrl+B") && whole().contains("换背景没有成功"), qPrintable(whole()));
+    Open(photo);
+    Click("AutoFrame");
+    Click("RzBmpButton3");
+    QVERIFY2(whole().contains("Ctrl+B"), qPrintable(whole()));
+}
+
+// An error inside 换背景 is shown, and the status line's notice goes with the next move as after
+// any other operation.
+void FormTest::noticeLetsGoAfterAThrowingReplace() {
+    Open(test::FixturePath("hopper.jpg"));
+    Click("AutoFrame");
+    QVERIFY2(form->StatusText().contains("已自动对齐"), qPrintable(form->StatusText()));
+    form->SetAreaSeparator([](const TRgbRaster&, const TBoxF&) -> std::optional<TMask> {
+        throw std::logic_error("separation broke");
+    });
+    QTest::keyClick(form.get(), Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(ui.messages.size(), std::size_t{1});
+    QTest::keyClick(Control("Image1"), Qt::Key_Left);
+    QVERIFY2(!form->StatusText().contains("已自动对齐"), qPrintable(form->StatusText()));
 }
 
 }  // namespace corvantis
