@@ -1,6 +1,11 @@
-// Starts the program: one window, running until it is closed.
+// Starts the program: one window, running until it is closed, with the photo or the folder it
+// was given (Explorer's 打开方式, a drop on its icon) opened in it.
 #include <QApplication>
+#include <QStringList>
+#include <filesystem>
+#include <vector>
 
+#include "batch/console.h"
 #include "ui/font_configuration.h"
 #include "ui/mian.h"
 
@@ -12,6 +17,20 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName("Corvantis");
     corvantis::InstallChineseTranslation();
     corvantis::TForm1 Form1;
+    // Asked to end (SIGTERM, Ctrl+C, the terminal closing): as the batch program does, the photos
+    // in progress are finished and the report written first. Told on another thread.
+    corvantis::CallOnInterrupt([&Form1] {
+        QMetaObject::invokeMethod(&Form1, [&Form1] { Form1.EndOnRequest(); }, Qt::QueuedConnection);
+    });
     Form1.show();
-    return QApplication::exec();
+    // The arguments Qt left (its own, such as -platform, are taken out), in the system's
+    // characters.
+    std::vector<std::filesystem::path> given;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        given.emplace_back(arguments[i].toStdU16String());
+    Form1.OpenGiven(given);
+    const int status = QApplication::exec();
+    corvantis::CallOnInterrupt({});  // the window goes
+    return status;
 }

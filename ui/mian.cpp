@@ -56,6 +56,11 @@ TForm1::TForm1(QWidget* parent)
     BuildControls();
     batch_ = new TBatchLauncher(this, *this, findChild<QWidget*>("Panel4"));
     batch_->tell = [this](const QString& words) { ShowNotice(words); };
+    batch_->ChooseBackground(chosenBackdrop_);
+    // The session ends (log-off, shutdown): the batch stops when asked to save the work, and the
+    // program waits for its report before it is ended.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { batch_->Stop(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { batch_->StopAndWait(); });
     // The usual keys for opening and saving.
     connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this,
             [this] { RzBmpButton1Click(); });
@@ -186,6 +191,7 @@ void TForm1::ReplaceBackground(TBackdrop backdrop) {
     Guarded([&] {
         if (!session_.CanAutoFrame()) return Show(NoPhotoMessage());
         chosenBackdrop_ = backdrop;
+        batch_->ChooseBackground(backdrop);  // and 批量处理 proposes it
         UpdateReplaceControls();
         TReplaceOutcome outcome;
         {
@@ -235,6 +241,19 @@ void TForm1::Guarded(const std::function<void()>& operation) {
 }
 
 void TForm1::RzBmpButton1Click() { OpenPhotoGuarded(std::nullopt); }
+
+void TForm1::OpenGiven(const std::vector<std::filesystem::path>& paths) {
+    if (paths.empty()) return;
+    std::error_code error;
+    if (paths.size() == 1 && !std::filesystem::is_directory(paths.front(), error))
+        OpenPhotoGuarded(paths.front());
+    else
+        batch_->Run(paths);
+}
+
+void TForm1::EndOnRequest() {
+    batch_->EndThen([] { QCoreApplication::quit(); });
+}
 
 void TForm1::OpenPhotoGuarded(const std::optional<std::filesystem::path>& dropped) {
     Guarded([&] {

@@ -44,6 +44,14 @@ class TForm1 : public QWidget, public IUserInterface {
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // What the program was given to open (its command line: Explorer's 打开方式, photos dropped
+    // on its icon): one photo opens as from the open dialog; several photos or a folder go to
+    // 批量处理's dialog. Nothing given, nothing done.
+    void OpenGiven(const std::vector<std::filesystem::path>& paths);
+    // The program is asked to end (SIGTERM, Ctrl+C, the session ending): a batch running stops
+    // after the photos in progress and writes its report, then the program quits.
+    void EndOnRequest();
+
     // Appends the nine-digit code to a saved photo; false on any failure.
     bool AddtoFile(const std::filesystem::path& path);
 
