@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "batch/console.h"
 #include "ui/font_configuration.h"
 #include "ui/mian.h"
+#include "ui/program.h"
 
 int main(int argc, char* argv[]) {
     corvantis::StartReadingFontConfiguration();  // while Qt starts
@@ -16,21 +16,11 @@ int main(int argc, char* argv[]) {
     // title, message boxes included, where the captions must be exact.
     QApplication::setApplicationName("Corvantis");
     corvantis::InstallChineseTranslation();
-    corvantis::TForm1 Form1;
-    // Asked to end (SIGTERM, Ctrl+C, the terminal closing): as the batch program does, the photos
-    // in progress are finished and the report written first. Told on another thread.
-    corvantis::CallOnInterrupt([&Form1] {
-        QMetaObject::invokeMethod(&Form1, [&Form1] { Form1.EndOnRequest(); }, Qt::QueuedConnection);
-    });
-    Form1.show();
     // The arguments Qt left (its own, such as -platform, are taken out), in the system's
     // characters.
     std::vector<std::filesystem::path> given;
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i)
         given.emplace_back(arguments[i].toStdU16String());
-    Form1.OpenGiven(given);
-    const int status = QApplication::exec();
-    corvantis::CallOnInterrupt({});  // the window goes
-    return status;
+    return corvantis::RunWindow(given);
 }

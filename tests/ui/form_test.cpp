@@ -12,6 +12,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
@@ -21,6 +23,10 @@
 #include <QtTest>
 #include <deque>
 #include <filesystem>
+
+#ifndef _WIN32
+#include <csignal>
+#endif
 
 #include "batch/batch.h"
 #include "batch/batch_photo.h"
@@ -35,6 +41,7 @@
 #include "ui/batch_launcher.h"
 #include "ui/mian.h"
 #include "ui/placement.h"
+#include "ui/program.h"
 #include "ui/widgets.h"
 
 namespace corvantis {
@@ -140,6 +147,8 @@ class FormTest : public QObject {
     void replaceNeedsAPhotoWithAFace();
     void replaceControlsSitInFreeRoom();
     void failedReplaceIsNotAdvisedAgain();
+    void endingSignalDuringABatchWritesTheReport_data();
+    void endingSignalDuringABatchWritesTheReport();
     void noticeLetsGoAfterAThrowingReplace();
 
   private:
@@ -1654,7 +1663,92 @@ void FormTest::noticeLetsGoAfterAThrowingReplace() {
     QVERIFY2(!form->StatusText().contains("已自动对齐"), qPrintable(form->StatusText()));
 }
 
+void FormTest::endingSignalDuringABatchWritesTheReport_data() {
+    QTest::addColumn<int>("signal");
+#ifndef _WIN32
+    QTest::newRow("SIGTERM (asked to end)") << SIGTERM;
+    QTest::newRow("SIGINT (Ctrl+C in its terminal)") << SIGINT;
+    QTest::newRow("SIGHUP (its terminal closed)") << SIGHUP;
+#endif
+}
+
+// The window's program asked to end while its batch runs: the photos in progress are finished,
+// the report is written, and nothing hidden is left in the folder; then it ends of itself.
+void FormTest::endingSignalDuringABatchWritesTheReport() {
+#ifdef _WIN32
+    QSKIP("Windows ends a window with its own messages, not with signals");
+#else
+    QFETCH(int, signal);
+    // Photos without a face: each takes the whole face search.
+    const fs::path photos = folder / "class";
+    fs::create_directories(photos);
+    const TRgbRaster small = DecodeJpeg(test::ReadFile(test::FixturePath("no-face.jpg")));
+    const std::vector<std::uint8_t> large = EncodeJpeg(Resample(small, 1000, 750), 90);
+    for (int i = 0; i < 60; ++i) test::WriteFile(photos / (std::to_string(100 + i) + ".jpg"), large);
+    const fs::path out = folder / "out";
+    QProcess child;
+    QByteArray said;
+    connect(&child, &QProcess::readyReadStandardOutput, [&] { said += child.readAllStandardOutput(); });
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--batch-child", QtPath(photos), QtPath(out), "-platform", "offscreen"});
+    QVERIFY(child.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(said.contains("running"), 120000);
+    QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 120000);
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    // The report of a batch stopped part way.
+    const std::vector<std::uint8_t> html = test::ReadFile(out / PathFromUtf8("报告.html"));
+    QVERIFY(std::string(html.begin(), html.end()).find("未处理") != std::string::npos);
+    QVERIFY(fs::exists(out / PathFromUtf8("报告.csv")));
+    for (const auto& entry : fs::directory_iterator(out)) {
+        const std::string name = entry.path().filename().string();
+        QVERIFY2(name[0] != '.' && name.find(".part") == std::string::npos, name.c_str());
+    }
+#endif
+}
+
+// The window's program as the signal test runs it: given the photos' folder, its batch dialog
+// answered at once (the results in out, the backgrounds kept), and "running" written once the
+// first photo is done.
+int RunBatchChild(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 4) return 3;
+    const fs::path out = PathOf(arguments[3]);
+    return RunWindow({PathOf(arguments[2])}, [out](TForm1& form) {
+        form.Batch().askChoice = [out](const TBatchChoice& proposed, const TPhotoSurvey&) {
+            TBatchChoice chosen = proposed;
+            chosen.out = out;
+            chosen.background.reset();
+            return std::optional<TBatchChoice>(chosen);
+        };
+        // Once the window runs, its batch has started.
+        QTimer::singleShot(0, &form, [&form] {
+            QProgressDialog* dialog = form.Batch().ProgressDialog();
+            auto* bar = dialog ? dialog->findChild<QProgressBar*>() : nullptr;
+            if (!bar) QCoreApplication::exit(4);
+            auto tell = [](int done) {
+                if (done < 1) return;
+                std::fputs("running\n", stdout);
+                std::fflush(stdout);
+            };
+            QObject::connect(bar, &QProgressBar::valueChanged, tell);
+            tell(bar->value());
+        });
+    });
+}
+
 }  // namespace corvantis
 
-QTEST_MAIN(corvantis::FormTest)
+int main(int argc, char* argv[]) {
+    if (argc > 1 && std::string_view(argv[1]) == "--batch-child")
+        return corvantis::RunBatchChild(argc, argv);
+    QApplication application(argc, argv);
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    corvantis::FormTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "form_test.moc"
