@@ -42,6 +42,7 @@
 #include "ui/mian.h"
 #include "ui/placement.h"
 #include "ui/program.h"
+#include "ui/words.h"
 #include "ui/widgets.h"
 
 namespace corvantis {
@@ -122,6 +123,9 @@ class FormTest : public QObject {
     void batchWritesNothingUntilItsFolderIsConfirmed();
     void batchFolderDialogsSayWhatTheyAreFor();
     void batchDialogAsksForEverythingAtOnce();
+    void batchOnBlueTakesTheSubfoldersAndSumsUpByTier();
+    void summaryCountsEachTier();
+    void photoGivenToTheProgramOpens();
     void windowPlacement_data();
     void windowPlacement();
     void stoppingTheBatchKeepsWhatWasFinished();
@@ -1040,6 +1044,113 @@ void FormTest::batchDialogAsksForEverythingAtOnce() {
     QCOMPARE(next[0].out, folder / "out");
     QVERIFY(next[0].subfolders);
     QCOMPARE(next[0].background, std::optional<TBackdrop>());
+}
+
+// A class folder with a late photo in a subfolder, on blue: every photo of both folders is cut
+// from its photo put on blue; the summary counts them by tier and opens the report and the folder.
+void FormTest::batchOnBlueTakesTheSubfoldersAndSumsUpByTier() {
+    const fs::path photos = folder / PathFromUtf8("三年二班");
+    fs::create_directories(photos / PathFromUtf8("补交"));
+    fs::copy_file(test::FixturePath("hopper.jpg"), photos / PathFromUtf8("李明.jpg"));
+    fs::copy_file(test::FixturePath("astronaut-blue.jpg"), photos / PathFromUtf8("王芳.jpg"));
+    fs::copy_file(test::FixturePath("no-face.jpg"), photos / PathFromUtf8("风景.jpg"));
+    fs::copy_file(test::FixturePath("portrait.jpg"), photos / PathFromUtf8("补交") / PathFromUtf8("张伟.jpg"));
+    const fs::path out = folder / PathFromUtf8("报名照");
+    ScriptBatch(out, TBackdrop::Blue);
+    Drop({LocalUrl(photos)});
+    QVERIFY(proposals.size() == 1 && proposals[0].subfolders);
+    QTRY_COMPARE_WITH_TIMEOUT(batchesEnded, 1, 120000);
+    const TBatchSummary& summary = form->Batch().LastSummary();
+    QCOMPARE(summary.report.outcomes.size(), std::size_t{4});
+    for (const TPhotoOutcome& o : summary.report.outcomes) {
+        if (o.status == TPhotoStatus::Refused) {
+            QCOMPARE(o.input.filename(), PathFromUtf8("风景.jpg"));
+            continue;
+        }
+        QCOMPARE(int(o.status), int(TPhotoStatus::Saved));
+        QCOMPARE(o.replacedBackdrop, std::optional<TBackdrop>(TBackdrop::Blue));
+        QCOMPARE(int(JudgeResult(DecodeJpeg(test::ReadFile(o.output))).borderClass),
+                 int(ColourClass::B));
+    }
+    QVERIFY(fs::exists(out / PathFromUtf8("张伟_报名照.jpg")));
+    QVERIFY(fs::exists(out / PathFromUtf8("报告.html")));
+
+    TBatchSummaryDialog* dialog = form->Batch().SummaryDialog();
+    QVERIFY(dialog && dialog->isVisible());
+    const TTierCounts n = CountTiers(summary.report.outcomes);
+    QCOMPARE(n.ready + n.look + n.newPhoto, std::size_t{3});
+    QCOMPARE(n.refused, std::size_t{1});
+    QCOMPARE(dialog->windowTitle(), QString("批量处理完成"));
+    QCOMPARE(dialog->findChild<QLabel*>("SummaryHeading")->text(), QString("共 4 张照片："));
+    const std::pair<TSummaryRow, std::size_t> shown[] = {{TSummaryRow::Ready, n.ready},
+                                                         {TSummaryRow::Look, n.look},
+                                                         {TSummaryRow::NewPhoto, n.newPhoto},
+                                                         {TSummaryRow::Refused, 1}};
+    for (const auto& [row, count] : shown) {
+        auto* label = dialog->findChild<QLabel*>(QString("SummaryCount%1").arg(int(row)));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QString("%1 张").arg(count));
+    }
+    // No row for what did not happen.
+    QVERIFY(!dialog->findChild<QLabel*>(QString("SummaryCount%1").arg(int(TSummaryRow::Skipped))));
+    dialog->findChild<QPushButton*>("SummaryOpenReport")->click();
+    dialog->findChild<QPushButton*>("SummaryOpenFolder")->click();
+    QCOMPARE(openedReports, std::vector<fs::path>{out / PathFromUtf8("报告.html")});
+    QCOMPARE(openedFolders, std::vector<fs::path>{out});
+    dialog->findChild<QPushButton*>("SummaryClose")->click();
+    QTRY_VERIFY(!form->Batch().SummaryDialog());
+}
+
+// The photos of a batch by what they need: the saved ones by tier, the others by what kept them.
+void FormTest::summaryCountsEachTier() {
+    std::vector<TPhotoOutcome> outcomes(9);
+    const TPhotoStatus statuses[] = {TPhotoStatus::Saved,   TPhotoStatus::Saved,
+                                     TPhotoStatus::Saved,   TPhotoStatus::Saved,
+                                     TPhotoStatus::Refused, TPhotoStatus::Failed,
+                                     TPhotoStatus::Skipped, TPhotoStatus::NotProcessed,
+                                     TPhotoStatus::NotProcessed};
+    const TTier tiers[] = {TTier::Ready, TTier::Look, TTier::NewPhoto, TTier::Look, TTier::NewPhoto,
+                           TTier::Ready, TTier::Ready, TTier::Ready, TTier::Ready};
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        outcomes[i].status = statuses[i];
+        outcomes[i].verdict.tier = tiers[i];
+    }
+    const TTierCounts n = CountTiers(outcomes);
+    QCOMPARE(n.ready, std::size_t{1});
+    QCOMPARE(n.look, std::size_t{2});
+    QCOMPARE(n.newPhoto, std::size_t{1});  // a refused photo is counted as refused only
+    QCOMPARE(n.refused, std::size_t{1});
+    QCOMPARE(n.failed, std::size_t{1});
+    QCOMPARE(n.skipped, std::size_t{1});
+    QCOMPARE(n.notProcessed, std::size_t{2});
+    QCOMPARE(n.Total(), std::size_t{9});
+    // A stopped batch says so.
+    TBatchSummary summary;
+    summary.report.outcomes = outcomes;
+    summary.report.stopped = true;
+    TBatchSummaryDialog dialog(summary, form.get());
+    QCOMPARE(dialog.windowTitle(), QString("批量处理已停止"));
+    QCOMPARE(dialog.findChild<QLabel*>(QString("SummaryCount%1").arg(int(TSummaryRow::NotProcessed)))
+                 ->text(),
+             QString("2 张"));
+    QVERIFY(!dialog.findChild<QPushButton*>("SummaryOpenReport")->isEnabled());  // none written
+}
+
+// What the program is given on its command line (打开方式, a drop on its icon): a photo opens
+// in the window; a folder goes to the batch's dialog.
+void FormTest::photoGivenToTheProgramOpens() {
+    const fs::path photo = StandardPortrait(folder);
+    form->OpenGiven({photo});
+    QVERIFY(form->Workspace().WorkingPhoto());
+    QCOMPARE(form->Session().Accepted().path, photo);
+    QVERIFY(ui.messages.empty());
+    ScriptBatch(folder / "out");
+    acceptBatch = false;
+    form->OpenGiven({folder});
+    QCOMPARE(proposals.size(), std::size_t{1});
+    QCOMPARE(proposals[0].inputs, std::vector<fs::path>{folder});
+    form->OpenGiven({});
+    QCOMPARE(proposals.size(), std::size_t{1});
 }
 
 // Qt's folder dialog as the batch dialog's 浏览… opens it: its title, where it starts, and a new
