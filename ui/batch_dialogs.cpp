@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <system_error>
 
+#include "batch/job_list.h"
 #include "ui/words.h"
 
 namespace corvantis {
@@ -112,6 +113,7 @@ TBatchDialog::TBatchDialog(const TBatchChoice& proposed, const TPhotoSurvey& sur
         auto* button = new QPushButton(BatchText(TBatchText::Browse));
         button->setObjectName(QString(name) + "Browse");
         button->setAutoDefault(false);
+        browse_.push_back(button);
         connect(button, &QPushButton::clicked, this, browse);
         grid->addWidget(button, row, 2);
     };
@@ -157,6 +159,13 @@ TBatchDialog::TBatchDialog(const TBatchChoice& proposed, const TPhotoSurvey& sur
     problem_->setObjectName("BatchProblem");
     problem_->setStyleSheet("color: #b00000");
     problem_->setWordWrap(true);
+    // After a refusal of the results' folder, the proposal a click away (the folder dialog makes
+    // no folder that does not exist yet).
+    proposal_ = new QPushButton;
+    proposal_->setObjectName("BatchUseProposal");
+    proposal_->setAutoDefault(false);
+    connect(proposal_, &QPushButton::clicked, this,
+            [this] { SetOutFolder(DefaultOutputFolder(choice_.inputs)); });
     auto* buttons = new QDialogButtonBox;
     start_ = buttons->addButton(BatchText(TBatchText::Start), QDialogButtonBox::AcceptRole);
     start_->setObjectName("BatchStart");
@@ -172,9 +181,14 @@ TBatchDialog::TBatchDialog(const TBatchChoice& proposed, const TPhotoSurvey& sur
     layout->addLayout(grid);
     layout->addSpacing(6);
     layout->addWidget(total_);
-    layout->addWidget(problem_);
+    auto* refused = new QHBoxLayout;
+    refused->addWidget(problem_, 1);
+    refused->addWidget(proposal_);
+    layout->addLayout(refused);
     layout->addWidget(buttons);
     Update();
+    // Nothing chosen yet: the first thing to do has the focus.
+    if (choice_.inputs.empty()) browse_.front()->setFocus();
 }
 
 void TBatchDialog::SetPhotosFolder(const fs::path& folder) {
@@ -214,12 +228,13 @@ void TBatchDialog::Update() {
                                   : ShownFolderWords(PhotosFolder(choice_.inputs)));
     photos_->setCursorPosition(0);
     found_->setText(choice_.inputs.empty() ? QString() : PhotosFoundWords(survey_, folder));
+    found_->setVisible(!choice_.inputs.empty());
     {
         const QSignalBlocker quiet(subfolders_);
         subfolders_->setText(SubfoldersWords(survey_));
         subfolders_->setEnabled(survey_.inSubfolders > 0);
         subfolders_->setChecked(choice_.subfolders && survey_.inSubfolders > 0);
-        subfolders_->setVisible(folder || choice_.inputs.empty());
+        subfolders_->setVisible(folder);  // dropped photos have none; nothing chosen, nothing to say
     }
     out_->setText(ShownFolderWords(choice_.out));
     out_->setCursorPosition(0);
@@ -229,6 +244,8 @@ void TBatchDialog::Update() {
     problem_->setText(ChoiceProblemWords(problem));
     problem_->setVisible(problem != TChoiceProblem::None);
     start_->setEnabled(problem == TChoiceProblem::None);
+    proposal_->setVisible(problem == TChoiceProblem::OutIsPhotosFolder);
+    proposal_->setText(UseProposalWords(DefaultOutputFolder(choice_.inputs)));
 }
 
 TBatchSummaryDialog::TBatchSummaryDialog(const TBatchSummary& summary, QWidget* parent)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "batch/batch.h"
 #include "ui/batch_choice.h"
@@ -63,6 +64,8 @@ class TBatchDialog : public QDialog {
     QLabel* total_ = nullptr;
     QLabel* problem_ = nullptr;
     QPushButton* start_ = nullptr;
+    QPushButton* proposal_ = nullptr;  // back to the proposed results' folder
+    std::vector<QPushButton*> browse_;  // the photos' and the results' 浏览…
 };
 
 // Shown when a batch ends, beside the window (which goes on working).

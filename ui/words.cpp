@@ -75,6 +75,10 @@ QString ChoiceProblemWords(TChoiceProblem problem) {
     return {};
 }
 
+QString UseProposalWords(const std::filesystem::path& proposed) {
+    return "改用 " + Utf8(ShownPath(proposed.filename()));
+}
+
 QString ShownFolderWords(const std::filesystem::path& folder) {
     return folder.empty() ? QString() : Utf8(ShownFolder(folder));
 }

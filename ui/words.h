@@ -49,6 +49,8 @@ QString PhotosFoundWords(const TPhotoSurvey& survey, bool folder);
 QString SubfoldersWords(const TPhotoSurvey& survey);
 // Why the batch cannot start yet; empty for None.
 QString ChoiceProblemWords(TChoiceProblem problem);
+// The button that brings the proposal back: "改用 报名照".
+QString UseProposalWords(const std::filesystem::path& proposed);
 // A folder as the person reads it, whole, with the system's separators.
 QString ShownFolderWords(const std::filesystem::path& folder);
 

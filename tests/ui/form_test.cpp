@@ -1013,6 +1013,13 @@ void FormTest::batchDialogAsksForEverythingAtOnce() {
     QVERIFY(!start->isEnabled());
     QVERIFY(problem->isVisible());
     QCOMPARE(problem->text(), QString("报名照不能保存到照片所在的文件夹，请另选一个文件夹"));
+    // The proposal comes back with a click.
+    auto* proposal = dialog.findChild<QPushButton*>("BatchUseProposal");
+    QVERIFY(proposal->isVisible());
+    QCOMPARE(proposal->text(), QString("改用 报名照"));
+    proposal->click();
+    QCOMPARE(dialog.Choice().out, folder / PathFromUtf8("报名照"));
+    QVERIFY(start->isEnabled() && !proposal->isVisible());
     dialog.SetOutFolder(folder / "out");
     QTest::mouseClick(dialog.findChild<QRadioButton*>("BatchKeepBackground"), Qt::LeftButton);
     QVERIFY(start->isEnabled());
