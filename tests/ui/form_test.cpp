@@ -1023,7 +1023,8 @@ void FormTest::batchDialogAsksForEverythingAtOnce() {
     dialog.SetOutFolder(folder / "out");
     QTest::mouseClick(dialog.findChild<QRadioButton*>("BatchKeepBackground"), Qt::LeftButton);
     QVERIFY(start->isEnabled());
-    QTest::mouseClick(start, Qt::LeftButton);
+    // Enter starts it, with the focus where the last click left it.
+    QTest::keyClick(dialog.findChild<QRadioButton*>("BatchKeepBackground"), Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.Choice().background, std::optional<TBackdrop>());
 
