@@ -184,7 +184,7 @@ void TForm1::UpdateReplaceControls() {
 
 QString TForm1::ReplacedResultNote() const {
     const std::optional<TBackdrop> backdrop = session_.Hints().replacedBackdrop;
-    return backdrop ? QString("（已换背景）") : QString();
+    return backdrop ? ReplacedResultWords() : QString();
 }
 
 void TForm1::ReplaceBackground(TBackdrop backdrop) {

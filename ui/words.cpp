@@ -18,6 +18,8 @@ QString NewPhotoForWallWords() {
     return QString("；换背景没有成功，请换一张在蓝、红或白色单色墙前拍的照片");
 }
 
+QString ReplacedResultWords() { return QString("（已换背景）"); }
+
 QString BatchText(TBatchText text) {
     switch (text) {
         case TBatchText::Title: return "批量处理";

@@ -15,6 +15,8 @@ namespace corvantis {
 // Follows a crop's verdict in place of the advice to replace the wall, once 换背景 failed on
 // the photo: another photo, before a plain wall.
 QString NewPhotoForWallWords();
+// Follows what the status line says of a result cut from a photo whose background was replaced.
+QString ReplacedResultWords();
 
 // --- 批量处理 ---------------------------------------------------------------------------------
 
