@@ -14,6 +14,50 @@ QString Utf8(const std::string& text) {
 
 }  // namespace
 
+QString WindowText(TWindowText text) {
+    switch (text) {
+        case TWindowText::Banner: return "Corvantis 标准照片制作工具 · 本地处理，不联网";
+        case TWindowText::Date: return "2015年5月";
+        case TWindowText::Open: return "读取照片";
+        case TWindowText::OpenTip: return "读取照片（Ctrl+O，或把照片拖到窗口上）";
+        case TWindowText::AutoFrame: return "自动对齐";
+        case TWindowText::AutoFrameTip:
+            return "自动对齐：按检测到的人脸放大并放置照片，使头像符合一寸照要求（Ctrl+F，或双击照片）";
+        case TWindowText::ZoomLabel: return "图像缩放";
+        case TWindowText::Restore: return "还原照片尺寸";
+        case TWindowText::Crop: return "裁剪";
+        case TWindowText::CropTip: return "裁剪（Ctrl+Enter）";
+        case TWindowText::Fit: return "压缩";
+        case TWindowText::Replace: return "换背景";
+        case TWindowText::ReplaceTip: return "换背景：把照片的背景换成选中的颜色，再自动对齐（Ctrl+B）";
+        case TWindowText::Placeholder: return "标准照片";
+        case TWindowText::Save: return "另存为";
+        case TWindowText::SaveTip: return "另存为（Ctrl+S）";
+        case TWindowText::Exit: return "退出！";
+        case TWindowText::Requirements:
+            return "裁剪后合格的照片要求为：\n1、无白色边框\n2、背景色为蓝、红或白色单色\n"
+                   "3、生成人像头部距离照片左、上、右距离大约为0.5cm";
+        case TWindowText::PhotoName: return "照片";
+    }
+    return {};
+}
+
+QString SwatchLetter(TBackdrop backdrop) {
+    switch (backdrop) {
+        case TBackdrop::Blue: return "蓝";
+        case TBackdrop::Red: return "红";
+        case TBackdrop::White: return "白";
+    }
+    return {};
+}
+
+QString SwatchName(TBackdrop backdrop) { return Utf8(BackdropName(backdrop)) + "背景"; }
+
+QString SwatchTip(TBackdrop backdrop) {
+    const QString colour = Utf8(BackdropName(backdrop));
+    return "换成" + colour + "背景（以后 Ctrl+B 也换成" + colour + "）";
+}
+
 QString NewPhotoForWallWords() {
     return QString("；换背景没有成功，请换一张在蓝、红或白色单色墙前拍的照片");
 }

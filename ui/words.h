@@ -18,6 +18,36 @@ QString NewPhotoForWallWords();
 // Follows what the status line says of a result cut from a photo whose background was replaced.
 QString ReplacedResultWords();
 
+// --- The window's controls --------------------------------------------------------------------
+
+// The words on the window's controls and in their tooltips that are the same every time.
+enum class TWindowText {
+    Banner,        // the status bar's first panel
+    Date,          // its last
+    Open,          // 读取照片
+    OpenTip,
+    AutoFrame,     // 自动对齐
+    AutoFrameTip,
+    ZoomLabel,     // 图像缩放
+    Restore,       // 还原照片尺寸
+    Crop,          // 裁剪
+    CropTip,
+    Fit,           // 压缩
+    Replace,       // 换背景
+    ReplaceTip,
+    Placeholder,   // 标准照片, where the result will be
+    Save,          // 另存为
+    SaveTip,
+    Exit,          // 退出！
+    Requirements,  // what a photo must be, beside the result
+    PhotoName,     // the photo's accessible name
+};
+QString WindowText(TWindowText text);
+// A colour square's letter (蓝), its accessible name (蓝色背景) and its tooltip.
+QString SwatchLetter(TBackdrop backdrop);
+QString SwatchName(TBackdrop backdrop);
+QString SwatchTip(TBackdrop backdrop);
+
 // --- 批量处理 ---------------------------------------------------------------------------------
 
 // The words of the batch's controls and dialogs that are the same every time.
