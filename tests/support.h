@@ -71,6 +71,10 @@ class TTestFolder {
 // clone on its own has none.
 std::string WhyNoLabelledPortraits(const std::filesystem::path& folder);
 
+// Lets this process map at most `more` bytes beyond what it has mapped now (Linux; false where
+// that cannot be set). For a child process: nothing gives the room back.
+bool LimitAddressSpace(std::uint64_t more);
+
 // How many bytes this process has read from files so far, as the system counts them (Linux); none
 // where it does not say. A difference of two shows what a step read, however long it took.
 std::optional<std::uint64_t> BytesReadSoFar();
