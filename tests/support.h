@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/picture/raster.h"
@@ -53,7 +54,9 @@ class TTestFolder {
     explicit TTestFolder(const std::string& label = "test");
     ~TTestFolder();
     // Moved, the folder goes with the new owner.
-    TTestFolder(TTestFolder&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+    TTestFolder(TTestFolder&& other) noexcept : path_(std::move(other.path_)) {
+        other.path_.clear();
+    }
     TTestFolder& operator=(TTestFolder&&) = delete;
 
     const std::filesystem::path& Path() const { return path_; }
