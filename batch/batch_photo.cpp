@@ -106,9 +106,11 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
     std::string code;
     TSaveReport saved(TSaveResult::NoResult);
     try {
-        saved = session.SaveTo(
-            output, [&](const fs::path& path) { return codes.AppendTo(path, &code); },
-            TLinkHandling::ReplaceLink);  // only inside the output folder
+        TSaveRequest request;
+        request.path = output;
+        request.addCode = [&](const fs::path& path) { return codes.AppendTo(path, &code); };
+        request.links = TLinkHandling::ReplaceLink;  // only inside the output folder
+        saved = session.SaveTo(request);
     } catch (const std::exception& e) {
         outcome.status = TPhotoStatus::Failed;
         outcome.reason = kSaveFailedReason + std::string(e.what());

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "core/background/background_replacement.h"
+#include "core/background/clothes_colour.h"
 #include "core/checks/checks.h"
 #include "core/checks/frame_check.h"
 #include "core/faces/person_separation.h"
@@ -62,6 +63,8 @@ struct TRow {
     bool plainWall = false, wallSaved = false;
     double wallWidth = 0, wallCrown = 0, wallCentre = 0;
     std::string problem;
+    std::string clothes;  // how near the clothes come to each colour
+    std::array<bool, 3> clothesNear{};
     double intake = 0, replacement = 0;
     double peakAddedMb = 0, megapixels = 0;  // the process's peak grew by this in the replacement
     TRgbRaster result;
@@ -182,6 +185,17 @@ int main(int argc, char** argv) {
         const double scale = session.Replacement() ? session.Replacement()->room.transform.scale
                                                    : WorkingScale(intakeHead.Width());
         if (session.Replacement()) {
+            const TReplacementFindings& found = session.Replacement()->findings;
+            const std::array<double, 3>& d = found.clothesDistance;
+            char clothes[256];
+            std::snprintf(clothes, sizeof clothes, "clothes along the shoulders: %-40s to blue %5.1f%s, red %5.1f%s, white %5.1f%s; apart on %s",
+                          label.file.c_str(), d[0], found.clothesNear[0] ? " near" : "", d[1],
+                          found.clothesNear[1] ? " near" : "", d[2], found.clothesNear[2] ? " near" : "",
+                          ColourApartFromClothes(d) == TBackdrop::Blue  ? "blue"
+                          : ColourApartFromClothes(d) == TBackdrop::Red ? "red"
+                                                                        : "white");
+            row.clothes = clothes;
+            row.clothesNear = found.clothesNear;
             const TMaskMeasures& m = session.Replacement()->measures;
             row.crownOff = (m.head.top - truth.top) * scale;
             row.leftOff = (m.head.left - truth.left) * scale;
@@ -242,6 +256,13 @@ int main(int argc, char** argv) {
         std::printf("plain wall, own background: %-40s %6.1f %5.1f %5.1f %s\n", r.file.c_str(), r.wallWidth,
                     r.wallCrown, r.wallCentre, r.wallSaved ? "saved" : "NOT saved");
     }
+    int near[3] = {0, 0, 0};
+    for (const TRow& r : rows) {
+        if (r.clothes.empty()) continue;
+        std::printf("%s\n", r.clothes.c_str());
+        for (std::size_t i = 0; i < 3; ++i) near[i] += r.clothesNear[i];
+    }
+    std::printf("clothes along the shoulders near blue %d, red %d, white %d\n", near[0], near[1], near[2]);
     std::printf("plain walls that pass the checks: %d; on their own background saved with the head as asked: %d\n",
                 walls, wallsAsAsked);
     std::printf("without --background: saved %d; of those with the head inside the photo, saved as asked %d\n",

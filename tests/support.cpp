@@ -20,6 +20,8 @@
 #endif
 
 #include "core/picture/jpeg_codec.h"
+#include "core/session/photo_session.h"
+#include "core/session/words.h"
 
 namespace corvantis::test {
 
@@ -223,6 +225,26 @@ std::optional<std::uint64_t> BytesReadSoFar() {
 void LetOtherUsersThroughTempFolder() {
     fs::permissions(TempFolder(),
                     fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+}
+
+namespace {
+TIntakeResult Tell(TScriptedUi& ui, const TIntakeOutcome& outcome) {
+    if (const auto message = IntakeMessage(outcome))
+        ui.ShowMessageBox(message->text, message->caption, message->kind);
+    return outcome.result;
+}
+}  // namespace
+
+TIntakeResult OpenAsTheWindowDoes(TScriptedUi& ui, TPhotoSession& session,
+                                  const std::optional<std::filesystem::path>& path) {
+    const auto chosen = path ? path : ui.AskOpenPath(kOpenTitle, kJpegFilter);
+    if (!chosen) return TIntakeResult::Cancelled;
+    return Tell(ui, session.OpenFile(*chosen));
+}
+
+TIntakeResult OpenBytesAsTheWindowDoes(TScriptedUi& ui, TPhotoSession& session,
+                                       std::vector<std::uint8_t> bytes) {
+    return Tell(ui, session.OpenBytes(std::move(bytes)));
 }
 
 }  // namespace corvantis::test

@@ -13,6 +13,11 @@
 #include "core/picture/raster.h"
 #include "core/session/user_interface.h"
 
+namespace corvantis {
+class TPhotoSession;
+enum class TIntakeResult;
+}  // namespace corvantis
+
 namespace corvantis::test {
 
 // A raster whose every pixel tells its own position: R = x, G = y, B = x ^ y (mod 256).
@@ -130,5 +135,13 @@ class TScriptedUi : public IUserInterface {
         return answer;
     }
 };
+
+// Opens a photo in the session as the window does: the open dialog asked first where no path is
+// given, then the session's intake, its message shown.
+TIntakeResult OpenAsTheWindowDoes(TScriptedUi& ui, TPhotoSession& session,
+                                  const std::optional<std::filesystem::path>& path = std::nullopt);
+// The same for bytes as if read from a file.
+TIntakeResult OpenBytesAsTheWindowDoes(TScriptedUi& ui, TPhotoSession& session,
+                                       std::vector<std::uint8_t> bytes);
 
 }  // namespace corvantis::test

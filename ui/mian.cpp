@@ -250,8 +250,8 @@ void TForm1::RzBmpButton3Click() {
         if (session_.Crop() == TViewStep::NoPhoto) return Show(NoPhotoMessage());
         if (!workspace_.Result()) return;
         // What the checks say of this crop, and what else may get it refused.
-        ShowNotice(Text(CropNotice(session_.ResultVerdict(), workspace_.Result()->Size(),
-                                   session_.Hints().result, session_.Face())) +
+        ShowNotice(Text(ResultNotice(session_.ResultVerdict(), workspace_.Result()->Size(),
+                                     session_.Hints())) +
                    ReplacedResultNote());
     });
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "core/background/body_continuation.h"
+#include "core/background/clothes_colour.h"
 #include "core/background/edge_refinement.h"
 #include "core/picture/area_reduction.h"
 
@@ -22,6 +24,9 @@ constexpr int kGuideRadius = 3;
 constexpr double kGuideEps = 1e-3;
 // How far the old background's colour is looked for around an edge pixel.
 constexpr int kBackgroundRadius = 10;
+// Beside the photo, a pixel continued with less of the person than this (of 255) is faded into
+// the colour by that share: the edge of a separation does not run out as a stripe.
+constexpr float kPersonBeside = 96;
 
 // Plausible person regions: the head's width in face widths, and the region's share of the area.
 // Close phone selfies (a wide lens a hand's length away) give face boxes up to 1.25 times the
@@ -254,6 +259,11 @@ TReplacement ReplaceBackground(const TReplacementInput& in, const TAreaSeparator
     }
     alpha = GuideMask(region, alpha, kGuideRadius, kGuideEps);
     out.foreground = Decontaminate(region, alpha, EstimateBackground(region, alpha, kBackgroundRadius));
+    // The clothes along the shoulders against each colour.
+    const THead headInRegion{t.Map(head).left - p.left, t.Map(head).right - p.left, t.Map(head).top - p.top,
+                             t.Map(head).bottom - p.top};
+    out.findings.clothesDistance = ClothesDistances(ShoulderColours(out.foreground, alpha, headInRegion));
+    out.findings.clothesNear = ClothesNear(out.findings.clothesDistance);
     out.alpha = std::move(alpha);
     out.photoInCanvas = p;
     THeadRoom& room = out.room;
@@ -278,8 +288,43 @@ void ComposeCanvas(TReplacement& r, TBackdrop backdrop) {
             q[2] = colour.b;
         }
     const TRect& p = r.photoInCanvas;
-    CopyRegion(canvas, p, CompositeOnColour(r.foreground, r.alpha, colour), {0, 0, p.Width(), p.Height()});
-    ExtendBeyondPhoto(canvas, p, {colour, std::nullopt, 24, 8});
+    const TRgbRaster composite = CompositeOnColour(r.foreground, r.alpha, colour);
+    CopyRegion(canvas, p, composite, {0, 0, p.Width(), p.Height()});
+    // Beside the photo the person goes on with their lines and texture (a shoulder cut by the
+    // photo's side runs on out of the frame), their share of each pixel with them; what is
+    // hardly the person there fades into the colour.
+    TRect filled = p;
+    if (p.left > 0 || p.right < canvas.Width()) {
+        TFloatPicture rows(canvas.Width(), p.Height(), 4);
+        for (int y = 0; y < p.Height(); ++y)
+            for (int x = 0; x < p.Width(); ++x) {
+                const TRgb c = PixelAt(composite, x, y);
+                float* v = rows.At(p.left + x, y);
+                v[0] = c.r;
+                v[1] = c.g;
+                v[2] = c.b;
+                v[3] = r.alpha.At(x, y);
+            }
+        const TRect known{p.left, 0, p.right, p.Height()};
+        if (p.left > 0) ContinueBeyond(rows, known, TContinuedSide::Left);
+        if (p.right < canvas.Width()) ContinueBeyond(rows, known, TContinuedSide::Right);
+        const float plain[3] = {float(colour.r), float(colour.g), float(colour.b)};
+        for (int y = 0; y < p.Height(); ++y) {
+            std::uint8_t* q = canvas.Row(p.top + y);
+            for (int x = 0; x < canvas.Width(); ++x) {
+                if (x >= p.left && x < p.right) continue;
+                const float* v = rows.At(x, y);
+                const float share = std::clamp(v[3] / kPersonBeside, 0.f, 1.f);
+                for (int k = 0; k < 3; ++k)
+                    q[3 * x + k] = static_cast<std::uint8_t>(
+                        std::clamp(plain[k] + (v[k] - plain[k]) * share + 0.5f, 0.f, 255.f));
+            }
+        }
+        filled.left = 0;
+        filled.right = canvas.Width();
+    }
+    // Above, the colour found at the photo's top fades into the colour; below, the body goes on.
+    ExtendBeyondPhoto(canvas, filled, {colour, std::nullopt, 24, 8});
 }
 
 TAreaSeparator GrabCutSeparator(TFaceDetector& detector) {

@@ -7,6 +7,7 @@
 
 #include "core/checks/savable_framing.h"
 #include "core/picture/area_reduction.h"
+#include "core/session/words.h"
 
 namespace corvantis {
 namespace {
@@ -185,20 +186,29 @@ void TPhotoSession::AfterCut(TViewStep step) {
             if (std::find(resultHints_.begin(), resultHints_.end(), h) == resultHints_.end())
                 resultHints_.push_back(h);
     }
-    if (face_ && !accepted_.eyes &&
+    if (face_ && face_->darkGlasses &&
         std::find(resultHints_.begin(), resultHints_.end(), THint::NoEyes) == resultHints_.end())
         resultHints_.push_back(THint::NoEyes);
 }
 
-TSaveReport TPhotoSession::SaveTo(
-    const std::filesystem::path& path,
-    const std::function<bool(const std::filesystem::path&)>& addCode, TLinkHandling links) {
+TSaveReport TPhotoSession::SaveTo(const TSaveRequest& request) {
     const TSaveCheck check = Check();
     if (check != TSaveCheck::Passes) {
+        // A refused result is gone: the next save asks for a new crop.
         if (check != TSaveCheck::NoResult) workspace_.DiscardResult();
         return RefusalOf(check);
     }
-    return WriteResult(*workspace_.Result(), path, addCode, links);
+    std::filesystem::path path = request.path;
+    if (path.empty()) {
+        const auto chosen = request.choosePath ? request.choosePath() : std::nullopt;
+        if (!chosen) return TSaveResult::Cancelled;
+        path = NormaliseSaveName(*chosen);
+    }
+    // Every other file is replaced without asking; the user's own original is not.
+    if (IsOriginalPhoto(path, Originals()) &&
+        !(request.mayReplaceOriginal && request.mayReplaceOriginal()))
+        return TSaveResult::Cancelled;
+    return WriteResult(*workspace_.Result(), path, request.addCode, request.links);
 }
 
 std::vector<THint> ReplacementHints(const TReplacement& replacement, TBackdrop backdrop) {
@@ -297,16 +307,16 @@ TReplaceOutcome TPhotoSession::ReplaceBackground(TBackdrop backdrop) {
     return outcome;
 }
 
-void TPhotoSession::AdoptWorkingPhoto(TRgbRaster photo, std::optional<TFaceMeasures> measures) {
-    if (!CanAutoFrame()) throw std::invalid_argument("no working photo with a face to replace");
-    workspace_.SwapWorkingPhoto(std::move(photo));
-    face_ = measures ? *measures
-                     : MeasurePhoto(*workspace_.WorkingPhoto(), accepted_.faces, accepted_.eyes);
-}
-
 TSaveReport SaveWithDialogs(IUserInterface& ui, TPhotoSession& session,
                             const std::function<bool(const std::filesystem::path&)>& addCode) {
-    return SavePhoto(ui, session.Workspace(), addCode, session.Originals());
+    TSaveRequest request;
+    request.choosePath = [&] { return ui.AskSavePath(kSaveTitle, kJpegFilter); };
+    request.mayReplaceOriginal = [&] { return ui.AskYesNo(kReplaceOriginalMessage, kHintCaption); };
+    request.addCode = addCode;
+    const TSaveReport report = session.SaveTo(request);
+    if (const auto message = SaveMessage(report))
+        ui.ShowMessageBox(message->text, message->caption, message->kind);
+    return report;
 }
 
 }  // namespace corvantis

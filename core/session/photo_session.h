@@ -61,6 +61,15 @@ struct TReplaceOutcome {
     std::optional<TFraming> framing;  // the 自动对齐 made on the replaced photo
 };
 
+// What differs between one save and another.
+struct TSaveRequest {
+    std::filesystem::path path;  // the file to write; empty: the one choosePath answers
+    std::function<std::optional<std::filesystem::path>()> choosePath;
+    std::function<bool()> mayReplaceOriginal;  // asked before an original is replaced
+    std::function<bool(const std::filesystem::path&)> addCode;  // appends the code to the file
+    TLinkHandling links = TLinkHandling::Follow;  // a link is followed, or replaced itself
+};
+
 class TPhotoSession {
   public:
     // The detectors are the caller's (one pair per thread), used by every photo opened; so is the
@@ -87,6 +96,9 @@ class TPhotoSession {
     TIntakeOutcome OpenFile(const std::filesystem::path& path);
     // Takes in bytes as if read from a file.
     TIntakeOutcome OpenBytes(std::vector<std::uint8_t> bytes);
+
+    // The room kept for a file's bytes: none once a photo is decoded or refused (given back).
+    std::size_t HeldFileBytes() const { return buffer_.capacity(); }
 
     // --- 自动对齐 ---
     // Whether there is a photo with a face to frame.
@@ -120,13 +132,12 @@ class TPhotoSession {
     TFrameVerdict FrameVerdictNow() const { return JudgeFrameNow(workspace_); }
 
     // --- save ---
-    // Saves the result at path as it is named (see NormaliseSaveName for a name from a person):
-    // a result the checks refuse is discarded and its refusal given; else WriteResult, with
-    // addCode appending the code; a path that is a link is followed unless links says to replace
-    // the link itself.
-    TSaveReport SaveTo(const std::filesystem::path& path,
-                       const std::function<bool(const std::filesystem::path&)>& addCode,
-                       TLinkHandling links = TLinkHandling::Follow);
+    // The one save, the window's and the batch's: a result the checks refuse is discarded and
+    // its refusal given (before anything is asked); else the file is the request's path as it is
+    // named, or the one its choosePath answers (NormaliseSaveName'd; no answer: Cancelled); one
+    // of the Originals() is replaced only where mayReplaceOriginal says yes (without it, never:
+    // Cancelled); then WriteResult, with addCode appending the code.
+    TSaveReport SaveTo(const TSaveRequest& request);
 
     // --- hints ---
     // The hints for the result; the framing's warnings alone before a crop.
@@ -149,15 +160,6 @@ class TPhotoSession {
     const std::optional<TReplacement>& Replacement() const { return replacement_; }
     // Separates with this instead of the person separator (tests; an empty one restores it).
     void SetAreaSeparator(TAreaSeparator separator) { areaSeparator_ = std::move(separator); }
-
-    // --- a new working photo ---
-    // Takes photo, made from the working photo and of its size (its background replaced, say), as
-    // the photo to work on, with the zoom, the box, the faces and the head where they are;
-    // measures are its face's measures, measured anew from its pixels when none are given. The
-    // result cut before stays until the next crop. A later step ReplaceBackground(colour) will
-    // build the replacement (core/background/) and hand it here. Throws std::invalid_argument
-    // without a working photo with a face, or for a photo of another size.
-    void AdoptWorkingPhoto(TRgbRaster photo, std::optional<TFaceMeasures> measures = std::nullopt);
 
   private:
     // The photo as the intake gave it, with what it learnt of it, kept while the working photo is
@@ -207,8 +209,9 @@ class TPhotoSession {
     std::optional<TBackdrop> resultBackdrop_;       // of the photo the result was cut from
 };
 
-// The save with a person at the screen, as the window's 另存为 makes it: the refusal shown, else
-// the save dialog, the question before replacing an original, then the save and its message.
+// The save with a person at the screen, as the window's 另存为 makes it: SaveTo with the save
+// dialog and the question before replacing an original, and its message shown (the refusal, the
+// missing code, or the file written).
 TSaveReport SaveWithDialogs(IUserInterface& ui, TPhotoSession& session,
                             const std::function<bool(const std::filesystem::path&)>& addCode);
 

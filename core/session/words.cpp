@@ -496,11 +496,14 @@ std::string SeparationProblemText(TSeparationProblem problem) {
 std::string ReplaceNotice(const TReplaceOutcome& outcome) {
     switch (outcome.result) {
         case TReplaceResult::Replaced: {
-            std::string text = "已换成" + BackdropName(outcome.backdrop) + "背景；请检查头发边缘";
-            if (outcome.headEnlarged)
+            // What needs a look is the verdict's after the crop; here only what was made up.
+            std::string text = "已换成" + BackdropName(outcome.backdrop) + "背景";
+            if (outcome.bodyContinuedRows > 0)
+                text += outcome.headEnlarged
+                            ? "；照片下部太短，肩部以下是补画的，头像也已放大到刚好盖满裁剪框，请看一眼"
+                            : "；照片下部太短，肩部以下是补画的，请看一眼";
+            else if (outcome.headEnlarged)
                 text += "；照片下部太短，头像已放大到刚好盖满裁剪框";
-            else if (outcome.bodyContinuedRows > 0)
-                text += "；照片下部太短，肩部以下是补画的，请检查";
             return text;
         }
         case TReplaceResult::NoPhoto: return kNoPhotoMessage;
@@ -533,6 +536,26 @@ std::string VerdictText(const TVerdict& verdict, const TFaceMeasures& face, TAud
     for (const TFramingWarning w : verdict.warnings) said.push_back(FramingWarningText(w, audience));
     for (std::size_t i = 0; i < said.size(); ++i) text += (i == 0 ? "：" : "；") + said[i];
     return text;
+}
+
+std::string ResultNotice(const TFrameVerdict& verdict, TSize size, const TPhotoHints& hints) {
+    const bool refused = !verdict.backgroundUniform || verdict.bottomWhite || !verdict.frameCovered;
+    if (refused) return CropNotice(verdict, size, hints.result, hints.face);
+    TVerdict shown = hints.verdict;
+    // What moving or zooming mends in the window asks for a look there.
+    const auto movable = [](THint h) {
+        return h == THint::HeadTooWide || h == THint::HeadTooNarrow || h == THint::CrownNearTop ||
+               h == THint::FrameNotCovered || h == THint::Enlarged;
+    };
+    if (shown.tier == TTier::NewPhoto && !shown.findings.empty() &&
+        std::all_of(shown.findings.begin(), shown.findings.end(), movable)) {
+        shown.tier = TTier::Look;
+    }
+    // The status line has room for one: the most important.
+    if (shown.findings.size() > 1) shown.findings.erase(shown.findings.begin() + 1, shown.findings.end());
+    if (shown.warnings.size() > 1) shown.warnings.erase(shown.warnings.begin() + 1, shown.warnings.end());
+    return DescribeVerdict(verdict, size) + "；" +
+           VerdictText(shown, hints.face, TAudience::Window);
 }
 
 }  // namespace corvantis

@@ -31,6 +31,9 @@ inline constexpr const char* kErrorCaption = "错误提示";
 inline constexpr const char* kHintCaption = "提示";
 inline constexpr const char* kSavedCaption = "信息提示";
 
+// How a registration photo's name ends, after the name of the photo it was cut from (UTF-8).
+inline constexpr const char* kResultNameEnding = "_报名照.jpg";
+
 inline constexpr const char* kOpenTitle = "打开照片源文件";
 inline constexpr const char* kSaveTitle = "保存照片上传文件为...";
 inline constexpr const char* kJpegFilter = "JPEG Image File (*.jpg)|*.jpg";
@@ -153,6 +156,12 @@ std::string TierName(TTier tier);
 // the clothes' hint naming the colour that keeps them apart (apart, where one does).
 std::string VerdictText(const TVerdict& verdict, const TFaceMeasures& face, TAudience audience,
                         std::optional<TBackdrop> apart = std::nullopt);
+
+// After a crop: what the checks say of it and, where the save takes it, the verdict on it
+// ("背景：蓝色，可以裁剪保存；请看一眼：……"); where the save refuses it, CropNotice. In the window a
+// head the user can still move or zoom into place is for a look, not for another photo; only the
+// most important finding is named.
+std::string ResultNotice(const TFrameVerdict& verdict, TSize size, const TPhotoHints& hints);
 
 // --- 换背景 ----------------------------------------------------------------------------------
 

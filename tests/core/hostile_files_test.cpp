@@ -7,6 +7,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "core/session/intake.h"
+#include "core/session/photo_session.h"
 #include "core/picture/jpeg_codec.h"
 #include "core/session/words.h"
 #include "tests/core/exif_support.h"
@@ -133,9 +134,10 @@ void PrintTo(const THostileCase& c, std::ostream* os) { *os << c.name; }
 class HostileFileTest : public testing::TestWithParam<THostileCase> {
   protected:
     test::TScriptedUi ui;
-    TPhotoWorkspace workspace;
-    std::vector<std::uint8_t> buffer;
     TFaceDetector detector{CORVANTIS_CASCADE_DIR};
+    TFaceDetector eyes{CORVANTIS_CASCADE_DIR, kEyeCascadeFileName};
+    TPhotoSession session{detector, eyes};
+    TPhotoWorkspace& workspace = session.Workspace();
 };
 
 TEST_P(HostileFileTest, EndsInOneOutcomeWithItsMessageAndState) {
@@ -148,7 +150,7 @@ TEST_P(HostileFileTest, EndsInOneOutcomeWithItsMessageAndState) {
     const fs::path path = test::TempFolder() / ("hostile-" + c.name + ".jpg");
     test::WriteFile(path, c.bytes);
     // Each ends by its nature, not by a clock: endless scans are cut off after a count of them.
-    const TIntakeResult outcome = OpenPhotoFile({ui, workspace, buffer, detector}, path);
+    const TIntakeResult outcome = test::OpenAsTheWindowDoes(ui, session, path);
 
     ASSERT_EQ(ui.messages.size(), outcome == TIntakeResult::Accepted ? 0u : 1u);
     EXPECT_EQ(*workspace.Result(), result);  // opening never touches the result
@@ -180,9 +182,9 @@ INSTANTIATE_TEST_SUITE_P(Intake, HostileFileTest, testing::ValuesIn(HostileCases
 // The cases whose outcome is certain, checked by name.
 TEST(HostileFiles, KnownOutcomes) {
     test::TScriptedUi ui;
-    TPhotoWorkspace workspace;
-    std::vector<std::uint8_t> buffer;
     TFaceDetector detector{CORVANTIS_CASCADE_DIR};
+    TFaceDetector eyes{CORVANTIS_CASCADE_DIR, kEyeCascadeFileName};
+    TPhotoSession session{detector, eyes};
     const std::vector<std::pair<std::string, TIntakeResult>> expected = {
         {"truncated_at_0", TIntakeResult::TooSmall},
         {"truncated_at_15360", TIntakeResult::TooSmall},
@@ -205,8 +207,7 @@ TEST(HostileFiles, KnownOutcomes) {
         const auto c = std::find_if(cases.begin(), cases.end(),
                                     [&wanted = name](auto& h) { return h.name == wanted; });
         ASSERT_NE(c, cases.end());
-        buffer = c->bytes;
-        EXPECT_EQ(OpenPhotoBytes({ui, workspace, buffer, detector}), outcome);
+        EXPECT_EQ(test::OpenBytesAsTheWindowDoes(ui, session, c->bytes), outcome);
     }
 }
 
@@ -216,9 +217,9 @@ TEST(HostileFiles, KnownOutcomes) {
 // more than it holds: a buffer of that size fails there at once, however fast the machine.
 int OpenWideThenTallPictures() {
     test::TScriptedUi ui;
-    TPhotoWorkspace workspace;
-    std::vector<std::uint8_t> buffer;
     TFaceDetector detector{CORVANTIS_CASCADE_DIR};
+    TFaceDetector eyes{CORVANTIS_CASCADE_DIR, kEyeCascadeFileName};
+    TPhotoSession session{detector, eyes};
     const std::vector<TSize> sizes = {{54824, 24}, {40, 65304}, {54824, 24}, {40, 16408}};
     std::vector<std::vector<std::uint8_t>> photos;
     for (const TSize size : sizes)
@@ -227,8 +228,8 @@ int OpenWideThenTallPictures() {
     if (!test::LimitAddressSpace(std::uint64_t{2} << 30)) return 10;
 #endif
     for (std::size_t i = 0; i < photos.size(); ++i) {
-        buffer = photos[i];
-        if (OpenPhotoBytes({ui, workspace, buffer, detector}) != TIntakeResult::NoFace)
+        if (test::OpenBytesAsTheWindowDoes(ui, session, std::move(photos[i])) !=
+            TIntakeResult::NoFace)
             return 1 + static_cast<int>(i);
         if (ui.messages.back().text != kNoFaceMessage) return 5 + static_cast<int>(i);
     }

@@ -18,6 +18,7 @@
 #include "core/files/file_io.h"
 #include "core/picture/jpeg_codec.h"
 #include "core/picture/jpeg_header.h"
+#include "core/session/photo_session.h"
 #include "core/session/words.h"
 #include "core/picture/orientation.h"
 #include "tests/core/exif_support.h"
@@ -72,24 +73,25 @@ class IntakeTest : public testing::Test {
   protected:
     TIntakeResult Open(const fs::path& path) {
         ui.answers.push_back(path);
-        return OpenPhoto(intake);
+        return test::OpenAsTheWindowDoes(ui, session);
     }
     // A previous photo on screen, zoomed and dragged, with a crop made from it.
-    void PreparePreviousPhoto() {
-        workspace.PlacePhoto(test::PositionRaster(300, 400));
-        workspace.MoveZoomSlider(3);
-        workspace.BeginDrag(0, 0);
-        workspace.DragTo(-5, -7);
-        workspace.EndDrag();
-        workspace.Crop();
+    static void PreparePreviousPhoto(TPhotoWorkspace& on) {
+        on.PlacePhoto(test::PositionRaster(300, 400));
+        on.MoveZoomSlider(3);
+        on.BeginDrag(0, 0);
+        on.DragTo(-5, -7);
+        on.EndDrag();
+        on.Crop();
     }
+    void PreparePreviousPhoto() { PreparePreviousPhoto(workspace); }
 
     TScriptedUi ui;
-    TPhotoWorkspace workspace;
-    std::vector<std::uint8_t> buffer;
     TFaceDetector detector{kCascadeDirectory};
-    TAcceptedPhoto accepted;
-    TIntake intake{ui, workspace, buffer, detector, &accepted};
+    TFaceDetector eyes{kCascadeDirectory, kEyeCascadeFileName};
+    TPhotoSession session{detector, eyes};
+    TPhotoWorkspace& workspace = session.Workspace();
+    const TAcceptedPhoto& accepted = session.Accepted();
 };
 
 TEST_F(IntakeTest, PortraitIsAccepted) {
@@ -100,7 +102,7 @@ TEST_F(IntakeTest, PortraitIsAccepted) {
     EXPECT_EQ(workspace.WorkingPhoto()->Size(), (TSize{512, 512}));
     EXPECT_TRUE(workspace.ZoomEnabled());
     // The bytes are given back once decoded; what the intake learnt is kept.
-    EXPECT_EQ(buffer.capacity(), 0u);
+    EXPECT_EQ(session.HeldFileBytes(), 0u);
     EXPECT_EQ(accepted.path, test::FixturePath("portrait.jpg"));
     EXPECT_EQ(accepted.identity, IdentifyFile(test::FixturePath("portrait.jpg")));
     EXPECT_TRUE(accepted.identity);
@@ -132,7 +134,7 @@ TEST_F(IntakeTest, PhotoWithoutAFaceIsRemovedAgain) {
 TEST_F(IntakeTest, CancelChangesNothing) {
     PreparePreviousPhoto();
     ui.answers.push_back(std::nullopt);
-    EXPECT_EQ(OpenPhoto(intake), TIntakeResult::Cancelled);
+    EXPECT_EQ(test::OpenAsTheWindowDoes(ui, session), TIntakeResult::Cancelled);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(workspace.ZoomPosition(), 3);
 }
@@ -203,7 +205,7 @@ TEST_F(IntakeTest, OnlyRegularFilesAreRead) {
         ASSERT_EQ(opening.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         EXPECT_EQ(opening.get(), TIntakeResult::Unreadable);
         EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kUnreadable});
-        EXPECT_EQ(buffer.capacity(), 0u);
+        EXPECT_EQ(session.HeldFileBytes(), 0u);
     }
 }
 #endif
@@ -229,7 +231,7 @@ TEST_F(IntakeTest, HugeFilesAreRefusedUnread) {
             EXPECT_LE(*after - *before, kJpegHeaderBytes);
         }
         EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kUnreadable});
-        EXPECT_EQ(buffer.capacity(), 0u);
+        EXPECT_EQ(session.HeldFileBytes(), 0u);
         fs::remove(path);
     }
 }
@@ -299,21 +301,20 @@ test::TTestFolder ProgramFolder(const std::string& name, const std::vector<const
 TEST_F(IntakeTest, MissingCascadeRemovesThePhotoAndIsTriedAgainLater) {
     const test::TTestFolder directory = ProgramFolder("no-cascade-yet", {kDetectorModuleFileName});
     TFaceDetector lonely(*directory);
-    TIntake withoutCascade{ui, workspace, buffer, lonely};
-    PreparePreviousPhoto();
-    const TRgbRaster result = *workspace.Result();
-    ui.answers.push_back(test::FixturePath("portrait.jpg"));
-    EXPECT_EQ(OpenPhoto(withoutCascade), TIntakeResult::NoFace);
+    TPhotoSession withoutCascade(lonely, eyes);
+    const TPhotoWorkspace& shown = withoutCascade.Workspace();
+    PreparePreviousPhoto(withoutCascade.Workspace());
+    const TRgbRaster result = *shown.Result();
+    const fs::path portrait = test::FixturePath("portrait.jpg");
+    EXPECT_EQ(test::OpenAsTheWindowDoes(ui, withoutCascade, portrait), TIntakeResult::NoFace);
     EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kNoCascade});
-    EXPECT_FALSE(workspace.View());
-    EXPECT_EQ(*workspace.Result(), result);
+    EXPECT_FALSE(shown.View());
+    EXPECT_EQ(*shown.Result(), result);
     // Restored: the next photo loads it; removed again: nothing changes, it stays loaded.
     fs::copy_file(kCascadeDirectory / kCascadeFileName, directory / kCascadeFileName);
-    ui.answers.push_back(test::FixturePath("portrait.jpg"));
-    EXPECT_EQ(OpenPhoto(withoutCascade), TIntakeResult::Accepted);
+    EXPECT_EQ(test::OpenAsTheWindowDoes(ui, withoutCascade, portrait), TIntakeResult::Accepted);
     fs::remove(directory / kCascadeFileName);
-    ui.answers.push_back(test::FixturePath("portrait.jpg"));
-    EXPECT_EQ(OpenPhoto(withoutCascade), TIntakeResult::Accepted);
+    EXPECT_EQ(test::OpenAsTheWindowDoes(ui, withoutCascade, portrait), TIntakeResult::Accepted);
     EXPECT_EQ(ui.messages.size(), 1u);
 }
 
@@ -325,10 +326,11 @@ TEST_F(IntakeTest, ChineseFolderNamesWork) {
     fs::create_directories(photos);
     fs::copy_file(test::FixturePath("portrait.jpg"), photos / PathFromUtf8("证件照.jpg"));
     TFaceDetector there(*program);
-    ui.answers.push_back(photos / PathFromUtf8("证件照.jpg"));
-    EXPECT_EQ(OpenPhoto({ui, workspace, buffer, there, &accepted}), TIntakeResult::Accepted);
+    TPhotoSession fromThere(there, eyes);
+    EXPECT_EQ(test::OpenAsTheWindowDoes(ui, fromThere, photos / PathFromUtf8("证件照.jpg")),
+              TIntakeResult::Accepted);
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(accepted.path, photos / PathFromUtf8("证件照.jpg"));
+    EXPECT_EQ(fromThere.Accepted().path, photos / PathFromUtf8("证件照.jpg"));
 }
 
 TEST_F(IntakeTest, MissingOrDamagedDetectorModuleIsNamed) {
@@ -342,8 +344,9 @@ TEST_F(IntakeTest, MissingOrDamagedDetectorModuleIsNamed) {
         SCOPED_TRACE(PathToUtf8(directory));
         ui.messages.clear();
         TFaceDetector withoutModule(directory);
-        ui.answers.push_back(test::FixturePath("portrait.jpg"));
-        EXPECT_EQ(OpenPhoto({ui, workspace, buffer, withoutModule}), TIntakeResult::NoFace);
+        TPhotoSession without(withoutModule, eyes);
+        EXPECT_EQ(test::OpenAsTheWindowDoes(ui, without, test::FixturePath("portrait.jpg")),
+                  TIntakeResult::NoFace);
         EXPECT_EQ(ui.messages, std::vector<TShownMessage>{noModule});
     }
 }
@@ -403,8 +406,9 @@ TEST_P(DamagedCascadeTest, CountsAsMissing) {
     const std::string text = GetParam().text();
     test::WriteFile(directory / kCascadeFileName, std::vector<std::uint8_t>(text.begin(), text.end()));
     TFaceDetector damaged(*directory);
-    ui.answers.push_back(test::FixturePath("portrait.jpg"));
-    EXPECT_EQ(OpenPhoto({ui, workspace, buffer, damaged}), TIntakeResult::NoFace);
+    TPhotoSession withDamaged(damaged, eyes);
+    EXPECT_EQ(test::OpenAsTheWindowDoes(ui, withDamaged, test::FixturePath("portrait.jpg")),
+              TIntakeResult::NoFace);
     EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kNoCascade});
     EXPECT_FALSE(damaged.IsLoaded());
 }
@@ -563,13 +567,13 @@ TEST(Intake, RefusedLargeFileKeepsNoMemory) {
     }
     fs::resize_file(path, std::uint64_t{256} << 20);  // a hole: zeros when read
     TScriptedUi ui;
-    TPhotoWorkspace workspace;
-    std::vector<std::uint8_t> buffer;
     TFaceDetector detector{kCascadeDirectory};
+    TFaceDetector eyes{kCascadeDirectory, kEyeCascadeFileName};
+    TPhotoSession session(detector, eyes);
     const long before = ResidentMegabytes();
-    EXPECT_EQ(OpenPhotoFile({ui, workspace, buffer, detector}, path), TIntakeResult::Unreadable);
+    EXPECT_EQ(test::OpenAsTheWindowDoes(ui, session, path), TIntakeResult::Unreadable);
     EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kUnreadable});
-    EXPECT_EQ(buffer.capacity(), 0u);
+    EXPECT_EQ(session.HeldFileBytes(), 0u);
     EXPECT_LT(ResidentMegabytes() - before, 40);
     fs::remove(path);
 }

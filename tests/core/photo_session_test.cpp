@@ -82,6 +82,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the steps of one photo
 
+// Dark glasses: the face is found, its eyes are not, and the band where they are is far darker
+// than the cheeks. Such a result is never ready to hand in; the same face without them is.
+TEST_F(PhotoSessionTest, DarkGlassesAreNeverReadyToHandIn) {
+    const TRgbRaster photo = DecodeJpeg(test::ReadFile(test::FixturePath("astronaut-blue.jpg")));
+    ASSERT_TRUE(session.OpenBytes(EncodeJpeg(photo, 95)).Accepted());
+    ASSERT_TRUE(session.AutoFrame());
+    ASSERT_EQ(session.Crop(), TViewStep::Done);
+    EXPECT_FALSE(session.Face()->darkGlasses);
+    EXPECT_EQ(session.Hints().verdict.tier, TTier::Ready);
+
+    // Two dark lenses over the eyes, 30 to 45 % down the face box.
+    const TFaceBox face = *LargestFace(session.Accepted().faces);
+    TRgbRaster glasses = photo;
+    for (int y = face.y + face.height * 32 / 100; y < face.y + face.height * 44 / 100; ++y)
+        for (int x = face.x + face.width * 20 / 100; x < face.x + face.width * 80 / 100; ++x) {
+            const int percent = (x - face.x) * 100 / face.width;
+            if (percent < 46 || percent >= 54) glasses.SetPixel(x, y, {18, 18, 22});
+        }
+    ASSERT_TRUE(session.OpenBytes(EncodeJpeg(glasses, 95)).Accepted());
+    ASSERT_FALSE(session.Accepted().eyes);
+    EXPECT_TRUE(session.Face()->darkGlasses);
+    ASSERT_TRUE(session.AutoFrame());
+    ASSERT_EQ(session.Crop(), TViewStep::Done);
+    const TVerdict verdict = session.Hints().verdict;
+    EXPECT_NE(verdict.tier, TTier::Ready);
+    EXPECT_NE(std::find(verdict.findings.begin(), verdict.findings.end(), THint::NoEyes),
+              verdict.findings.end());
+}
+
 TEST_F(PhotoSessionTest, AnotherPersonIsMeasuredAndHinted) {
     const test::TTestFolder folder("group");
     test::WriteFile(folder / "group.jpg", EncodeJpeg(test::TwoPeoplePhoto(), 92));
@@ -111,40 +140,16 @@ TEST_F(PhotoSessionTest, RefusalsAreOutcomesNotMessages) {
     EXPECT_EQ(session.OpenBytes({}).result, TIntakeResult::TooSmall);
 }
 
-// The working photo replaced (as a new background will replace it): the framing stays, the crop
-// is cut from the new pixels and the face is measured on them.
-TEST_F(PhotoSessionTest, AdoptedWorkingPhotoKeepsTheFraming) {
-    EXPECT_THROW(session.AdoptWorkingPhoto(test::SolidRaster(10, 10, kWhite)),
-                 std::invalid_argument);
-    ASSERT_TRUE(session.OpenFile(test::FixturePath("portrait.jpg")).Accepted());
-    ASSERT_TRUE(session.AutoFrame());
-    const TPhotoWorkspace& w = session.Workspace();
-    const int zoom = w.ZoomPosition();
-    const TPoint box = w.BoxPosition();
-    const double brightness = session.Face()->brightness;
-
-    TRgbRaster darker = *w.WorkingPhoto();
-    for (std::size_t i = 0; i < darker.ByteCount(); ++i) darker.Data()[i] /= 2;
-    const TRgbRaster expected = darker;
-    session.AdoptWorkingPhoto(std::move(darker));
-    EXPECT_EQ(*w.WorkingPhoto(), expected);
-    EXPECT_EQ(w.ZoomPosition(), zoom);
-    EXPECT_EQ(w.BoxPosition(), box);
-    EXPECT_LT(session.Face()->brightness, brightness * 0.6);
-    ASSERT_EQ(session.Crop(), TViewStep::Done);
-    EXPECT_EQ(PixelAt(*w.Result(), 100, 140), w.PixelUnderFrame({100, 140}));
-
-    EXPECT_THROW(session.AdoptWorkingPhoto(test::SolidRaster(10, 10, kWhite)),
-                 std::invalid_argument);
-}
-
 TEST_F(PhotoSessionTest, ARefusedSaveWritesNothingAndDropsTheResult) {
     session.Workspace().PlacePhoto(test::SolidRaster(300, 400, {128, 128, 128}));
     ASSERT_EQ(session.Crop(), TViewStep::Done);
     const test::TTestFolder folder("refused");
     const fs::path target = folder / "refused.jpg";
     int codes = 0;
-    const TSaveReport saved = session.SaveTo(target, [&](const fs::path&) { return ++codes > 0; });
+    TSaveRequest request;
+    request.path = target;
+    request.addCode = [&](const fs::path&) { return ++codes > 0; };
+    const TSaveReport saved = session.SaveTo(request);
     EXPECT_EQ(saved.result, TSaveResult::BadBackground);
     EXPECT_FALSE(fs::exists(target));
     EXPECT_EQ(codes, 0);
@@ -200,7 +205,7 @@ TEST_F(ReplaceTest, AReplacedPhotoIsFramedAndPassesTheSave) {
     EXPECT_NEAR(outcome.framing->headCentreX, 100, 8);
     EXPECT_TRUE(outcome.framing->fillsFrame);
     EXPECT_EQ(session.Workspace().WorkingPhoto()->Width(), kCanvasWidth);
-    EXPECT_EQ(ReplaceNotice(outcome).rfind("已换成蓝色背景；请检查头发边缘", 0), 0u);
+    EXPECT_EQ(ReplaceNotice(outcome).rfind("已换成蓝色背景", 0), 0u);
 
     ASSERT_EQ(session.Crop(), TViewStep::Done);
     EXPECT_EQ(session.Check(), TSaveCheck::Passes);
@@ -343,11 +348,12 @@ TEST(ReplaceNotice, SaysWhatWasDoneOrWhatToDo) {
     missing.result = TReplaceResult::SeparatorMissing;
     missing.missingFile = "selfie_segmentation.onnx";
     const TCase cases[] = {
-        {replaced(TBackdrop::Blue, 0, false), "已换成蓝色背景；请检查头发边缘"},
-        {replaced(TBackdrop::Red, 12, false),
-         "已换成红色背景；请检查头发边缘；照片下部太短，肩部以下是补画的，请检查"},
-        {replaced(TBackdrop::White, 42, true),
-         "已换成白色背景；请检查头发边缘；照片下部太短，头像已放大到刚好盖满裁剪框"},
+        {replaced(TBackdrop::Blue, 0, false), "已换成蓝色背景"},
+        {replaced(TBackdrop::Red, 12, false), "已换成红色背景；照片下部太短，肩部以下是补画的，请看一眼"},
+        // Rows made up and the head enlarged: both are said.
+        {replaced(TBackdrop::White, 28, true),
+         "已换成白色背景；照片下部太短，肩部以下是补画的，头像也已放大到刚好盖满裁剪框，请看一眼"},
+        {replaced(TBackdrop::White, 0, true), "已换成白色背景；照片下部太短，头像已放大到刚好盖满裁剪框"},
         {refused(TSeparationProblem::NoPersonAtFace),
          "没有换背景：照片中分不出人像，请换一张人像清楚的照片"},
         {refused(TSeparationProblem::ReachesAreaTop),

@@ -780,15 +780,18 @@ void FormTest::batchResultIsTheWindowsSave() {
     const TPhotoOutcome outcome = worker.Process({photo, folder / "worker.jpg"}, codes, keep);
     QCOMPARE(int(outcome.status), int(TPhotoStatus::Saved));
     QVERIFY(outcome.result && *outcome.result == windowResult);
-    // The hint the window's status line gives after the crop is among the batch's hints, worded
-    // for the report's reader.
-    if (const qsizetype hintAt = windowStatus.indexOf("；"); hintAt >= 0) {
-        const std::string hint = windowStatus.mid(hintAt + 1).toStdString();
-        const TPhotoHints hints = form->Session().Hints();
-        const auto shown = std::find_if(hints.result.begin(), hints.result.end(),
-                                        [&](THint h) { return HintText(h, hints.face) == hint; });
-        QVERIFY2(shown != hints.result.end(), hint.c_str());
-        const std::string worded = HintText(*shown, hints.face, TAudience::Report);
+    // The window's status line after the crop gives the verdict the batch gives, and what it
+    // names is among the batch's hints, worded for the report's reader.
+    const TPhotoHints hints = form->Session().Hints();
+    QVERIFY(outcome.verdict == hints.verdict);
+    const QString notice = QString::fromStdString(
+        ResultNotice(form->Session().ResultVerdict(), windowResult.Size(), hints));
+    // Words too long for the status bar end in "…".
+    QVERIFY2(windowStatus == notice ||
+                 (windowStatus.endsWith("…") && notice.startsWith(windowStatus.chopped(1))),
+             qPrintable(windowStatus));
+    for (const THint h : hints.verdict.findings) {
+        const std::string worded = HintText(h, hints.face, TAudience::Report);
         QVERIFY2(
             std::find(outcome.hints.begin(), outcome.hints.end(), worded) != outcome.hints.end(),
             worded.c_str());
@@ -1268,10 +1271,12 @@ void FormTest::statusSaysWhatToDoAfterTheCrop() {
     Open(test::FixturePath("astronaut-blue.jpg"));
     QTest::mouseDClick(Control("Image1"), Qt::LeftButton, {}, QPoint(50, 50));
     Click("RzBmpButton3");
-    QCOMPARE(form->StatusText(), QString("背景：蓝色，可以裁剪保存"));
+    QCOMPARE(form->StatusText(), QString("背景：蓝色，可以裁剪保存；可以上传"));
     for (int i = 0; i < 6; ++i) QTest::keyClick(Control("Image1"), Qt::Key_Plus);
     Click("RzBmpButton3");
-    QCOMPARE(form->StatusText(), QString("背景：蓝色，可以裁剪保存；头像太大，请把照片缩小一些"));
+    // Zoomed in the head is too wide: the window's user can mend that, so it is for a look.
+    QCOMPARE(form->StatusText(),
+             QString("背景：蓝色，可以裁剪保存；请看一眼：头像太大，请把照片缩小一些"));
 }
 
 // Two people (the fixture's face pasted twice) are named when the photo is opened.
