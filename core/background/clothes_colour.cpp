@@ -83,6 +83,9 @@ std::array<bool, 3> ClothesNear(const std::array<double, 3>& distances) {
 }
 
 TBackdrop ColourApartFromClothes(const std::array<double, 3>& distances) {
+    // The colours registration photos use most, in that order, where the clothes stand apart.
+    for (const TBackdrop b : {TBackdrop::Blue, TBackdrop::White, TBackdrop::Red})
+        if (distances[static_cast<std::size_t>(b)] >= kClothesNear) return b;
     std::size_t best = 0;
     for (std::size_t i = 1; i < 3; ++i)
         if (distances[i] > distances[best]) best = i;

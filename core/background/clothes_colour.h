@@ -32,7 +32,8 @@ std::array<double, 3> ClothesDistances(const std::vector<TRgb>& clothes);
 // Whether that is near each colour.
 std::array<bool, 3> ClothesNear(const std::array<double, 3>& distances);
 
-// The colour farthest from the clothes (ties: blue before red before white).
+// The colour that keeps the clothes apart: blue, else white, else red, the first they are not
+// near; where they are near all three, the farthest (ties: blue before red before white).
 TBackdrop ColourApartFromClothes(const std::array<double, 3>& distances);
 
 }  // namespace corvantis

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/background/clothes_colour.h"
 #include "core/checks/savable_framing.h"
 #include "core/picture/area_reduction.h"
 #include "core/session/words.h"
@@ -231,8 +232,11 @@ std::vector<THint> ReplacementHints(const TReplacement& replacement, TBackdrop b
 TPhotoHints TPhotoSession::Hints() const {
     const bool result = workspace_.Result().has_value();
     TPhotoHints hints{framingWarnings_, result ? resultHints_ : std::vector<THint>{},
-                      face_.value_or(TFaceMeasures{}), result ? resultBackdrop_ : std::nullopt, {}};
+                      face_.value_or(TFaceMeasures{}), result ? resultBackdrop_ : std::nullopt, {}, {}};
     hints.verdict = JudgeResult(hints.framing, hints.result);
+    if (result && replacement_ && std::find(hints.result.begin(), hints.result.end(),
+                                            THint::ClothesNearColour) != hints.result.end())
+        hints.clothesApart = ColourApartFromClothes(replacement_->findings.clothesDistance);
     return hints;
 }
 

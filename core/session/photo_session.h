@@ -37,6 +37,8 @@ struct TPhotoHints {
     std::optional<TBackdrop> replacedBackdrop;
     // The tier these hints and warnings call for, and what sets it.
     TVerdict verdict;
+    // Where the clothes are near the colour of a replaced background, the colour they stand out on.
+    std::optional<TBackdrop> clothesApart;
 };
 
 // The hints a replacement's findings call for on a canvas of this colour: another person kept or

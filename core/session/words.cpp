@@ -555,7 +555,7 @@ std::string ResultNotice(const TFrameVerdict& verdict, TSize size, const TPhotoH
     if (shown.findings.size() > 1) shown.findings.erase(shown.findings.begin() + 1, shown.findings.end());
     if (shown.warnings.size() > 1) shown.warnings.erase(shown.warnings.begin() + 1, shown.warnings.end());
     return DescribeVerdict(verdict, size) + "；" +
-           VerdictText(shown, hints.face, TAudience::Window);
+           VerdictText(shown, hints.face, TAudience::Window, hints.clothesApart);
 }
 
 }  // namespace corvantis

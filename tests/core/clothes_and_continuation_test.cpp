@@ -46,7 +46,7 @@ struct TClothesCase {
 };
 class Clothes : public testing::TestWithParam<TClothesCase> {};
 
-TEST_P(Clothes, AreNearTheColoursTheyMeltIntoAndApartFromTheFarthest) {
+TEST_P(Clothes, AreNearTheColoursTheyMeltIntoAndApartFromTheFirstTheyStandOutOn) {
     const TMadePerson p = MakePerson(GetParam().clothes);
     const std::vector<TRgb> along = ShoulderColours(p.foreground, p.alpha, p.head);
     ASSERT_GT(along.size(), 500u);
@@ -58,11 +58,11 @@ TEST_P(Clothes, AreNearTheColoursTheyMeltIntoAndApartFromTheFarthest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shirts, Clothes,
-    testing::Values(TClothesCase{"WhiteShirt", {238, 238, 242}, {false, false, true}, TBackdrop::Red},
-                    TClothesCase{"BlueShirt", {55, 125, 200}, {true, false, false}, TBackdrop::Red},
-                    TClothesCase{"RedDress", {215, 25, 30}, {false, true, false}, TBackdrop::White},
-                    TClothesCase{"DarkSuit", {40, 42, 50}, {false, false, false}, TBackdrop::White},
-                    TClothesCase{"LightGreyShirt", {190, 190, 195}, {false, false, false}, TBackdrop::Red}),
+    testing::Values(TClothesCase{"WhiteShirt", {238, 238, 242}, {false, false, true}, TBackdrop::Blue},
+                    TClothesCase{"BlueShirt", {55, 125, 200}, {true, false, false}, TBackdrop::White},
+                    TClothesCase{"RedDress", {215, 25, 30}, {false, true, false}, TBackdrop::Blue},
+                    TClothesCase{"DarkSuit", {40, 42, 50}, {false, false, false}, TBackdrop::Blue},
+                    TClothesCase{"LightGreyShirt", {190, 190, 195}, {false, false, false}, TBackdrop::Blue}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Clothes, AreNoneAlongBareShoulders) {
