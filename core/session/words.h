@@ -81,8 +81,9 @@ std::string DescribeFault(const TFrameVerdict& verdict, TSize size);
 
 // Who reads a hint: the person at the window, who can still move and zoom the photo, or the
 // reader of the batch's report (a teacher, say), who can only take another photo or have its
-// background replaced.
-enum class TAudience { Window, Report };
+// background replaced. The report of the console program may name its options (--background);
+// that of a batch run from the window (WindowReport) never does.
+enum class TAudience { Window, Report, WindowReport };
 
 std::string HintText(THint hint, const TFaceMeasures& face, TAudience audience = TAudience::Window);
 // One warning of 自动对齐, a sentence without its stop.
@@ -141,7 +142,7 @@ struct TReportHints {
 };
 TReportHints ReportHints(const std::vector<TFramingWarning>& framing,
                          const std::vector<THint>& hints, const TFaceMeasures& face,
-                         const TFrameVerdict& verdict);
+                         const TFrameVerdict& verdict, TAudience audience = TAudience::Report);
 // Why the intake refused a photo: its message, with what more is known in brackets (for a photo
 // without a face: that none was found, and that it must be frontal with both eyes showing).
 std::string IntakeReason(const TIntakeOutcome& outcome, const std::string& detail = {});

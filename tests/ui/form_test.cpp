@@ -974,8 +974,11 @@ void FormTest::stoppingTheBatchKeepsWhatWasFinished() {
     fs::create_directories(photos);
     const TRgbRaster small = DecodeJpeg(test::ReadFile(test::FixturePath("no-face.jpg")));
     const std::vector<std::uint8_t> large = EncodeJpeg(Resample(small, 2000, 1500), 90);
-    for (int i = 0; i < 40; ++i)
-        test::WriteFile(photos / (std::to_string(100 + i) + ".jpg"), large);
+    for (int i = 0; i < 40; ++i) {
+        std::vector<std::uint8_t> own = large;
+        own.push_back(static_cast<std::uint8_t>(i));  // after the picture: no two the same file
+        test::WriteFile(photos / (std::to_string(100 + i) + ".jpg"), own);
+    }
     ScriptBatch(folder / "out");
     // Asked for the photos' folder, then for the output folder.
     std::deque<fs::path> folders = {photos, folder / "out"};
