@@ -82,6 +82,11 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
         ReportHints(hints.framing, hints.result, hints.face, session.ResultVerdict(), audience);
     outcome.hints = std::move(words.flags);
     outcome.notes = std::move(words.notes);
+    // Clothes near the colour: the colour they stand out on, named.
+    if (hints.clothesApart)
+        std::replace(outcome.hints.begin(), outcome.hints.end(),
+                     HintText(THint::ClothesNearColour, hints.face, audience),
+                     ClothesApartText(*hints.clothesApart));
     outcome.replacedBackdrop = hints.replacedBackdrop;
     outcome.verdict = hints.verdict;
     outcome.face = hints.face;

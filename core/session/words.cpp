@@ -528,6 +528,10 @@ std::string ReplaceNotice(const TReplaceOutcome& outcome) {
     return "";
 }
 
+std::string ClothesApartText(TBackdrop apart) {
+    return "衣服颜色与背景颜色相近，换成" + BackdropName(apart) + "背景更好";
+}
+
 std::string TierName(TTier tier) {
     switch (tier) {
         case TTier::Ready: return "可以上传";
@@ -543,7 +547,7 @@ std::string VerdictText(const TVerdict& verdict, const TFaceMeasures& face, TAud
     std::vector<std::string> said;
     for (const THint h : verdict.findings) {
         if (h == THint::ClothesNearColour && apart)
-            said.push_back("衣服颜色与背景颜色相近，换成" + BackdropName(*apart) + "背景更好");
+            said.push_back(ClothesApartText(*apart));
         else
             said.push_back(HintText(h, face, audience));
     }

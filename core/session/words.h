@@ -151,6 +151,8 @@ std::string SaveRefusalReason(TSaveCheck check, const TFrameVerdict& verdict, TS
 
 // --- The verdict ------------------------------------------------------------------------------
 
+// The clothes near the background's colour, with the colour they stand out on.
+std::string ClothesApartText(TBackdrop apart);
 // The tier in words: 可以上传, 请看一眼, 需要新照片.
 std::string TierName(TTier tier);
 // The verdict for its reader: the tier, then the one or two things that set it ("请看一眼：……"),
