@@ -14,6 +14,7 @@
 #ifdef _WIN32
 #include <process.h>
 #else
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -193,6 +194,21 @@ std::string WhyNoLabelledPortraits(const fs::path& folder) {
     return "no labelled portraits at " + folder.string() +
            ": they are press and stock photos kept beside the project in "
            "../shared/fixtures/portraits, never part of it, and this clone has none there";
+}
+
+bool LimitAddressSpace([[maybe_unused]] std::uint64_t more) {
+#ifdef __linux__
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    if (!(statm >> pages)) return false;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0) return false;
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    limit.rlim_cur = static_cast<rlim_t>(pages * page + more);
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
+#else
+    return false;
+#endif
 }
 
 std::optional<std::uint64_t> BytesReadSoFar() {

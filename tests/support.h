@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/picture/raster.h"
@@ -58,7 +59,9 @@ class TTestFolder {
     explicit TTestFolder(const std::string& label = "test");
     ~TTestFolder();
     // Moved, the folder goes with the new owner.
-    TTestFolder(TTestFolder&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+    TTestFolder(TTestFolder&& other) noexcept : path_(std::move(other.path_)) {
+        other.path_.clear();
+    }
     TTestFolder& operator=(TTestFolder&&) = delete;
 
     const std::filesystem::path& Path() const { return path_; }
@@ -75,6 +78,10 @@ class TTestFolder {
 // and stock photos kept beside the project (../shared/fixtures/portraits), never in it, so a
 // clone on its own has none.
 std::string WhyNoLabelledPortraits(const std::filesystem::path& folder);
+
+// Lets this process map at most `more` bytes beyond what it has mapped now (Linux; false where
+// that cannot be set). For a child process: nothing gives the room back.
+bool LimitAddressSpace(std::uint64_t more);
 
 // How many bytes this process has read from files so far, as the system counts them (Linux); none
 // where it does not say. A difference of two shows what a step read, however long it took.

@@ -22,7 +22,8 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-// The value as `digits` upper-case hexadecimal digits between prefix and suffix: \xB0, \uD800, <U+0085>.
+// The value as `digits` upper-case hexadecimal digits between prefix and suffix: \xB0, \uD800,
+// <U+0085>.
 void AppendHex(std::string& out, const char* prefix, char32_t value, int digits,
                const char* suffix = "") {
     static constexpr char kDigits[] = "0123456789ABCDEF";

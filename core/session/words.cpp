@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/checks/checks.h"
+#include "core/files/path_text.h"
 
 namespace corvantis {
 namespace {
@@ -124,10 +125,9 @@ std::optional<TMessage> SaveMessage(const TSaveReport& report) {
         case TSaveResult::TrailerFailed:
             return TMessage{kTrailerFailedMessage, kErrorCaption, TMessageKind::Error};
         case TSaveResult::Saved: {
-            // The path as the platform writes it: C:\照片\face.jpg on Windows, not C:/照片/face.jpg.
-            std::filesystem::path shown = report.path;
-            shown.make_preferred();
-            return TMessage{kSavedMessage + PathToUtf8(shown), kSavedCaption,
+            // The path as the platform writes it (C:\照片\face.jpg on Windows, not C:/照片/face.jpg),
+            // what in it is no text or would turn the text's direction made visible.
+            return TMessage{kSavedMessage + ShownPath(report.path), kSavedCaption,
                             TMessageKind::Information};
         }
         case TSaveResult::Cancelled:

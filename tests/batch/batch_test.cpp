@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <map>
@@ -1134,6 +1135,29 @@ TEST_F(BatchFolder, APhotoWithoutAFaceSaysWhy) {
 
 // With --background blue the portrait before a grey studio wall, refused as it is, is saved on
 // blue; its line says the background was replaced, with the result's thumbnail.
+// A print shop's CMYK export of a good photo is saved by the batch like the photo itself, with the
+// same words and nearly the same pixels.
+TEST_F(BatchFolder, ACmykPhotoIsSavedLikeItsRgbTwin) {
+    const TRgbRaster photo = DecodeJpeg(test::ReadFile(test::FixturePath(kGoodFixture)));
+    test::WriteFile(folder / "rgb.jpg", EncodeJpeg(photo, 95));
+    test::WriteFile(folder / "cmyk.jpg", test::EncodeInkJpeg(photo, test::TInkForm::Inverted, 95));
+    std::atomic<bool> stop{false};
+    const TBatchSummary summary = RunBatch(Request({folder}, folder / "out", 2), stop, {});
+    const TPhotoOutcome& rgb = *ByName(summary).at("rgb.jpg");
+    const TPhotoOutcome& cmyk = *ByName(summary).at("cmyk.jpg");
+    ASSERT_EQ(rgb.status, TPhotoStatus::Saved) << rgb.reason;
+    ASSERT_EQ(cmyk.status, TPhotoStatus::Saved) << cmyk.reason;
+    EXPECT_EQ(cmyk.hints, rgb.hints);
+    const TRgbRaster a = DecodeJpeg(test::ReadFile(folder / "out" / U("rgb_报名照.jpg")));
+    const TRgbRaster b = DecodeJpeg(test::ReadFile(folder / "out" / U("cmyk_报名照.jpg")));
+    ASSERT_EQ(a.Size(), b.Size());
+    double difference = 0;
+    for (std::int32_t y = 0; y < a.Height(); ++y)
+        for (std::int32_t x = 0; x < a.Width() * 3; ++x)
+            difference += std::abs(int{a.Row(y)[x]} - int{b.Row(y)[x]});
+    EXPECT_LT(difference / (3.0 * a.Width() * a.Height()), 4.0);
+}
+
 TEST_F(BatchFolder, EveryPhotoOnTheColourAskedFor) {
     Copy("hopper.jpg", "灰墙.jpg");
     const fs::path out = folder / U("输出");

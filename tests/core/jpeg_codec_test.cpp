@@ -131,13 +131,18 @@ TEST(JpegCodec, DamageAfterAGoodHeaderStillDecodes) {
 }
 
 TEST(JpegCodec, TruncatedAtEveryPointNeverCrashes) {
-    const std::vector<std::uint8_t> whole = EncodeJpeg(test::NoiseRaster(24, 16), 80);
-    for (std::size_t n = 0; n < whole.size(); ++n) {
-        std::vector<std::uint8_t> cut(whole.begin(),
-                                      whole.begin() + static_cast<std::ptrdiff_t>(n));
-        try {
-            EXPECT_EQ(DecodeJpeg(cut).Size(), (TSize{24, 16}));
-        } catch (const EJpegError&) {
+    const TRgbRaster noise = test::NoiseRaster(24, 16);
+    // RGB, and the two four-ink forms read row by row.
+    for (const auto& whole : {EncodeJpeg(noise, 80),
+                              test::EncodeInkJpeg(noise, test::TInkForm::Inverted, 80),
+                              test::EncodeInkJpeg(noise, test::TInkForm::Ycck, 80)}) {
+        for (std::size_t n = 0; n < whole.size(); ++n) {
+            std::vector<std::uint8_t> cut(whole.begin(),
+                                          whole.begin() + static_cast<std::ptrdiff_t>(n));
+            try {
+                EXPECT_EQ(DecodeJpeg(cut).Size(), (TSize{24, 16}));
+            } catch (const EJpegError&) {
+            }
         }
     }
 }

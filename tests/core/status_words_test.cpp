@@ -150,6 +150,15 @@ TEST(StatusWords, SavedNoticeNamesTheSizeAndTheQuality) {
     EXPECT_EQ(SavedNotice(TSaveResult::Cancelled), "");
 }
 
+// The saved file's name as it is: a character that turns the text's direction is shown, not obeyed.
+TEST(StatusWords, SavedMessageShowsTheNameAsItIs) {
+    TSaveReport report(TSaveResult::Saved);
+    report.path = PathFromUtf8("报名照\u202Egpj.exe");
+    const auto message = SaveMessage(report);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->text, std::string(kSavedMessage) + "报名照<RLO>gpj.exe");
+}
+
 // ---- the batch report's words
 
 TEST(ReportWords, TheWindowsWordsStayAsTheyAre) {
