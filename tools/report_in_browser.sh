@@ -79,9 +79,13 @@ sed 's#</body>#<script>\
 })();\
 </script></body>#' "$report" > "$measured"
 
+# Without the sandbox only as root, where chromium will not start with it; no network calls.
+sandbox=()
+[[ $(id -u) -eq 0 ]] && sandbox=(--no-sandbox)
 run_browser() {
-  "$browser" --no-sandbox --headless --disable-gpu --hide-scrollbars --user-data-dir="$work/profile" \
-    "$@" 2>/dev/null
+  "$browser" "${sandbox[@]}" --headless --disable-gpu --hide-scrollbars --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync --disable-quic \
+    --user-data-dir="$work/profile" "$@" 2>/dev/null
 }
 
 failed=0
