@@ -84,6 +84,7 @@ TIntakeOutcome TPhotoSession::AfterIntake(TIntakeOutcome outcome) {
         made_ = TMade::Own;
         madeScale_ = 1;
         madeTransform_.reset();
+        ForgetSeparation();
     }
     return outcome;
 }
@@ -123,7 +124,9 @@ TPhotoSession::TAutoPlan TPhotoSession::PlanSteps() const {
                     FrameHead(ScaledSize(photo.Size(), scale), t.Map(head), origin, frame)};
         }
     }
-    if (LacksRoom(plan.framing, frame) && PlainWallClass(photo, head)) {
+    // Only a wall a person calls plain is extended (without a separation, what the checks say).
+    if (LacksRoom(plan.framing, frame) && PlainWallClass(photo, head) &&
+        (!Wall() || (Wall()->personAtFace && Wall()->plain))) {
         const TCanvasLayout layout = PlanCanvas(photo.Size(), head);
         const TFraming onWall = FrameHead(layout.canvas, layout.transform.Map(head), origin, frame);
         if (!LacksRoom(onWall, frame)) plan = {TMade::WallExtended, layout.transform.scale, onWall};
@@ -188,6 +191,16 @@ void TPhotoSession::AfterCut(TViewStep step) {
     if (face_ && !accepted_.eyes &&
         std::find(resultHints_.begin(), resultHints_.end(), THint::NoEyes) == resultHints_.end())
         resultHints_.push_back(THint::NoEyes);
+    // What the separation says of the photo: no person at the face comes first; a wall that is
+    // not plain (the photo's own, not a replaced one) before the face's hints, instead of the
+    // hint for a plain wall of another colour.
+    if (const std::optional<TWallJudgement>& wall = Wall()) {
+        if (wall->personAtFace && !wall->plain && made_ != TMade::Replaced) {
+            std::erase(resultHints_, THint::WallColour);
+            resultHints_.insert(resultHints_.begin(), THint::WallNotPlain);
+        }
+        if (!wall->personAtFace) resultHints_.insert(resultHints_.begin(), THint::NoPerson);
+    }
 }
 
 TSaveReport TPhotoSession::SaveTo(
@@ -253,18 +266,16 @@ TReplaceOutcome TPhotoSession::ReplaceBackground(TBackdrop backdrop) {
     outcome.backdrop = backdrop;
     if (!CanAutoFrame()) return outcome;
     if (!replacement_) {
-        TAreaSeparator separate = areaSeparator_;
-        if (!separate) {
-            if (!separator_ || !separator_->EnsureLoaded()) {
-                outcome.result = TReplaceResult::SeparatorMissing;
-                outcome.missingFile = separator_ ? separator_->MissingFile() : kPersonModelFileName;
-                if (outcome.missingFile.empty()) outcome.missingFile = kPersonModelFileName;
-                return outcome;
-            }
-            separate = [separator = separator_](const TRgbRaster& area, const TBoxF&) {
-                return separator->SeparatePerson(area);
-            };
+        if (!areaSeparator_ && (!separator_ || !separator_->EnsureLoaded())) {
+            outcome.result = TReplaceResult::SeparatorMissing;
+            outcome.missingFile = separator_ ? separator_->MissingFile() : kPersonModelFileName;
+            if (outcome.missingFile.empty()) outcome.missingFile = kPersonModelFileName;
+            return outcome;
         }
+        // The separation the wall was judged from, where it was made already.
+        const TAreaSeparator separate = [this](const TRgbRaster& area, const TBoxF& face) {
+            return Separated(area, face);
+        };
         const TRgbRaster& photo = OriginalPhoto();
         const std::vector<TFaceBox>& faces = original_ ? original_->faces : accepted_.faces;
         const std::optional<TEyes>& eyes = original_ ? original_->eyes : accepted_.eyes;
@@ -297,8 +308,50 @@ TReplaceOutcome TPhotoSession::ReplaceBackground(TBackdrop backdrop) {
     return outcome;
 }
 
+void TPhotoSession::SetAreaSeparator(TAreaSeparator separator) {
+    areaSeparator_ = std::move(separator);
+    ForgetSeparation();
+}
+
+void TPhotoSession::ForgetSeparation() {
+    separated_.reset();
+    wallJudged_ = false;
+    wall_.reset();
+}
+
+std::optional<TMask> TPhotoSession::Separated(const TRgbRaster& area, const TBoxF& face) const {
+    const bool same = separated_ && separated_->area == area && separated_->face.x == face.x &&
+                      separated_->face.y == face.y && separated_->face.width == face.width &&
+                      separated_->face.height == face.height;
+    if (!same) {
+        std::optional<TMask> mask;
+        if (areaSeparator_) mask = areaSeparator_(area, face);
+        else if (separator_ && separator_->EnsureLoaded()) mask = separator_->SeparatePerson(area);
+        separated_ = TSeparated{area, face, std::move(mask)};
+    }
+    return separated_->mask;
+}
+
+const std::optional<TWallJudgement>& TPhotoSession::Wall() const {
+    if (wallJudged_) return wall_;
+    wallJudged_ = true;
+    if (!CanAutoFrame() || (!areaSeparator_ && !separator_)) return wall_;
+    const std::vector<TFaceBox>& faces = original_ ? original_->faces : accepted_.faces;
+    const TSeparationPicture area = SeparationPicture(OriginalPhoto(), OriginalHead());
+    if (area.picture.IsEmpty() || faces.empty()) return wall_;
+    const TBoxF face = area.Map(*LargestFace(faces));
+    try {
+        if (const std::optional<TMask> mask = Separated(area.picture, face))
+            wall_ = JudgeWall(area.picture, *mask, face, area.Map(OriginalHead()));
+    } catch (const std::runtime_error&) {
+        // OpenCV failed on this picture: nothing is said of its wall.
+    }
+    return wall_;
+}
+
 void TPhotoSession::AdoptWorkingPhoto(TRgbRaster photo, std::optional<TFaceMeasures> measures) {
     if (!CanAutoFrame()) throw std::invalid_argument("no working photo with a face to replace");
+    ForgetSeparation();
     workspace_.SwapWorkingPhoto(std::move(photo));
     face_ = measures ? *measures
                      : MeasurePhoto(*workspace_.WorkingPhoto(), accepted_.faces, accepted_.eyes);
