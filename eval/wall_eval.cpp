@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         const TRgbRaster& opened = *session.Workspace().WorkingPhoto();
         const THead& head = session.Accepted().head;
         const TSeparationPicture area = SeparationPicture(opened, head);
-        const std::optional<TMask> mask = model.SeparatePerson(area.picture);
+        const std::optional<TMask> mask = model.PersonConfidence(area.picture);
         if (!mask) continue;
         TRgbRaster marks;
         const std::optional<TWallJudgement> judged = JudgeWall(area.picture, *mask,

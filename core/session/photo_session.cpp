@@ -274,7 +274,7 @@ TReplaceOutcome TPhotoSession::ReplaceBackground(TBackdrop backdrop) {
         }
         // The separation the wall was judged from, where it was made already.
         const TAreaSeparator separate = [this](const TRgbRaster& area, const TBoxF& face) {
-            return Separated(area, face);
+            return Separated(area, face, true);
         };
         const TRgbRaster& photo = OriginalPhoto();
         const std::vector<TFaceBox>& faces = original_ ? original_->faces : accepted_.faces;
@@ -319,15 +319,19 @@ void TPhotoSession::ForgetSeparation() {
     wall_.reset();
 }
 
-std::optional<TMask> TPhotoSession::Separated(const TRgbRaster& area, const TBoxF& face) const {
-    const bool same = separated_ && separated_->area == area && separated_->face.x == face.x &&
-                      separated_->face.y == face.y && separated_->face.width == face.width &&
-                      separated_->face.height == face.height;
+std::optional<TMask> TPhotoSession::Separated(const TRgbRaster& area, const TBoxF& face,
+                                              bool refined) const {
+    const bool same = separated_ && (separated_->refined || !refined) && separated_->area == area &&
+                      separated_->face.x == face.x && separated_->face.y == face.y &&
+                      separated_->face.width == face.width && separated_->face.height == face.height;
     if (!same) {
         std::optional<TMask> mask;
         if (areaSeparator_) mask = areaSeparator_(area, face);
-        else if (separator_ && separator_->EnsureLoaded()) mask = separator_->SeparatePerson(area);
-        separated_ = TSeparated{area, face, std::move(mask)};
+        else if (separator_ && separator_->EnsureLoaded())
+            mask = refined ? separator_->SeparatePerson(area) : separator_->PersonConfidence(area);
+        separated_ = TSeparated{area, face, refined || areaSeparator_, std::move(mask)};
+        // The wall is judged again from the finer separation.
+        if (refined) wallJudged_ = false;
     }
     return separated_->mask;
 }
@@ -335,13 +339,14 @@ std::optional<TMask> TPhotoSession::Separated(const TRgbRaster& area, const TBox
 const std::optional<TWallJudgement>& TPhotoSession::Wall() const {
     if (wallJudged_) return wall_;
     wallJudged_ = true;
+    wall_.reset();
     if (!CanAutoFrame() || (!areaSeparator_ && !separator_)) return wall_;
     const std::vector<TFaceBox>& faces = original_ ? original_->faces : accepted_.faces;
     const TSeparationPicture area = SeparationPicture(OriginalPhoto(), OriginalHead());
     if (area.picture.IsEmpty() || faces.empty()) return wall_;
     const TBoxF face = area.Map(*LargestFace(faces));
     try {
-        if (const std::optional<TMask> mask = Separated(area.picture, face))
+        if (const std::optional<TMask> mask = Separated(area.picture, face, false))
             wall_ = JudgeWall(area.picture, *mask, face, area.Map(OriginalHead()));
     } catch (const std::runtime_error&) {
         // OpenCV failed on this picture: nothing is said of its wall.

@@ -154,8 +154,8 @@ class TPhotoSession {
     // --- the photo's own wall ---
     // What the person separation says of the photo opened: whether there is a person at the face,
     // and whether their wall is plain as a person sees it. Separated once, when first needed (a
-    // crop's hints, 自动对齐's wall extension), and the same separation serves 换背景; none
-    // without a separator or where it gives no answer.
+    // crop's hints, 自动对齐's wall extension), judged again from 换背景's finer separation once
+    // one is made; none without a separator or where it gives no answer.
     const std::optional<TWallJudgement>& Wall() const;
 
     // --- a new working photo ---
@@ -213,13 +213,16 @@ class TPhotoSession {
     double madeScale_ = 1;  // the photo opened to the working photo (1 while worked on as opened)
     std::optional<TPhotoToCanvas> madeTransform_;
     std::optional<TBackdrop> resultBackdrop_;       // of the photo the result was cut from
-    // The person separation of the photo opened, made once for the wall and 换背景.
+    // The person separation of the photo opened, made once: the model's confidence alone for the
+    // wall (a few milliseconds), refined (by GrabCut, ten times as long) for 换背景, whose
+    // separation then serves the wall too.
     struct TSeparated {
         TRgbRaster area;
         TBoxF face;
+        bool refined = false;
         std::optional<TMask> mask;
     };
-    std::optional<TMask> Separated(const TRgbRaster& area, const TBoxF& face) const;
+    std::optional<TMask> Separated(const TRgbRaster& area, const TBoxF& face, bool refined) const;
     void ForgetSeparation();
     mutable std::optional<TSeparated> separated_;
     mutable bool wallJudged_ = false;
