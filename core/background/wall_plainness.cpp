@@ -264,7 +264,16 @@ std::optional<TWallJudgement> JudgeWall(const TRgbRaster& picture, const TMask& 
             if (std::abs(x + 0.5 - face.CentreX()) > kHeadHalfWidthInFaces * face.width) mask.At(x, y) = 0;
     const std::optional<TMask> person = PersonAtFace(mask, face, shoulders);
     if (!person) return judgement;
-    judgement.personAtFace = true;
+    double inPerson = 0, inFace = 0;
+    for (int y = std::max(0, static_cast<int>(face.y + 0.2 * face.height));
+         y < std::min(person->height, static_cast<int>(std::ceil(face.y + 0.8 * face.height))); ++y)
+        for (int x = std::max(0, static_cast<int>(face.x + 0.2 * face.width));
+             x < std::min(person->width, static_cast<int>(std::ceil(face.x + 0.8 * face.width))); ++x) {
+            inFace += 1;
+            inPerson += person->At(x, y) >= 128;
+        }
+    judgement.personAtFace = inFace > 0 && inPerson >= kMinFaceInPerson * inFace;
+    if (!judgement.personAtFace) return judgement;
     if (const std::optional<TBoxF> frame = FrameOfHead(head)) {
         judgement.wall = MeasureWall(picture, *person, *frame, marks);
         judgement.plain = IsPlain(judgement.wall);

@@ -62,8 +62,12 @@ struct TWallJudgement {
 // Judges the separation of a picture (0 background .. 255 person, the picture's size) around the
 // face and the head the intake found (picture pixels): the person is the region PersonAtFace
 // gives, with what stands beside the head above the shoulders cleared as the background
-// replacement clears it; everything else is wall, another person's region included. None for a
-// separation of another size (no answer about this picture).
+// replacement clears it; everything else is wall, another person's region included. There is a
+// person at the face only where that region covers at least kMinFaceInPerson of the face box's
+// middle (its middle three fifths each way): a face is the person's through and through, where a
+// face the cascade found in a star field or a drawing is only partly "person" if at all. None for
+// a separation of another size (no answer about this picture).
+inline constexpr double kMinFaceInPerson = 0.9;
 std::optional<TWallJudgement> JudgeWall(const TRgbRaster& picture, const TMask& separation, const TBoxF& face,
                          const THead& head, TRgbRaster* marks = nullptr);
 

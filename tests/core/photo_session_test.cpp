@@ -482,6 +482,30 @@ TEST_F(OwnWallTest, NoPersonAtTheFaceNeedsANewPhoto) {
     EXPECT_EQ(separations, 2);  // once per photo opened
 }
 
+// A corner of the deep-sky photograph, its contrast raised: the cascade finds a face in a cluster
+// of galaxies and the model takes part of it for a person, enough for 换背景. Not a person's
+// face: told so, with or without 换背景.
+TEST_F(ReplaceTest, AFaceInAStarFieldIsNoPerson) {
+    const TRgbRaster sky = DecodeJpeg(test::ReadFile(test::FixturePath("no-face.jpg")));
+    TRgbRaster corner = ResampleByArea(sky, {0, 636, 160, 160}, {400, 400});
+    for (int y = 0; y < corner.Height(); ++y)
+        for (int x = 0; x < 3 * corner.Width(); ++x)
+            corner.Row(y)[x] = static_cast<std::uint8_t>(std::clamp((corner.Row(y)[x] - 20) * 3, 0, 255));
+    const std::vector<std::uint8_t> bytes = EncodeJpeg(corner, 92);
+    for (const bool replace : {false, true}) {
+        ASSERT_TRUE(session.OpenBytes(bytes).Accepted());
+        if (replace) session.ReplaceBackground(TBackdrop::Blue);
+        session.AutoFrame();
+        session.Crop();
+        ASSERT_TRUE(session.Wall());
+        EXPECT_FALSE(session.Wall()->personAtFace);
+        const TPhotoHints hints = session.Hints();
+        ASSERT_FALSE(hints.result.empty());
+        EXPECT_EQ(hints.result.front(), THint::NoPerson);
+        EXPECT_EQ(hints.verdict.tier, TTier::NewPhoto);
+    }
+}
+
 // Without a separator nothing is said of the wall, and 自动对齐 goes by the checks alone.
 TEST_F(PhotoSessionTest, WithoutASeparatorTheWallIsNotJudged) {
     ASSERT_TRUE(session.OpenFile(test::FixturePath("hopper.jpg")).Accepted());

@@ -145,6 +145,12 @@ TEST(Wall, APersonMustBeAtTheFace) {
     for (int y = 300; y < 400; ++y)
         for (int x = 0; x < 60; ++x) elsewhere.At(x, y) = 255;
     EXPECT_FALSE(JudgeWall(photo, elsewhere, kFace, kHead)->personAtFace);
+    // A region through only a part of the face: no face of a person.
+    TMask part = PersonMask();
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 300; ++x)
+            if (x < kFace.CentreX() - 5 && y < kFace.CentreY() + 10) part.At(x, y) = 0;
+    EXPECT_FALSE(JudgeWall(photo, part, kFace, kHead)->personAtFace);
     const TWallJudgement person = *JudgeWall(photo, PersonMask(), kFace, kHead);
     EXPECT_TRUE(person.personAtFace);
     EXPECT_TRUE(person.plain);
