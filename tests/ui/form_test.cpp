@@ -1354,6 +1354,13 @@ void FormTest::windowAndBatchAgreeOnEveryPhoto() {
         ReportHints(hints.framing, hints.result, hints.face, form->Session().ResultVerdict());
     QCOMPARE(batch.hints, reportHints.flags);
     QCOMPARE(batch.notes, reportHints.notes);
+    // The status after the crop says the first of the session's hints (a wall that is not plain,
+    // no person at the face), as the report does (its tooltip holds what the line cuts off).
+    if (!hints.result.empty() && hints.result.front() != THint::FrameNotCovered) {
+        const QString status = Control("StatusMessage")->toolTip();
+        const QString first = QString::fromStdString(HintText(hints.result.front(), hints.face));
+        QVERIFY2(status.contains(first), qPrintable(status));
+    }
 
     const TSaveCheck check = form->Session().Check();
     const std::string refusal = check == TSaveCheck::Passes
