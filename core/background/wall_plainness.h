@@ -42,7 +42,7 @@ inline constexpr double kMaxWallEdges = 0.02;
 inline constexpr double kMaxWallBlotches = 0.03;
 inline constexpr double kMaxWallSpread = 90;
 // Less wall than this in the frame (the person fills it) is too little to judge: plain.
-inline constexpr double kMinWallShare = 0.08;
+inline constexpr double kMinWallShare = 0.03;
 
 // The wall of picture in frame (picture pixels) outside person (0 wall .. 255 person, the
 // picture's size). marks, where given, becomes the frame as judged (for evaluation): the person
