@@ -87,8 +87,9 @@ TWallMeasures MeasureWall(const TRgbRaster& picture, const TMask& person, const 
     if (picture.IsEmpty() || person.width != picture.Width() || person.height != picture.Height() ||
         !(frame.width > 0) || !(frame.height > 0))
         return m;
-    // The frame's part inside the picture, at the result's scale.
-    const double k = kResultWidth / frame.width;  // result pixels per picture pixel
+    // The frame's part inside the picture, at the result's scale, or at the picture's own where
+    // that is smaller: enlarged, the JPEG's blocks and the noise become steps.
+    const double k = std::min(1.0, kResultWidth / frame.width);  // pixels judged per picture pixel
     const double left = std::max(0.0, frame.x), top = std::max(0.0, frame.y);
     const double right = std::min(double(picture.Width()), frame.x + frame.width);
     const double bottom = std::min(double(picture.Height()), frame.y + frame.height);

@@ -19,8 +19,9 @@ namespace corvantis {
 // tall; none for a head of no width.
 std::optional<TBoxF> FrameOfHead(const THead& head);
 
-// What is measured of the wall, at the result's scale (the head 120 pixels wide), over the frame's
-// pixels inside the picture that are not the person nor within kWallMargin of them.
+// What is measured of the wall, at the result's scale (the head 120 pixels wide; a smaller picture
+// at its own), over the frame's pixels inside the picture that are not the person nor within
+// kWallMargin of them.
 struct TWallMeasures {
     double wallShare = 0;  // of the frame's pixels, the wall's
     double edges = 0;      // of the wall's pixels, those on a sharp edge: lettering, stripes, outlines

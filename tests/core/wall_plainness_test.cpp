@@ -6,6 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "core/picture/area_reduction.h"
+#include "core/picture/jpeg_codec.h"
+
 namespace corvantis {
 namespace {
 
@@ -62,6 +65,7 @@ struct TWallCase {
 
 class WallTest : public testing::TestWithParam<TWallCase> {};
 
+// As the photo is, and the same photo at half its size (judged at its own size, not enlarged).
 TEST_P(WallTest, IsJudgedAsAPersonSeesIt) {
     const TWallCase& c = GetParam();
     TRgbRaster photo = TRgbRaster::MakeWhite(300, 400);
@@ -73,6 +77,11 @@ TEST_P(WallTest, IsJudgedAsAPersonSeesIt) {
     EXPECT_GT(m.wallShare, 0.3);
     EXPECT_EQ(IsPlain(m), c.plain) << "edges " << m.edges << ", blotches " << m.blotches
                                    << ", spread " << m.spread;
+    const TRgbRaster half = DecodeJpeg(EncodeJpeg(ResampleByArea(photo, {150, 200}), 85));
+    const TWallMeasures h = MeasureWall(half, ResampleMaskByArea(PersonMask(), {150, 200}),
+                                        *FrameOfHead({45, 105, 30, 108}));
+    EXPECT_EQ(IsPlain(h), c.plain) << "at half: edges " << h.edges << ", blotches " << h.blotches
+                                   << ", spread " << h.spread;
 }
 
 const TRgb kBlue{67, 142, 219};
