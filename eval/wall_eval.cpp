@@ -1,4 +1,4 @@
-// Judges the photo's own wall of every photo in a folder as the photo session does (the person
+// Judges the photo's own wall of every photo in a folder through the photo session (the person
 // separated in the area around the head, the wall of the frame outside them), and prints per
 // photo the measures and the judgement; with an output folder, each frame as judged (the person
 // dimmed, sharp edges red, blotches yellow) for a person to look at:
@@ -45,22 +45,23 @@ int main(int argc, char** argv) {
             std::printf("%-40s not taken in\n", photo.filename().string().c_str());
             continue;
         }
-        const TRgbRaster& opened = *session.Workspace().WorkingPhoto();
-        const THead& head = session.Accepted().head;
-        const TSeparationPicture area = SeparationPicture(opened, head);
-        const std::optional<TMask> mask = model.PersonConfidence(area.picture);
-        if (!mask) continue;
-        TRgbRaster marks;
-        const std::optional<TWallJudgement> judged = JudgeWall(area.picture, *mask,
-                                           area.Map(*LargestFace(session.Accepted().faces)),
-                                           area.Map(head), &marks);
-        if (!judged) continue;
-        const TWallJudgement& j = *judged;
+        // The judgement the session makes (the path the window and the batch take)...
+        if (!session.Wall()) continue;
+        const TWallJudgement& j = *session.Wall();
         ++count;
         plain += j.personAtFace && j.plain;
         std::printf("%-40s %6.2f %6.3f %6.3f %6.1f %6.1f  %s\n", photo.filename().string().c_str(),
                     j.wall.wallShare, j.wall.edges, j.wall.blotches, j.wall.spread, j.wall.roughness,
                     !j.personAtFace ? "no person" : j.plain ? "plain" : "NOT PLAIN");
+        // ...and the same again with the frame marked, for the sheet.
+        TRgbRaster marks;
+        if (!out.empty()) {
+            const THead& head = session.Accepted().head;
+            const TSeparationPicture area = SeparationPicture(*session.Workspace().WorkingPhoto(), head);
+            if (const std::optional<TMask> mask = model.PersonConfidence(area.picture))
+                JudgeWall(area.picture, *mask, area.Map(*LargestFace(session.Accepted().faces)),
+                          area.Map(head), &marks);
+        }
         if (!out.empty() && !marks.IsEmpty()) {
             const std::vector<std::uint8_t> jpeg = EncodeJpeg(marks, 90);
             std::FILE* f = std::fopen((out / photo.filename()).string().c_str(), "wb");
