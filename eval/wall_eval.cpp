@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     std::sort(photos.begin(), photos.end());
     const fs::path out = argc > 3 ? fs::path(argv[3]) : fs::path();
     if (!out.empty()) fs::create_directories(out);
-    std::printf("%-40s %6s %6s %6s %6s %6s  %s\n", "photo", "wall", "edges", "blotch", "spread", "rough", "judged");
+    std::printf("%-40s %6s %6s %6s %6s %6s  %s\n", "photo", "wall", "edges", "blotch", "spread",
+                "rough", "judged");
     int plain = 0, count = 0;
     for (const fs::path& photo : photos) {
         TPhotoSession session(faces, eyes, &model);
@@ -51,13 +52,17 @@ int main(int argc, char** argv) {
         ++count;
         plain += j.personAtFace && j.plain;
         std::printf("%-40s %6.2f %6.3f %6.3f %6.1f %6.1f  %s\n", photo.filename().string().c_str(),
-                    j.wall.wallShare, j.wall.edges, j.wall.blotches, j.wall.spread, j.wall.roughness,
-                    !j.personAtFace ? "no person" : j.plain ? "plain" : "NOT PLAIN");
+                    j.wall.wallShare, j.wall.edges, j.wall.blotches, j.wall.spread,
+                    j.wall.roughness,
+                    !j.personAtFace ? "no person"
+                    : j.plain       ? "plain"
+                                    : "NOT PLAIN");
         // ...and the same again with the frame marked, for the sheet.
         TRgbRaster marks;
         if (!out.empty()) {
             const THead& head = session.Accepted().head;
-            const TSeparationPicture area = SeparationPicture(*session.Workspace().WorkingPhoto(), head);
+            const TSeparationPicture area =
+                SeparationPicture(*session.Workspace().WorkingPhoto(), head);
             if (const std::optional<TMask> mask = model.PersonConfidence(area.picture))
                 JudgeWall(area.picture, *mask, area.Map(*LargestFace(session.Accepted().faces)),
                           area.Map(head), &marks);

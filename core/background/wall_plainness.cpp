@@ -96,15 +96,18 @@ TWallMeasures MeasureWall(const TRgbRaster& picture, const TMask& person, const 
     const int w = static_cast<int>(std::lround((right - left) * k));
     const int h = static_cast<int>(std::lround((bottom - top) * k));
     if (w < 8 || h < 8) return m;
-    const TRgbRaster seen = ResampleByArea(picture, {left, top, right - left, bottom - top}, {w, h});
+    const TRgbRaster seen =
+        ResampleByArea(picture, {left, top, right - left, bottom - top}, {w, h});
     const std::size_t n = std::size_t(w) * std::size_t(h);
 
     // The person (nearest mask pixel) and the margin around them.
     std::vector<std::uint8_t> personHere(n, 0);
     for (int y = 0; y < h; ++y) {
-        const int py = std::clamp(static_cast<int>(top + (y + 0.5) * (bottom - top) / h), 0, person.height - 1);
+        const int py = std::clamp(static_cast<int>(top + (y + 0.5) * (bottom - top) / h), 0,
+                                  person.height - 1);
         for (int x = 0; x < w; ++x) {
-            const int px = std::clamp(static_cast<int>(left + (x + 0.5) * (right - left) / w), 0, person.width - 1);
+            const int px = std::clamp(static_cast<int>(left + (x + 0.5) * (right - left) / w), 0,
+                                      person.width - 1);
             personHere[std::size_t(y * w + x)] = person.At(px, py) >= kPersonAlpha;
         }
     }
@@ -128,12 +131,14 @@ TWallMeasures MeasureWall(const TRgbRaster& picture, const TMask& person, const 
             int count = 0;
             for (int j = std::max(0, y - 1); j <= std::min(h - 1, y + 1); ++j)
                 for (int i = std::max(0, x - 1); i <= std::min(w - 1, x + 1); ++i) {
-                    if (notWall[std::size_t(j * w + i)] && !notWall[std::size_t(y * w + x)]) continue;
+                    if (notWall[std::size_t(j * w + i)] && !notWall[std::size_t(y * w + x)])
+                        continue;
                     const std::uint8_t* p = seen.Row(j) + 3 * i;
                     for (int c = 0; c < 3; ++c) sum[c] += p[c];
                     ++count;
                 }
-            for (int c = 0; c < 3; ++c) soft[std::size_t(y * w + x)][std::size_t(c)] = sum[c] / float(count);
+            for (int c = 0; c < 3; ++c)
+                soft[std::size_t(y * w + x)][std::size_t(c)] = sum[c] / float(count);
         }
 
     // Sharp edges, where the whole 3 x 3 neighbourhood is wall.
@@ -143,23 +148,32 @@ TWallMeasures MeasureWall(const TRgbRaster& picture, const TMask& person, const 
         for (int x = 1; x + 1 < w; ++x) {
             bool inside = true;
             for (int j = -1; j <= 1 && inside; ++j)
-                for (int i = -1; i <= 1 && inside; ++i) inside = !notWall[std::size_t((y + j) * w + x + i)];
+                for (int i = -1; i <= 1 && inside; ++i)
+                    inside = !notWall[std::size_t((y + j) * w + x + i)];
             if (!inside) continue;
             ++edgeChecked;
-            auto at = [&](int i, int j, int c) { return soft[std::size_t((y + j) * w + x + i)][std::size_t(c)]; };
+            auto at = [&](int i, int j, int c) {
+                return soft[std::size_t((y + j) * w + x + i)][std::size_t(c)];
+            };
             double strongest = 0;
             for (int c = 0; c < 3; ++c) {
-                const double gx = (at(1, -1, c) + 2 * at(1, 0, c) + at(1, 1, c) - at(-1, -1, c) - 2 * at(-1, 0, c) - at(-1, 1, c)) / 8;
-                const double gy = (at(-1, 1, c) + 2 * at(0, 1, c) + at(1, 1, c) - at(-1, -1, c) - 2 * at(0, -1, c) - at(1, -1, c)) / 8;
+                const double gx = (at(1, -1, c) + 2 * at(1, 0, c) + at(1, 1, c) - at(-1, -1, c) -
+                                   2 * at(-1, 0, c) - at(-1, 1, c)) /
+                                  8;
+                const double gy = (at(-1, 1, c) + 2 * at(0, 1, c) + at(1, 1, c) - at(-1, -1, c) -
+                                   2 * at(0, -1, c) - at(1, -1, c)) /
+                                  8;
                 strongest = std::max(strongest, std::hypot(gx, gy));
             }
-            const bool edge = strongest > kEdgeStep / 2;  // a step of kEdgeStep spreads over two pixels
+            const bool edge =
+                strongest > kEdgeStep / 2;  // a step of kEdgeStep spreads over two pixels
             edgeCount += edge;
             if (edge) edgeAt[std::size_t(y * w + x)] = 1;
         }
     m.edges = edgeChecked ? double(edgeCount) / double(edgeChecked) : 0;
 
-    // The wall's smooth shading: a quadratic per channel, fitted again without what lies far from it.
+    // The wall's smooth shading: a quadratic per channel, fitted again without what lies far from
+    // it.
     std::vector<std::uint8_t> use(n, 0);
     for (std::size_t i = 0; i < n; ++i) use[i] = !notWall[i];
     std::array<std::array<double, 6>, 3> shading{};
@@ -168,13 +182,15 @@ TWallMeasures MeasureWall(const TRgbRaster& picture, const TMask& person, const 
     auto model = [&](int c, int x, int y) {
         const std::array<double, 6> t = Terms(uOf(x), vOf(y));
         double s = 0;
-        for (int i = 0; i < 6; ++i) s += shading[std::size_t(c)][std::size_t(i)] * t[std::size_t(i)];
+        for (int i = 0; i < 6; ++i)
+            s += shading[std::size_t(c)][std::size_t(i)] * t[std::size_t(i)];
         return s;
     };
     // Shading darkens a wall without changing its hue: luma counts half as much as colour.
     auto distance = [&](int x, int y) {
         const std::array<float, 3>& p = soft[std::size_t(y * w + x)];
-        const double r = p[0] - model(0, x, y), g = p[1] - model(1, x, y), b = p[2] - model(2, x, y);
+        const double r = p[0] - model(0, x, y), g = p[1] - model(1, x, y),
+                     b = p[2] - model(2, x, y);
         const double l = Luma(r, g, b);
         return std::sqrt(std::pow(kLumaWeight * l, 2) + std::pow(0.564 * (b - l), 2) +
                          std::pow(0.713 * (r - l), 2));
@@ -189,9 +205,11 @@ TWallMeasures MeasureWall(const TRgbRaster& picture, const TMask& person, const 
                 ++used;
                 const std::array<double, 6> t = Terms(uOf(x), vOf(y));
                 for (int i = 0; i < 6; ++i) {
-                    for (int j = 0; j < 6; ++j) a[std::size_t(i)][std::size_t(j)] += t[std::size_t(i)] * t[std::size_t(j)];
+                    for (int j = 0; j < 6; ++j)
+                        a[std::size_t(i)][std::size_t(j)] += t[std::size_t(i)] * t[std::size_t(j)];
                     for (int c = 0; c < 3; ++c)
-                        b[std::size_t(c)][std::size_t(i)] += t[std::size_t(i)] * soft[std::size_t(y * w + x)][std::size_t(c)];
+                        b[std::size_t(c)][std::size_t(i)] +=
+                            t[std::size_t(i)] * soft[std::size_t(y * w + x)][std::size_t(c)];
                 }
             }
         if (used < 6) break;
@@ -210,7 +228,8 @@ TWallMeasures MeasureWall(const TRgbRaster& picture, const TMask& person, const 
         }
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                if (!notWall[std::size_t(y * w + x)]) use[std::size_t(y * w + x)] = distance(x, y) < kBlotchDistance;
+                if (!notWall[std::size_t(y * w + x)])
+                    use[std::size_t(y * w + x)] = distance(x, y) < kBlotchDistance;
     }
     std::size_t blotchCount = 0;
     double squares = 0;
@@ -221,7 +240,8 @@ TWallMeasures MeasureWall(const TRgbRaster& picture, const TMask& person, const 
             const double d = distance(x, y);
             blotchCount += d >= kBlotchDistance;
             squares += std::pow(std::min(d, kBlotchDistance), 2);
-            if (d < kBlotchDistance) shades.push_back(Luma(model(0, x, y), model(1, x, y), model(2, x, y)));
+            if (d < kBlotchDistance)
+                shades.push_back(Luma(model(0, x, y), model(1, x, y), model(2, x, y)));
         }
     m.blotches = double(blotchCount) / double(wallCount);
     m.roughness = std::sqrt(squares / double(wallCount));
@@ -262,14 +282,16 @@ std::optional<TWallJudgement> JudgeWall(const TRgbRaster& picture, const TMask& 
     const double shoulders = face.y + kShoulderRow * face.height;
     for (int y = 0; y < std::min(mask.height, static_cast<int>(shoulders)); ++y)
         for (int x = 0; x < mask.width; ++x)
-            if (std::abs(x + 0.5 - face.CentreX()) > kHeadHalfWidthInFaces * face.width) mask.At(x, y) = 0;
+            if (std::abs(x + 0.5 - face.CentreX()) > kHeadHalfWidthInFaces * face.width)
+                mask.At(x, y) = 0;
     const std::optional<TMask> person = PersonAtFace(mask, face, shoulders);
     if (!person) return judgement;
     double inPerson = 0, inFace = 0;
     for (int y = std::max(0, static_cast<int>(face.y + 0.2 * face.height));
          y < std::min(person->height, static_cast<int>(std::ceil(face.y + 0.8 * face.height))); ++y)
         for (int x = std::max(0, static_cast<int>(face.x + 0.2 * face.width));
-             x < std::min(person->width, static_cast<int>(std::ceil(face.x + 0.8 * face.width))); ++x) {
+             x < std::min(person->width, static_cast<int>(std::ceil(face.x + 0.8 * face.width)));
+             ++x) {
             inFace += 1;
             inPerson += person->At(x, y) >= 128;
         }
@@ -298,7 +320,8 @@ TSeparationPicture SeparationPicture(const TRgbRaster& photo, const THead& head)
     const double scale = std::min(1.0, kAreaOversize * WorkingScale(head.Width()));
     const TSize size = ScaledSize({s.area.width, s.area.height}, scale);
     s.picture = ResampleByArea(
-        photo, {double(s.area.x), double(s.area.y), double(s.area.width), double(s.area.height)}, size);
+        photo, {double(s.area.x), double(s.area.y), double(s.area.width), double(s.area.height)},
+        size);
     s.kx = double(size.width) / s.area.width;
     s.ky = double(size.height) / s.area.height;
     return s;

@@ -24,8 +24,10 @@ std::optional<TBoxF> FrameOfHead(const THead& head);
 // kWallMargin of them.
 struct TWallMeasures {
     double wallShare = 0;  // of the frame's pixels, the wall's
-    double edges = 0;      // of the wall's pixels, those on a sharp edge: lettering, stripes, outlines
-    double blotches = 0;   // those far from the wall's smooth shading: objects, people, a room
+    // Of the wall's pixels, those on a sharp edge (lettering, stripes, outlines), and those far
+    // from the wall's smooth shading (objects, people, a room).
+    double edges = 0;
+    double blotches = 0;
     double spread = 0;     // the smooth shading's range of luma over the wall: a strong gradient
     double roughness = 0;  // the RMS distance from the shading (each pixel's capped at a blotch's)
 };
@@ -69,14 +71,15 @@ struct TWallJudgement {
 // face the cascade found in a star field or a drawing is only partly "person" if at all. None for
 // a separation of another size (no answer about this picture).
 inline constexpr double kMinFaceInPerson = 0.9;
-std::optional<TWallJudgement> JudgeWall(const TRgbRaster& picture, const TMask& separation, const TBoxF& face,
-                         const THead& head, TRgbRaster* marks = nullptr);
+std::optional<TWallJudgement> JudgeWall(const TRgbRaster& picture, const TMask& separation,
+                                        const TBoxF& face, const THead& head,
+                                        TRgbRaster* marks = nullptr);
 
 // The area of the photo the person is separated in (SeparationArea), reduced as the background
 // replacement reduces it, and where the photo's pixels land in it.
 struct TSeparationPicture {
     TRgbRaster picture;
-    TFaceBox area;      // photo pixels
+    TFaceBox area;          // photo pixels
     double kx = 1, ky = 1;  // picture pixels per photo pixel
     TBoxF Map(const TFaceBox& box) const;
     THead Map(const THead& head) const;

@@ -31,7 +31,9 @@ TMask PersonMask() {
     return mask;
 }
 
-std::uint8_t Clamp(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+std::uint8_t Clamp(double v) {
+    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+}
 TRgb Grey(double v) { return {Clamp(v), Clamp(v), Clamp(v)}; }
 
 // Deterministic noise of about ±amplitude, like a camera's.
@@ -50,10 +52,14 @@ bool OnLetters(int x, int y, int x0, int y0) {
     const bool left = lx < 5, right = lx >= 19, top = ly < 5, middle = ly >= 15 && ly < 20,
                bottom = ly >= 29, stem = lx >= 10 && lx < 15;
     switch (i) {
-        case 0: return left || top || middle || bottom;
-        case 1: return left || bottom;
-        case 2: return top || stem;
-        default: return left || right || middle;
+        case 0:
+            return left || top || middle || bottom;
+        case 1:
+            return left || bottom;
+        case 2:
+            return top || stem;
+        default:
+            return left || right || middle;
     }
 }
 
@@ -71,17 +77,18 @@ TEST_P(WallTest, IsJudgedAsAPersonSeesIt) {
     TRgbRaster photo = TRgbRaster::MakeWhite(300, 400);
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 300; ++x)
-            photo.SetPixel(x, y, IsPerson(x, y) ? (y < 200 ? TRgb{225, 180, 150} : TRgb{30, 30, 60})
-                                                : c.wall(x, y));
+            photo.SetPixel(
+                x, y,
+                IsPerson(x, y) ? (y < 200 ? TRgb{225, 180, 150} : TRgb{30, 30, 60}) : c.wall(x, y));
     const TWallMeasures m = MeasureWall(photo, PersonMask(), *FrameOfHead(kHead));
     EXPECT_GT(m.wallShare, 0.3);
-    EXPECT_EQ(IsPlain(m), c.plain) << "edges " << m.edges << ", blotches " << m.blotches
-                                   << ", spread " << m.spread;
+    EXPECT_EQ(IsPlain(m), c.plain)
+        << "edges " << m.edges << ", blotches " << m.blotches << ", spread " << m.spread;
     const TRgbRaster half = DecodeJpeg(EncodeJpeg(ResampleByArea(photo, {150, 200}), 85));
     const TWallMeasures h = MeasureWall(half, ResampleMaskByArea(PersonMask(), {150, 200}),
                                         *FrameOfHead({45, 105, 30, 108}));
-    EXPECT_EQ(IsPlain(h), c.plain) << "at half: edges " << h.edges << ", blotches " << h.blotches
-                                   << ", spread " << h.spread;
+    EXPECT_EQ(IsPlain(h), c.plain)
+        << "at half: edges " << h.edges << ", blotches " << h.blotches << ", spread " << h.spread;
 }
 
 const TRgb kBlue{67, 142, 219};
@@ -105,15 +112,17 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         TWallCase{"Vignette",
                   [](int x, int y) {
-                      const double r2 = std::pow((x - 150) / 150.0, 2) + std::pow((y - 200) / 200.0, 2);
+                      const double r2 =
+                          std::pow((x - 150) / 150.0, 2) + std::pow((y - 200) / 200.0, 2);
                       return TRgb{Clamp(245 - 40 * r2), Clamp(245 - 40 * r2), Clamp(250 - 30 * r2)};
                   },
                   true},
         TWallCase{"Stripes", [](int x, int) { return Grey((x / 20) % 2 ? 250 : 222); }, false},
         TWallCase{"Lettering",
                   [](int x, int y) {
-                      return OnLetters(x, y, 20, 24) || OnLetters(x, y, 200, 230) ? TRgb{60, 20, 40}
-                                                                                  : TRgb{230, 120, 160};
+                      return OnLetters(x, y, 20, 24) || OnLetters(x, y, 200, 230)
+                                 ? TRgb{60, 20, 40}
+                                 : TRgb{230, 120, 160};
                   },
                   false},
         TWallCase{"SecondPerson",
