@@ -34,8 +34,8 @@ struct TWallMeasures {
 
 // The person's edge (hair, a blurred outline) is no part of the wall: result pixels this near it.
 inline constexpr int kWallMargin = 3;
-// A sharp edge: the luma or a colour channel changes by this much per result pixel (Sobel, after
-// a 3 x 3 blur that takes out noise and the JPEG's blocks).
+// A sharp edge: red, green or blue steps by this much within two result pixels (Sobel, after a
+// 3 x 3 blur that takes out noise and the JPEG's blocks).
 inline constexpr double kEdgeStep = 10;
 // A blotch: this far from the wall's shading (a quadratic in x and y fitted to the wall without
 // its blotches), in YCbCr with luma at half weight: a grey 48 darker, or a colour 24 away.
