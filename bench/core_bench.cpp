@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/background/background_replacement.h"
+#include "core/background/wall_plainness.h"
 #include "core/faces/face_detector.h"
 #include "core/faces/person_separation.h"
 #include "core/picture/area_reduction.h"
@@ -253,6 +254,26 @@ void BM_PersonSeparation(benchmark::State& state) {
     state.counters["area_h"] = bottom - top;
 }
 BENCHMARK(BM_PersonSeparation)->ArgsProduct({{1, 0}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The photo's own wall as the session judges it after a crop: the area around the head reduced,
+// the model's confidence (no GrabCut), the wall of the frame measured.
+void BM_WallJudgement(benchmark::State& state) {
+    TAccepted& a = AcceptedPortrait();
+    const auto face = LargestFace(a.accepted.faces);
+    static TPersonSeparator separator(CORVANTIS_CASCADE_DIR);
+    if (!face || !separator.EnsureLoaded()) {
+        state.SkipWithError("no face found or no person separation model");
+        return;
+    }
+    const TRgbRaster& photo = *a.workspace.WorkingPhoto();
+    for (auto _ : state) {
+        const TSeparationPicture area = SeparationPicture(photo, a.accepted.head);
+        const auto mask = separator.PersonConfidence(area.picture);
+        const auto wall = JudgeWall(area.picture, *mask, area.Map(*face), area.Map(a.accepted.head));
+        benchmark::DoNotOptimize(wall->plain);
+    }
+}
+BENCHMARK(BM_WallJudgement)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PhotoHints(benchmark::State& state) {
     TAccepted& a = AcceptedPortrait();

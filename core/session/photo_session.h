@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/background/background_replacement.h"
+#include "core/background/wall_plainness.h"
 #include "core/checks/frame_check.h"
 #include "core/checks/photo_hints.h"
 #include "core/faces/face_detector.h"
@@ -161,7 +162,14 @@ class TPhotoSession {
     // The last replacement made of the photo opened (its separation's measures); none before one.
     const std::optional<TReplacement>& Replacement() const { return replacement_; }
     // Separates with this instead of the person separator (tests; an empty one restores it).
-    void SetAreaSeparator(TAreaSeparator separator) { areaSeparator_ = std::move(separator); }
+    void SetAreaSeparator(TAreaSeparator separator);
+
+    // --- the photo's own wall ---
+    // What the person separation says of the photo opened: whether there is a person at the face,
+    // and whether their wall is plain as a person sees it. Separated once, when first needed (a
+    // crop's hints, 自动对齐's wall extension), judged again from 换背景's finer separation once
+    // one is made; none without a separator or where it gives no answer.
+    const std::optional<TWallJudgement>& Wall() const;
 
   private:
     // The photo as the intake gave it, with what it learnt of it, kept while the working photo is
@@ -209,6 +217,20 @@ class TPhotoSession {
     double madeScale_ = 1;  // the photo opened to the working photo (1 while worked on as opened)
     std::optional<TPhotoToCanvas> madeTransform_;
     std::optional<TBackdrop> resultBackdrop_;       // of the photo the result was cut from
+    // The person separation of the photo opened, made once: the model's confidence alone for the
+    // wall (a few milliseconds), refined (by GrabCut, ten times as long) for 换背景, whose
+    // separation then serves the wall too.
+    struct TSeparated {
+        TRgbRaster area;
+        TBoxF face;
+        bool refined = false;
+        std::optional<TMask> mask;
+    };
+    std::optional<TMask> Separated(const TRgbRaster& area, const TBoxF& face, bool refined) const;
+    void ForgetSeparation();
+    mutable std::optional<TSeparated> separated_;
+    mutable bool wallJudged_ = false;
+    mutable std::optional<TWallJudgement> wall_;
 };
 
 // The save with a person at the screen, as the window's 另存为 makes it: SaveTo with the save

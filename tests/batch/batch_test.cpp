@@ -41,6 +41,7 @@
 #include "batch/thumbnail.h"
 #include "core/session/export.h"
 #include "core/session/intake.h"
+#include "core/session/photo_session.h"
 #include "core/session/words.h"
 #include "tests/support.h"
 
@@ -1085,6 +1086,39 @@ TEST_F(BatchFolder, ReportWordsSayWhatTheReaderCanDo) {
         EXPECT_EQ(std::count(o.notes.begin(), o.notes.end(), nearEdge), c.nearEdgeNote ? 1 : 0);
         EXPECT_EQ(std::find(o.hints.begin(), o.hints.end(), nearEdge), o.hints.end());
     }
+}
+
+// A wall the save's checks take for plain blue, with white bars beside the head between the
+// points they sample, as lettering on a backdrop: saved, never in the top tier, and the report
+// says the wall is not plain, where the wall as it was says nothing.
+TEST_F(BatchFolder, LetteringOnAWallTheChecksPassIsNotInTheTopTier) {
+    TBatchWorker worker(kProgramFolder);
+    TTrailerCodes codes;
+    const std::string notPlain = HintText(THint::WallNotPlain, {}, TAudience::Report);
+    const fs::path plainPath = test::FixturePath(kGoodFixture);
+    const TPhotoOutcome plain = worker.Process({plainPath, folder / "plain.jpg"}, codes);
+    ASSERT_EQ(plain.status, TPhotoStatus::Saved) << plain.reason;
+    EXPECT_EQ(std::find(plain.hints.begin(), plain.hints.end(), notPlain), plain.hints.end());
+
+    TFaceDetector faces{kProgramFolder};
+    TFaceDetector eyes{kProgramFolder, kEyeCascadeFileName};
+    TPhotoSession session(faces, eyes);
+    ASSERT_TRUE(session.OpenFile(plainPath).Accepted());
+    const THead head = session.Accepted().head;
+    TRgbRaster photo = *session.Workspace().WorkingPhoto();
+    const double w = head.Width(), h = head.bottom - head.top;
+    for (const double side : {-1.0, 1.0})
+        for (int bar = 0; bar < 3; ++bar) {
+            const int x0 = static_cast<int>((side < 0 ? head.left : head.right) + side * (0.23 + 0.035 * bar) * w);
+            for (int y = static_cast<int>(head.top + 0.25 * h); y < head.top + 0.45 * h; ++y)
+                for (int x = x0; x < x0 + 0.02 * w; ++x) photo.SetPixel(x, y, {250, 250, 250});
+        }
+    test::WriteFile(folder / "lettering.jpg", EncodeJpeg(photo, 95));
+    const TPhotoOutcome lettering = worker.Process({folder / "lettering.jpg", folder / "out.jpg"}, codes);
+    ASSERT_EQ(lettering.status, TPhotoStatus::Saved) << lettering.reason;
+    EXPECT_NE(lettering.verdict.tier, TTier::Ready);
+    ASSERT_FALSE(lettering.hints.empty());
+    EXPECT_EQ(lettering.hints.front(), notPlain);
 }
 
 // A refused crop is shown as it was judged, at thumbnail size, its sample points marked: red

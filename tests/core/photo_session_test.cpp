@@ -392,6 +392,153 @@ TEST_F(PhotoSessionTest, ACmykPortraitIsFramedLikeItsRgbTwin) {
     EXPECT_NEAR(cmyk->head.bottom, rgb->head.bottom, 2);
 }
 
+// ---- the photo's own wall, as the person separation shows it
+
+bool Has(const std::vector<THint>& hints, THint hint) {
+    return std::find(hints.begin(), hints.end(), hint) != hints.end();
+}
+
+// The blue-wall portrait's wall with dark bars beside the head, between the points 自动对齐's
+// wall extension samples (and within the frame), as large lettering on a backdrop would be.
+TRgbRaster WithLettering(const TRgbRaster& photo, const THead& head) {
+    TRgbRaster out = photo;
+    const double w = head.Width(), h = head.bottom - head.top;
+    for (const double side : {-1.0, 1.0}) {
+        const double edge = side < 0 ? head.left : head.right;
+        for (int bar = 0; bar < 3; ++bar) {
+            const int x0 = static_cast<int>(edge + side * (0.23 + 0.035 * bar) * w);
+            for (int y = static_cast<int>(head.top + 0.25 * h); y < head.top + 0.45 * h; ++y)
+                for (int x = x0; x < x0 + 0.02 * w; ++x)
+                    if (x >= 0 && x < out.Width()) out.SetPixel(x, y, {250, 250, 250});
+        }
+    }
+    return out;
+}
+
+class OwnWallTest : public ReplaceTest {
+  protected:
+    int separations = 0;
+    void SetUp() override {
+        session.SetAreaSeparator([this](const TRgbRaster& area, const TBoxF&) {
+            ++separations;
+            return Model().SeparatePerson(area);
+        });
+    }
+    TPhotoHints CropHintsOf(const TRgbRaster& photo) {
+        EXPECT_TRUE(session.OpenBytes(EncodeJpeg(photo, 95)).Accepted());
+        session.AutoFrame();
+        session.Crop();
+        return session.Hints();
+    }
+};
+
+// A plain wall says nothing; the person is separated once for 自动对齐, the crop and 换背景.
+TEST_F(OwnWallTest, APlainWallIsSeparatedOnceAndSaysNothing) {
+    const TRgbRaster blue = DecodeJpeg(test::ReadFile(test::FixturePath("hopper-blue.jpg")));
+    const TPhotoHints hints = CropHintsOf(blue);
+    ASSERT_TRUE(session.Wall());
+    EXPECT_TRUE(session.Wall()->personAtFace);
+    EXPECT_TRUE(session.Wall()->plain);
+    EXPECT_FALSE(Has(hints.result, THint::WallNotPlain));
+    EXPECT_EQ(session.ReplaceBackground(TBackdrop::Red).result, TReplaceResult::Replaced);
+    session.Crop();
+    EXPECT_EQ(separations, 1);
+}
+
+// Lettering the save's fourteen points miss: the hint, never the top tier, in the window's words.
+TEST_F(OwnWallTest, LetteringOnTheWallIsNotPlain) {
+    const TRgbRaster blue = DecodeJpeg(test::ReadFile(test::FixturePath("hopper-blue.jpg")));
+    ASSERT_TRUE(session.OpenBytes(EncodeJpeg(blue, 95)).Accepted());
+    const TPhotoHints hints = CropHintsOf(WithLettering(blue, session.Accepted().head));
+    ASSERT_EQ(session.Check(), TSaveCheck::Passes);  // the checks see a blue wall
+    ASSERT_FALSE(hints.result.empty());
+    EXPECT_EQ(hints.result.front(), THint::WallNotPlain);
+    EXPECT_NE(hints.verdict.tier, TTier::Ready);
+    EXPECT_NE(CropNotice(session.ResultVerdict(), session.Workspace().Result()->Size(),
+                         hints.result, session.Face())
+                  .find("背景不是单色"),
+              std::string::npos);
+    // On a replaced background the wall is the colour: no such hint.
+    ASSERT_EQ(session.ReplaceBackground(TBackdrop::Blue).result, TReplaceResult::Replaced);
+    session.Crop();
+    EXPECT_FALSE(Has(session.Hints().result, THint::WallNotPlain));
+}
+
+// A wall that is not plain is not extended where the photo leaves no room above the head.
+TEST_F(OwnWallTest, AWallThatIsNotPlainIsNotExtended) {
+    const TRgbRaster whole = DecodeJpeg(test::ReadFile(test::FixturePath("hopper-blue.jpg")));
+    TRgbRaster cut = TRgbRaster::MakeWhite(whole.Width(), whole.Height() - 263);
+    CopyRegion(cut, {0, 0, cut.Width(), cut.Height()}, whole, {0, 263, whole.Width(), whole.Height()});
+    ASSERT_TRUE(session.OpenBytes(EncodeJpeg(cut, 95)).Accepted());
+    const THead head = session.Accepted().head;
+    session.AutoFrame();
+    ASSERT_EQ(session.Workspace().WorkingPhoto()->Width(), kCanvasWidth);  // extended, as plain
+
+    const TPhotoHints hints = CropHintsOf(WithLettering(cut, head));
+    EXPECT_NE(session.Workspace().WorkingPhoto()->Width(), kCanvasWidth);
+    EXPECT_TRUE(Has(hints.result, THint::WallNotPlain));
+}
+
+// Where the separation finds no person at the face (a drawing, cards, a city from above): told so
+// first and never in the top tier, whether or not 换背景 was tried.
+TEST_F(OwnWallTest, NoPersonAtTheFaceNeedsANewPhoto) {
+    session.SetAreaSeparator([this](const TRgbRaster& area, const TBoxF&) {
+        ++separations;
+        return std::optional<TMask>(TMask(area.Width(), area.Height()));
+    });
+    const TRgbRaster blue = DecodeJpeg(test::ReadFile(test::FixturePath("hopper-blue.jpg")));
+    for (const bool replace : {false, true}) {
+        ASSERT_TRUE(session.OpenBytes(EncodeJpeg(blue, 95)).Accepted());
+        if (replace) {
+            const TReplaceOutcome outcome = session.ReplaceBackground(TBackdrop::Blue);
+            EXPECT_EQ(outcome.problem, TSeparationProblem::NoPersonAtFace);
+        }
+        session.AutoFrame();
+        session.Crop();
+        ASSERT_EQ(session.Check(), TSaveCheck::Passes);
+        const TPhotoHints hints = session.Hints();
+        ASSERT_FALSE(hints.result.empty());
+        EXPECT_EQ(hints.result.front(), THint::NoPerson);
+        EXPECT_EQ(hints.verdict.tier, TTier::NewPhoto);
+        EXPECT_EQ(hints.verdict.findings.front(), THint::NoPerson);
+    }
+    EXPECT_EQ(separations, 2);  // once per photo opened
+}
+
+// A corner of the deep-sky photograph, its contrast raised: the cascade finds a face in a cluster
+// of galaxies and the model takes part of it for a person, enough for 换背景. Not a person's
+// face: told so, with or without 换背景.
+TEST_F(ReplaceTest, AFaceInAStarFieldIsNoPerson) {
+    const TRgbRaster sky = DecodeJpeg(test::ReadFile(test::FixturePath("no-face.jpg")));
+    TRgbRaster corner = ResampleByArea(sky, {0, 636, 160, 160}, {400, 400});
+    for (int y = 0; y < corner.Height(); ++y)
+        for (int x = 0; x < 3 * corner.Width(); ++x)
+            corner.Row(y)[x] = static_cast<std::uint8_t>(std::clamp((corner.Row(y)[x] - 20) * 3, 0, 255));
+    const std::vector<std::uint8_t> bytes = EncodeJpeg(corner, 92);
+    for (const bool replace : {false, true}) {
+        ASSERT_TRUE(session.OpenBytes(bytes).Accepted());
+        if (replace) session.ReplaceBackground(TBackdrop::Blue);
+        session.AutoFrame();
+        session.Crop();
+        ASSERT_TRUE(session.Wall());
+        EXPECT_FALSE(session.Wall()->personAtFace);
+        const TPhotoHints hints = session.Hints();
+        ASSERT_FALSE(hints.result.empty());
+        EXPECT_EQ(hints.result.front(), THint::NoPerson);
+        EXPECT_EQ(hints.verdict.tier, TTier::NewPhoto);
+    }
+}
+
+// Without a separator nothing is said of the wall, and 自动对齐 goes by the checks alone.
+TEST_F(PhotoSessionTest, WithoutASeparatorTheWallIsNotJudged) {
+    ASSERT_TRUE(session.OpenFile(test::FixturePath("hopper.jpg")).Accepted());
+    session.AutoFrame();
+    session.Crop();
+    EXPECT_FALSE(session.Wall());
+    EXPECT_FALSE(Has(session.Hints().result, THint::WallNotPlain));
+    EXPECT_FALSE(Has(session.Hints().result, THint::NoPerson));
+}
+
 // ---- 自动对齐 at the working size
 
 // The blue-wall portrait as a phone would take it, three times as large: the slider's steps give

@@ -1619,6 +1619,16 @@ void FormTest::windowAndBatchAgreeOnEveryPhoto() {
         ReportHints(hints.framing, hints.result, hints.face, form->Session().ResultVerdict());
     QCOMPARE(batch.hints, reportHints.flags);
     QCOMPARE(batch.notes, reportHints.notes);
+    // The status after the crop names what sets the verdict on a result the save takes (a wall
+    // that is not plain, no person at the face among it), and the first of the session's hints
+    // on one it refuses, as the report does (its tooltip holds what the line cuts off).
+    const bool saves = form->Session().Check() == TSaveCheck::Passes;
+    const std::vector<THint>& named = saves ? hints.verdict.findings : hints.result;
+    if (!named.empty() && named.front() != THint::FrameNotCovered) {
+        const QString status = Control("StatusMessage")->toolTip();
+        const QString first = QString::fromStdString(HintText(named.front(), hints.face));
+        QVERIFY2(status.contains(first), qPrintable(status));
+    }
 
     const TSaveCheck check = form->Session().Check();
     const std::string refusal = check == TSaveCheck::Passes
@@ -1765,7 +1775,8 @@ void FormTest::failedReplaceIsNotAdvisedAgain() {
     auto whole = [this] { return Control("StatusMessage")->toolTip(); };
     QVERIFY2(whole().contains("Ctrl+B"), qPrintable(whole()));
     form->SetAreaSeparator([](const TRgbRaster& area, const TBoxF&) {
-        return std::optional<TMask>(TMask(area.Width(), area.Height(), 0));  // no person at all
+        // Everything the person: not a separation to believe, yet a person at the face.
+        return std::optional<TMask>(TMask(area.Width(), area.Height(), 255));
     });
     QTest::keyClick(form.get(), Qt::Key_B, Qt::ControlModifier);
     QVERIFY2(whole().startsWith("没有换背景"), qPrintable(whole()));
