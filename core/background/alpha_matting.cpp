@@ -1,0 +1,298 @@
+#include "core/background/alpha_matting.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace corvantis {
+namespace {
+
+using TPlane = std::vector<double>;
+
+std::size_t Index(int x, int y, int w) { return std::size_t(y) * std::size_t(w) + std::size_t(x); }
+
+// Distance from each pixel to the nearest pixel where `source` holds (two chamfer passes with
+// steps 1 and √2, within 8 % of Euclidean); pixels far from every source get a large value.
+TPlane DistanceTo(const std::vector<std::uint8_t>& source, int w, int h) {
+    const double far = 1e9, diagonal = std::sqrt(2.0);
+    TPlane d(source.size());
+    for (std::size_t i = 0; i < d.size(); ++i) d[i] = source[i] ? 0.0 : far;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double& v = d[Index(x, y, w)];
+            if (x > 0) v = std::min(v, d[Index(x - 1, y, w)] + 1);
+            if (y > 0) {
+                v = std::min(v, d[Index(x, y - 1, w)] + 1);
+                if (x > 0) v = std::min(v, d[Index(x - 1, y - 1, w)] + diagonal);
+                if (x + 1 < w) v = std::min(v, d[Index(x + 1, y - 1, w)] + diagonal);
+            }
+        }
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = w - 1; x >= 0; --x) {
+            double& v = d[Index(x, y, w)];
+            if (x + 1 < w) v = std::min(v, d[Index(x + 1, y, w)] + 1);
+            if (y + 1 < h) {
+                v = std::min(v, d[Index(x, y + 1, w)] + 1);
+                if (x + 1 < w) v = std::min(v, d[Index(x + 1, y + 1, w)] + diagonal);
+                if (x > 0) v = std::min(v, d[Index(x - 1, y + 1, w)] + diagonal);
+            }
+        }
+    return d;
+}
+
+// Sum over the (2 r + 1)² window clipped to the picture, per pixel: running sums along rows, then
+// along columns.
+TPlane BoxSum(const TPlane& in, int w, int h, int r) {
+    TPlane tmp(in.size()), out(in.size());
+    for (int y = 0; y < h; ++y) {
+        const double* row = in.data() + Index(0, y, w);
+        double* t = tmp.data() + Index(0, y, w);
+        double sum = 0;
+        for (int x = 0; x <= std::min(r, w - 1); ++x) sum += row[x];
+        for (int x = 0; x < w; ++x) {
+            t[x] = sum;
+            if (x + r + 1 < w) sum += row[x + r + 1];
+            if (x - r >= 0) sum -= row[x - r];
+        }
+    }
+    std::vector<double> sum(std::size_t(w), 0.0);
+    for (int y = 0; y <= std::min(r, h - 1); ++y)
+        for (int x = 0; x < w; ++x) sum[std::size_t(x)] += tmp[Index(x, y, w)];
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) out[Index(x, y, w)] = sum[std::size_t(x)];
+        for (int x = 0; x < w; ++x) {
+            if (y + r + 1 < h) sum[std::size_t(x)] += tmp[Index(x, y + r + 1, w)];
+            if (y - r >= 0) sum[std::size_t(x)] -= tmp[Index(x, y - r, w)];
+        }
+    }
+    return out;
+}
+
+// The inverse of a symmetric 3 × 3 matrix (row-major), by its adjugate.
+std::array<double, 9> InverseSymmetric(const std::array<double, 9>& m) {
+    const double a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[8];
+    const double A = d * f - e * e, B = c * e - b * f, C = b * e - c * d;
+    const double D = a * f - c * c, E = b * c - a * e, F = a * d - b * b;
+    const double det = a * A + b * B + c * C;
+    const double k = det != 0 ? 1.0 / det : 0.0;
+    return {A * k, B * k, C * k, B * k, D * k, E * k, C * k, E * k, F * k};
+}
+
+// 5 × 5 neighbourhood offsets: the pixels two 3 × 3 windows can share with a pixel.
+constexpr int kReach = 2, kSpan = 2 * kReach + 1, kNeighbours = kSpan * kSpan;
+
+}  // namespace
+
+TMask MakeTrimap(const TMask& mask, double inside, double outside) {
+    const int w = mask.width, h = mask.height;
+    TMask trimap(w, h);
+    if (mask.Empty()) return trimap;
+    std::vector<std::uint8_t> person(mask.alpha.size()), wall(mask.alpha.size());
+    for (std::size_t i = 0; i < mask.alpha.size(); ++i) {
+        person[i] = mask.alpha[i] >= 128;
+        wall[i] = !person[i];
+    }
+    const TPlane toWall = DistanceTo(wall, w, h), toPerson = DistanceTo(person, w, h);
+    for (std::size_t i = 0; i < mask.alpha.size(); ++i) {
+        // A person pixel next to the wall is 1 from it: `inside` rows of the person are unknown.
+        if (person[i]) trimap.alpha[i] = toWall[i] > inside + 1e-9 ? kTrimapPerson : kTrimapUnknown;
+        else trimap.alpha[i] = toPerson[i] > outside + 1e-9 ? kTrimapWall : kTrimapUnknown;
+    }
+    return trimap;
+}
+
+TMask SolveAlpha(const TRgbRaster& photo, const TMask& trimap, const TMask& start, const TMattingOptions& o) {
+    const int w = trimap.width, h = trimap.height;
+    TMask out = trimap;
+    if (trimap.Empty() || photo.Width() != w || photo.Height() != h || start.width != w || start.height != h)
+        return out;
+    // The unknown pixels, numbered in row order.
+    std::vector<int> unknownAt(trimap.alpha.size(), -1);
+    std::vector<std::size_t> pixelOf;
+    for (std::size_t i = 0; i < trimap.alpha.size(); ++i)
+        if (trimap.alpha[i] == kTrimapUnknown) {
+            unknownAt[i] = static_cast<int>(pixelOf.size());
+            pixelOf.push_back(i);
+        }
+    const std::size_t n = pixelOf.size();
+    if (n == 0) return out;
+    auto colour = [&](int x, int y, int c) { return photo.Row(y)[3 * x + c] / 255.0; };
+    auto known = [&](std::size_t i) { return trimap.alpha[i] == kTrimapPerson ? 1.0 : 0.0; };
+
+    // The matting Laplacian restricted to the unknown pixels (each row its 5 × 5 neighbourhood),
+    // the known pixels' part moved to the right-hand side. Windows lie wholly inside the picture.
+    std::vector<double> A(n * kNeighbours, 0.0), b(n, 0.0);
+    const double windowEps = o.eps / 9.0;
+    for (int cy = 1; cy + 1 < h; ++cy)
+        for (int cx = 1; cx + 1 < w; ++cx) {
+            bool any = false;
+            for (int dy = -1; dy <= 1 && !any; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (unknownAt[Index(cx + dx, cy + dy, w)] >= 0) any = true;
+            if (!any) continue;
+            double I[9][3], mean[3] = {0, 0, 0};
+            std::size_t at[9];
+            for (int k = 0; k < 9; ++k) {
+                const int x = cx + k % 3 - 1, y = cy + k / 3 - 1;
+                at[k] = Index(x, y, w);
+                for (int c = 0; c < 3; ++c) {
+                    I[k][c] = colour(x, y, c);
+                    mean[c] += I[k][c] / 9.0;
+                }
+            }
+            std::array<double, 9> cov{};
+            for (int k = 0; k < 9; ++k)
+                for (int r = 0; r < 3; ++r)
+                    for (int c = 0; c < 3; ++c) cov[std::size_t(3 * r + c)] += (I[k][r] - mean[r]) * (I[k][c] - mean[c]) / 9.0;
+            for (int c = 0; c < 3; ++c) cov[std::size_t(4 * c)] += windowEps;
+            const std::array<double, 9> inv = InverseSymmetric(cov);
+            double t[9][3];  // inv · (I_k − mean)
+            for (int k = 0; k < 9; ++k)
+                for (int r = 0; r < 3; ++r) {
+                    t[k][r] = 0;
+                    for (int c = 0; c < 3; ++c) t[k][r] += inv[std::size_t(3 * r + c)] * (I[k][c] - mean[c]);
+                }
+            for (int i = 0; i < 9; ++i) {
+                const int u = unknownAt[at[i]];
+                if (u < 0) continue;
+                for (int j = 0; j < 9; ++j) {
+                    double dot = 0;
+                    for (int c = 0; c < 3; ++c) dot += (I[j][c] - mean[c]) * t[i][c];
+                    const double v = (i == j ? 1.0 : 0.0) - (1.0 + dot) / 9.0;
+                    if (unknownAt[at[j]] >= 0) {
+                        const int ox = j % 3 - i % 3, oy = j / 3 - i / 3;
+                        A[std::size_t(u) * kNeighbours + std::size_t((oy + kReach) * kSpan + ox + kReach)] += v;
+                    } else {
+                        b[std::size_t(u)] -= v * known(at[j]);
+                    }
+                }
+            }
+        }
+    // The pull towards the start values; the neighbours' numbers for the products.
+    constexpr std::size_t kCentre = kReach * kSpan + kReach;
+    std::vector<double> x(n), diag(n);
+    std::vector<int> neighbour(n * kNeighbours, -1);
+    for (std::size_t u = 0; u < n; ++u) {
+        const std::size_t i = pixelOf[u];
+        const int px = static_cast<int>(i % std::size_t(w)), py = static_cast<int>(i / std::size_t(w));
+        x[u] = start.alpha[i] / 255.0;
+        A[u * kNeighbours + kCentre] += o.prior;
+        b[u] += o.prior * x[u];
+        diag[u] = A[u * kNeighbours + kCentre];
+        for (int oy = -kReach; oy <= kReach; ++oy)
+            for (int ox = -kReach; ox <= kReach; ++ox) {
+                const int qx = px + ox, qy = py + oy;
+                if (qx < 0 || qy < 0 || qx >= w || qy >= h) continue;
+                neighbour[u * kNeighbours + std::size_t((oy + kReach) * kSpan + ox + kReach)] = unknownAt[Index(qx, qy, w)];
+            }
+    }
+    auto multiply = [&](const std::vector<double>& v, std::vector<double>& into) {
+        for (std::size_t u = 0; u < n; ++u) {
+            double s = 0;
+            const double* row = A.data() + u * kNeighbours;
+            const int* nb = neighbour.data() + u * kNeighbours;
+            for (std::size_t k = 0; k < kNeighbours; ++k)
+                if (nb[k] >= 0) s += row[k] * v[std::size_t(nb[k])];
+            into[u] = s;
+        }
+    };
+    auto dot = [&](const std::vector<double>& p, const std::vector<double>& q) {
+        double s = 0;
+        for (std::size_t u = 0; u < n; ++u) s += p[u] * q[u];
+        return s;
+    };
+    // Conjugate gradient, preconditioned by the diagonal.
+    std::vector<double> r(n), z(n), p(n), Ap(n);
+    multiply(x, Ap);
+    for (std::size_t u = 0; u < n; ++u) {
+        r[u] = b[u] - Ap[u];
+        z[u] = r[u] / diag[u];
+    }
+    p = z;
+    double rz = dot(r, z);
+    const double stop = o.tolerance * o.tolerance * std::max(dot(b, b), 1e-30);
+    for (int step = 0; step < o.maxIterations && dot(r, r) > stop; ++step) {
+        multiply(p, Ap);
+        const double pAp = dot(p, Ap);
+        if (!(pAp > 0)) break;
+        const double a = rz / pAp;
+        for (std::size_t u = 0; u < n; ++u) {
+            x[u] += a * p[u];
+            r[u] -= a * Ap[u];
+            z[u] = r[u] / diag[u];
+        }
+        const double rzNext = dot(r, z);
+        const double beta = rzNext / rz;
+        rz = rzNext;
+        for (std::size_t u = 0; u < n; ++u) p[u] = z[u] + beta * p[u];
+    }
+    for (std::size_t u = 0; u < n; ++u)
+        out.alpha[pixelOf[u]] = static_cast<std::uint8_t>(std::lround(std::clamp(x[u], 0.0, 1.0) * 255.0));
+    return out;
+}
+
+TMatteColours EstimateMatteColours(const TRgbRaster& photo, const TMask& alpha, int wideRadius, int narrowRadius) {
+    const int w = photo.Width(), h = photo.Height();
+    const std::size_t n = std::size_t(w) * std::size_t(h);
+    TPlane a(n), I[3] = {TPlane(n), TPlane(n), TPlane(n)};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = Index(x, y, w);
+            a[i] = alpha.alpha[i] / 255.0;
+            for (int c = 0; c < 3; ++c) I[c][i] = photo.Row(y)[3 * x + c];
+        }
+    // One pass: F and B from the means of fIn weighted by a and of bIn weighted by 1 − a, then
+    // corrected along the compositing equation.
+    auto pass = [&](const TPlane (&fIn)[3], const TPlane (&bIn)[3], int r, TPlane (&fOut)[3], TPlane (&bOut)[3]) {
+        TPlane wa = BoxSum(a, w, h, r), wb(n);
+        TPlane ones(n, 1.0);
+        const TPlane count = BoxSum(ones, w, h, r);
+        for (std::size_t i = 0; i < n; ++i) wb[i] = count[i] - wa[i];
+        for (int c = 0; c < 3; ++c) {
+            TPlane fa(n), bb(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                fa[i] = fIn[c][i] * a[i];
+                bb[i] = bIn[c][i] * (1 - a[i]);
+            }
+            fa = BoxSum(fa, w, h, r);
+            bb = BoxSum(bb, w, h, r);
+            fOut[c].assign(n, 0.0);
+            bOut[c].assign(n, 0.0);
+            for (std::size_t i = 0; i < n; ++i) {
+                const double F = wa[i] > 1e-6 ? fa[i] / wa[i] : I[c][i];
+                const double B = wb[i] > 1e-6 ? bb[i] / wb[i] : I[c][i];
+                const double miss = I[c][i] - a[i] * F - (1 - a[i]) * B;
+                fOut[c][i] = std::clamp(F + a[i] * miss, 0.0, 255.0);
+                bOut[c][i] = std::clamp(B + (1 - a[i]) * miss, 0.0, 255.0);
+            }
+        }
+    };
+    TPlane F1[3], B1[3], F2[3], B2[3];
+    pass(I, I, wideRadius, F1, B1);
+    pass(F1, B1, narrowRadius, F2, B2);
+    TMatteColours out{photo, photo};
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* f = out.foreground.Row(y);
+        std::uint8_t* g = out.background.Row(y);
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = Index(x, y, w);
+            for (int c = 0; c < 3; ++c) {
+                if (alpha.alpha[i] != 255) f[3 * x + c] = static_cast<std::uint8_t>(std::lround(F2[c][i]));
+                if (alpha.alpha[i] != 0) g[3 * x + c] = static_cast<std::uint8_t>(std::lround(B2[c][i]));
+            }
+        }
+    }
+    return out;
+}
+
+TMatte MatteEdge(const TRgbRaster& photo, const TMask& mask, const TEdgeMatting& s) {
+    TMatte out;
+    out.trimap = MakeTrimap(mask, s.inside, s.outside);
+    out.alpha = SolveAlpha(photo, out.trimap, mask, s.solve);
+    out.foreground = EstimateMatteColours(photo, out.alpha, s.wideRadius, s.narrowRadius).foreground;
+    return out;
+}
+
+}  // namespace corvantis

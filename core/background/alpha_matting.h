@@ -1,0 +1,64 @@
+// The person's edge matted: how much of each pixel along the edge is the person, found from the
+// photo's colours in a band around a coarse mask (closed-form matting: Levin, Lischinski and
+// Weiss, 2008), and the person's own colour there with the old background taken out. Pure
+// functions over rasters and masks of the same size; the same input always gives the same answer.
+#pragma once
+
+#include "core/picture/mask.h"
+#include "core/picture/raster.h"
+
+namespace corvantis {
+
+// Trimap values: surely the wall, not known, surely the person.
+inline constexpr std::uint8_t kTrimapWall = 0;
+inline constexpr std::uint8_t kTrimapUnknown = 128;
+inline constexpr std::uint8_t kTrimapPerson = 255;
+
+// The trimap of a mask (person at alpha 128 and more): surely the person where the person region
+// eroded by `inside` pixels still is, surely the wall beyond it dilated by `outside` pixels,
+// unknown between (distances Euclidean, to within a few per cent). A zero width leaves that side
+// of the edge known right up to it.
+TMask MakeTrimap(const TMask& mask, double inside, double outside);
+
+struct TMattingOptions {
+    // The regularisation of each 3 × 3 window's colour covariance (colours 0..1): smaller follows
+    // finer colour differences.
+    double eps = 1e-6;
+    // How strongly each unknown pixel is held to its start value: small, so that it only decides
+    // where the photo's colours say nothing.
+    double prior = 1e-3;
+    // The conjugate gradient stops after this many steps, or earlier once the residual has fallen
+    // to `tolerance` of the right-hand side.
+    int maxIterations = 250;
+    double tolerance = 1e-4;
+};
+
+// The alpha over the trimap's unknown pixels from the matting Laplacian of the photo's colours,
+// solved by conjugate gradient with a Jacobi preconditioner from `start`'s values (usually the
+// mask); known pixels take 0 or 255. Sizes must agree.
+TMask SolveAlpha(const TRgbRaster& photo, const TMask& trimap, const TMask& start, const TMattingOptions& options);
+
+// The person's colour and the wall's colour behind each partial pixel, both smooth and making the
+// photo together with alpha (blur fusion: Forte and Pitié, 2021): means weighted by alpha and by
+// 1 − alpha in windows of (2 r + 1)², corrected so that a·F + (1 − a)·B = I; a wide pass, then a
+// narrow one (radii in pixels). Pixels of alpha 255 keep their colour.
+struct TMatteColours {
+    TRgbRaster foreground;
+    TRgbRaster background;
+};
+TMatteColours EstimateMatteColours(const TRgbRaster& photo, const TMask& alpha, int wideRadius, int narrowRadius);
+
+// All of it: trimap, alpha, the person's colour.
+struct TMatte {
+    TMask trimap;
+    TMask alpha;
+    TRgbRaster foreground;
+};
+struct TEdgeMatting {
+    double inside = 3, outside = 6;  // trimap widths in pixels
+    TMattingOptions solve;
+    int wideRadius = 8, narrowRadius = 1;
+};
+TMatte MatteEdge(const TRgbRaster& photo, const TMask& mask, const TEdgeMatting& settings);
+
+}  // namespace corvantis
