@@ -6,7 +6,10 @@
 // levels off, for the edge as the replacement makes it and for the guided filter it replaced:
 //
 //   build/release/bin/edge_eval build/release/bin tests/fixtures ../shared/fixtures/portraits
+#include <QImage>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -39,6 +42,38 @@ std::optional<TRgbRaster> Read(const fs::path& file) {
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+QImage ToImage(const TRgbRaster& r) {
+    QImage image(r.Width(), r.Height(), QImage::Format_RGB888);
+    for (int y = 0; y < r.Height(); ++y) std::memcpy(image.scanLine(y), r.Row(y), r.RowBytes());
+    return image;
+}
+
+TRgbRaster MaskPicture(const TMask& m) {
+    TRgbRaster out = TRgbRaster::MakeUninitialised(m.width, m.height);
+    for (int y = 0; y < m.height; ++y)
+        for (int x = 0; x < m.width; ++x) out.SetPixel(x, y, {m.At(x, y), m.At(x, y), m.At(x, y)});
+    return out;
+}
+
+// Pictures side by side, for a person to look at.
+void SaveRow(const std::string& file, const std::vector<TRgbRaster>& pictures) {
+    int w = 0, h = 0;
+    for (const auto& p : pictures) {
+        w += p.Width();
+        h = std::max(h, p.Height());
+    }
+    TRgbRaster all = TRgbRaster::MakeWhite(w, h);
+    int x = 0;
+    for (const auto& p : pictures) {
+        CopyRegion(all, {x, 0, x + p.Width(), p.Height()}, p, {0, 0, p.Width(), p.Height()});
+        x += p.Width();
+    }
+    // The head's part, enlarged.
+    const QImage head = ToImage(all).copy(0, 0, w, h / 2);
+    head.scaled(head.width() * 2, head.height() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+        .save(QString::fromStdString(file));
 }
 
 struct TCase {
@@ -98,6 +133,15 @@ int main(int argc, char** argv) {
         const auto more = PortraitCases(argv[3]);
         cases.insert(cases.end(), more.begin(), more.end());
     }
+    // CORVANTIS_MATTE="inside outside eps prior wide narrow twice" tries other settings.
+    TEdgeMatting settings;
+    bool twice = false;
+    if (const char* m = std::getenv("CORVANTIS_MATTE")) {
+        int t = 0;
+        std::sscanf(m, "%lf %lf %lf %lf %d %d %d", &settings.inside, &settings.outside, &settings.solve.eps,
+                    &settings.solve.prior, &settings.wideRadius, &settings.narrowRadius, &t);
+        twice = t != 0;
+    }
     const TBusyKind kinds[3] = {TBusyKind::Stripes, TBusyKind::Noise, TBusyKind::Blocks};
     const TRgb blue{0, 0, 255}, white{255, 255, 255};
     double sums[2][2] = {{0, 0}, {0, 0}}, seconds[2] = {0, 0};
@@ -118,18 +162,45 @@ int main(int argc, char** argv) {
             const std::optional<TMask> found = separate(busy);
             std::optional<TMask> mask = found ? PersonAtHead(*found, known->head) : std::nullopt;
             if (!mask) mask = TMask(busy.Width(), busy.Height());
+            if (std::getenv("CORVANTIS_IDEAL_MASK"))
+                for (std::size_t i = 0; i < mask->alpha.size(); ++i) mask->alpha[i] = known->alpha.alpha[i] >= 128 ? 255 : 0;
             // As the replacement did before: the guided filter, the background's colour taken out.
             auto start = std::chrono::steady_clock::now();
             const TMask guided = GuideMask(busy, *mask, 3, 1e-3);
             const TRgbRaster guidedF = Decontaminate(busy, guided, EstimateBackground(busy, guided, 10));
             seconds[0] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             start = std::chrono::steady_clock::now();
-            const TMatte matte = MatteEdge(busy, *mask, TEdgeMatting{});
+            TMatte matte;
+            if (twice) {
+                TEdgeMatting at2 = settings;
+                at2.inside *= 2;
+                at2.outside *= 2;
+                at2.wideRadius *= 2;
+                at2.narrowRadius *= 2;
+                const TMatte fine = MatteEdge(busy2x, ResizeMaskBilinear(*mask, busy2x.Size()), at2);
+                matte.trimap = MakeTrimap(*mask, settings.inside, settings.outside);
+                ReduceMatte(fine.alpha, fine.foreground, busy.Size(), matte.alpha, matte.foreground);
+            } else {
+                matte = MatteEdge(busy, *mask, settings);
+            }
+            if (const char* snap = std::getenv("CORVANTIS_SNAP")) {
+                const int t = std::atoi(snap);
+                for (auto& v : matte.alpha.alpha) v = v < t ? 0 : v > 255 - t ? 255 : std::uint8_t((v - t) * 255 / (255 - 2 * t));
+            }
             seconds[1] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (const char* dump = std::getenv("CORVANTIS_EVAL_DUMP")) {
+                const TRgbRaster plain = PlainPicture(busy.Size(), white);
+                SaveRow(std::string(dump) + "/" + c.name + "-" + std::to_string(k) + ".png",
+                        {busy, MaskPicture(*mask), Composite(known->foreground, known->alpha, plain),
+                         Composite(guidedF, guided, plain), MaskPicture(matte.trimap),
+                         Composite(matte.foreground, matte.alpha, plain), MaskPicture(known->band)});
+            }
             for (int colour = 0; colour < 2; ++colour) {
                 const TRgb on = colour == 0 ? blue : white;
                 row[0][colour] += EdgeError(*known, guidedF, guided, on) / 3;
-                row[1][colour] += EdgeError(*known, matte.foreground, matte.alpha, on) / 3;
+                if (std::getenv("CORVANTIS_ALPHA_ONLY")) row[1][colour] += EdgeError(*known, known->foreground, matte.alpha, on) / 3;
+                else if (std::getenv("CORVANTIS_COLOUR_ONLY")) row[1][colour] += EdgeError(*known, matte.foreground, known->alpha, on) / 3;
+                else row[1][colour] += EdgeError(*known, matte.foreground, matte.alpha, on) / 3;
             }
         }
         for (int m = 0; m < 2; ++m)

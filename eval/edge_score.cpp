@@ -14,45 +14,6 @@ namespace {
 
 std::size_t Index(int x, int y, int w) { return std::size_t(y) * std::size_t(w) + std::size_t(x); }
 
-TMask ResizeBilinear(const TMask& m, TSize size) {
-    TMask out(size.width, size.height);
-    const double kx = double(m.width) / size.width, ky = double(m.height) / size.height;
-    for (int y = 0; y < size.height; ++y)
-        for (int x = 0; x < size.width; ++x) {
-            const double sx = std::clamp((x + 0.5) * kx - 0.5, 0.0, m.width - 1.0);
-            const double sy = std::clamp((y + 0.5) * ky - 0.5, 0.0, m.height - 1.0);
-            const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
-            const int x1 = std::min(x0 + 1, m.width - 1), y1 = std::min(y0 + 1, m.height - 1);
-            const double fx = sx - x0, fy = sy - y0;
-            const double v = (1 - fy) * ((1 - fx) * m.At(x0, y0) + fx * m.At(x1, y0)) +
-                             fy * ((1 - fx) * m.At(x0, y1) + fx * m.At(x1, y1));
-            out.At(x, y) = static_cast<std::uint8_t>(std::lround(v));
-        }
-    return out;
-}
-
-// Alpha and colour reduced by whole 2 × 2 blocks, the colour weighted by alpha.
-void HalveMatte(const TMask& alpha2x, const TRgbRaster& f2x, TSize size, TMask& alpha, TRgbRaster& f) {
-    alpha = TMask(size.width, size.height);
-    f = TRgbRaster::MakeWhite(size.width, size.height);
-    for (int y = 0; y < size.height; ++y)
-        for (int x = 0; x < size.width; ++x) {
-            double a = 0, c[3] = {0, 0, 0}, plain[3] = {0, 0, 0};
-            for (int k = 0; k < 4; ++k) {
-                const int sx = 2 * x + k % 2, sy = 2 * y + k / 2;
-                const double ak = alpha2x.At(sx, sy);
-                a += ak;
-                for (int j = 0; j < 3; ++j) {
-                    c[j] += ak * f2x.Row(sy)[3 * sx + j];
-                    plain[j] += f2x.Row(sy)[3 * sx + j];
-                }
-            }
-            alpha.At(x, y) = static_cast<std::uint8_t>(std::lround(a / 4));
-            for (int j = 0; j < 3; ++j)
-                f.Row(y)[3 * x + j] = static_cast<std::uint8_t>(std::lround(a > 0 ? c[j] / a : plain[j] / 4));
-        }
-}
-
 }  // namespace
 
 TRgbRaster BusyBackground(TBusyKind kind, TSize size, unsigned seed) {
@@ -165,10 +126,10 @@ std::optional<TKnownPerson> MakeKnownPerson(const TRgbRaster& photo, const THead
     reference.solve.tolerance = 1e-7;
     reference.wideRadius = 16;
     reference.narrowRadius = 2;
-    const TMatte matte = MatteEdge(p.plain2x, ResizeBilinear(*person, p.plain2x.Size()), reference);
+    const TMatte matte = MatteEdge(p.plain2x, ResizeMaskBilinear(*person, p.plain2x.Size()), reference);
     p.alpha2x = matte.alpha;
     p.foreground2x = matte.foreground;
-    HalveMatte(p.alpha2x, p.foreground2x, size, p.alpha, p.foreground);
+    ReduceMatte(p.alpha2x, p.foreground2x, size, p.alpha, p.foreground);
     // The band: within 4 pixels of the edge (alpha crossing a half), or partly the person.
     const TMask near = MakeTrimap(p.alpha, 4, 4);
     p.band = TMask(size.width, size.height);

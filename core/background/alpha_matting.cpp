@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "core/picture/area_reduction.h"
+
 namespace corvantis {
 namespace {
 
@@ -293,6 +295,61 @@ TMatte MatteEdge(const TRgbRaster& photo, const TMask& mask, const TEdgeMatting&
     out.alpha = SolveAlpha(photo, out.trimap, mask, s.solve);
     out.foreground = EstimateMatteColours(photo, out.alpha, s.wideRadius, s.narrowRadius).foreground;
     return out;
+}
+
+double UncertainShare(const TMatte& m, const TRect& zone) {
+    std::size_t unknown = 0, uncertain = 0;
+    for (int y = std::max(0, zone.top); y < std::min(m.trimap.height, zone.bottom); ++y)
+        for (int x = std::max(0, zone.left); x < std::min(m.trimap.width, zone.right); ++x) {
+            if (m.trimap.At(x, y) != kTrimapUnknown) continue;
+            ++unknown;
+            uncertain += m.alpha.At(x, y) >= 38 && m.alpha.At(x, y) <= 217;
+        }
+    return unknown ? double(uncertain) / double(unknown) : 0.0;
+}
+
+TMask ResizeMaskBilinear(const TMask& m, TSize size) {
+    TMask out(size.width, size.height);
+    if (m.Empty()) return out;
+    const double kx = double(m.width) / size.width, ky = double(m.height) / size.height;
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const double sx = std::clamp((x + 0.5) * kx - 0.5, 0.0, m.width - 1.0);
+            const double sy = std::clamp((y + 0.5) * ky - 0.5, 0.0, m.height - 1.0);
+            const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
+            const int x1 = std::min(x0 + 1, m.width - 1), y1 = std::min(y0 + 1, m.height - 1);
+            const double fx = sx - x0, fy = sy - y0;
+            const double v = (1 - fy) * ((1 - fx) * m.At(x0, y0) + fx * m.At(x1, y0)) +
+                             fy * ((1 - fx) * m.At(x0, y1) + fx * m.At(x1, y1));
+            out.At(x, y) = static_cast<std::uint8_t>(std::lround(v));
+        }
+    return out;
+}
+
+void ReduceMatte(const TMask& alpha, const TRgbRaster& f, TSize size, TMask& reducedAlpha, TRgbRaster& reducedF) {
+    // The premultiplied colour and alpha as one picture each, reduced by area.
+    TRgbRaster premultiplied = TRgbRaster::MakeUninitialised(f.Width(), f.Height());
+    TRgbRaster a = TRgbRaster::MakeUninitialised(f.Width(), f.Height());
+    for (int y = 0; y < f.Height(); ++y)
+        for (int x = 0; x < f.Width(); ++x) {
+            const int v = alpha.At(x, y);
+            for (int c = 0; c < 3; ++c)
+                premultiplied.Row(y)[3 * x + c] = static_cast<std::uint8_t>((v * f.Row(y)[3 * x + c] + 127) / 255);
+            a.SetPixel(x, y, {std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)});
+        }
+    const TRgbRaster smallA = ResampleByArea(a, size), smallP = ResampleByArea(premultiplied, size);
+    const TRgbRaster smallF = ResampleByArea(f, size);
+    reducedAlpha = TMask(size.width, size.height);
+    reducedF = TRgbRaster::MakeUninitialised(size.width, size.height);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const int v = smallA.Row(y)[3 * x];
+            reducedAlpha.At(x, y) = static_cast<std::uint8_t>(v);
+            for (int c = 0; c < 3; ++c)
+                reducedF.Row(y)[3 * x + c] =
+                    v > 0 ? static_cast<std::uint8_t>(std::min(255, (smallP.Row(y)[3 * x + c] * 255 + v / 2) / v))
+                          : smallF.Row(y)[3 * x + c];
+        }
 }
 
 }  // namespace corvantis

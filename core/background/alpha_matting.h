@@ -55,10 +55,24 @@ struct TMatte {
     TRgbRaster foreground;
 };
 struct TEdgeMatting {
-    double inside = 3, outside = 6;  // trimap widths in pixels
+    double inside = 3, outside = 4;  // trimap widths in pixels
     TMattingOptions solve;
     int wideRadius = 8, narrowRadius = 1;
 };
 TMatte MatteEdge(const TRgbRaster& photo, const TMask& mask, const TEdgeMatting& settings);
+
+// How much of the edge stays uncertain: of the trimap's unknown pixels within zone, the share
+// whose alpha is between 15 % and 85 % (a crisp edge has about one such pixel across the band,
+// wisps and a background the colours cannot tell from the person many). 0 for no unknown pixel.
+double UncertainShare(const TMatte& matte, const TRect& zone);
+
+// A mask at another size, each pixel the bilinear blend of the four nearest (edge pixels repeat
+// beyond the border).
+TMask ResizeMaskBilinear(const TMask& mask, TSize size);
+
+// A matte reduced by area to a smaller size (any factor), the colour weighted by alpha so that
+// the composite on any colour is the reduction of the composite at the larger size.
+void ReduceMatte(const TMask& alpha, const TRgbRaster& foreground, TSize size, TMask& reducedAlpha,
+                 TRgbRaster& reducedForeground);
 
 }  // namespace corvantis

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/background/alpha_matting.h"
 #include "core/background/edge_refinement.h"
 #include "core/picture/area_reduction.h"
 
@@ -17,11 +18,8 @@ constexpr double kAreaHalfWidth = 170, kAreaAbove = 110, kAreaBelow = 320;
 // reduced from it rather than from the photo again.
 constexpr double kAreaOversize = 1.25;
 
-// The guided filter's window and strength at the working size (the head 120 pixels wide).
-constexpr int kGuideRadius = 3;
-constexpr double kGuideEps = 1e-3;
-// How far the old background's colour is looked for around an edge pixel.
-constexpr int kBackgroundRadius = 10;
+// Of the head's edge band, the share of uncertain alpha above which the edge asks for a look.
+constexpr double kUncertainEdge = 0.5;
 
 // Plausible person regions: the head's width in face widths, and the region's share of the area.
 // Close phone selfies (a wide lens a hand's length away) give face boxes up to 1.25 times the
@@ -252,9 +250,17 @@ TReplacement ReplaceBackground(const TReplacementInput& in, const TAreaSeparator
             alpha.At(x, y) = static_cast<std::uint8_t>(std::lround(Bilinear(*person, px, py)));
         }
     }
-    alpha = GuideMask(region, alpha, kGuideRadius, kGuideEps);
-    out.foreground = Decontaminate(region, alpha, EstimateBackground(region, alpha, kBackgroundRadius));
-    out.alpha = std::move(alpha);
+    // The edge matted in a band around the mask; the head's part of it (the crown to the chin,
+    // a tenth of its width to each side) judged for uncertainty.
+    TMatte matte = MatteEdge(region, alpha, TEdgeMatting{});
+    const THead h = t.Map(head);
+    const double margin = 0.1 * h.Width();
+    out.edgeUncertainty = UncertainShare(
+        matte, {static_cast<int>(h.left - margin) - p.left, static_cast<int>(h.top - margin) - p.top,
+                static_cast<int>(h.right + margin) - p.left, static_cast<int>(h.bottom) - p.top});
+    out.findings.edgeUncertain = out.edgeUncertainty > kUncertainEdge;
+    out.foreground = std::move(matte.foreground);
+    out.alpha = std::move(matte.alpha);
     out.photoInCanvas = p;
     THeadRoom& room = out.room;
     room.transform = t;

@@ -90,6 +90,7 @@ struct TReplacement {
     TRgbRaster foreground;
     TMask alpha;
     TRect photoInCanvas;
+    double edgeUncertainty = 0;  // of the head's edge band, the share whose alpha stays uncertain
 };
 
 // Everything the replacement is given: the working photo, the faces the intake found and the head
