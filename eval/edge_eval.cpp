@@ -57,23 +57,29 @@ TRgbRaster MaskPicture(const TMask& m) {
     return out;
 }
 
-// Pictures side by side, for a person to look at.
-void SaveRow(const std::string& file, const std::vector<TRgbRaster>& pictures) {
-    int w = 0, h = 0;
-    for (const auto& p : pictures) {
-        w += p.Width();
-        h = std::max(h, p.Height());
-    }
-    TRgbRaster all = TRgbRaster::MakeWhite(w, h);
-    int x = 0;
-    for (const auto& p : pictures) {
-        CopyRegion(all, {x, 0, x + p.Width(), p.Height()}, p, {0, 0, p.Width(), p.Height()});
-        x += p.Width();
-    }
-    // The head's part, enlarged.
-    const QImage head = ToImage(all).copy(0, 0, w, h / 2);
-    head.scaled(head.width() * 2, head.height() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+// Pictures side by side, the part around the head enlarged 3 times, for a person to look at.
+void SaveRow(const std::string& file, const std::vector<TRgbRaster>& pictures, const TBoxF& head) {
+    const int x0 = std::max(0, static_cast<int>(head.x - 0.35 * head.width));
+    const int y0 = std::max(0, static_cast<int>(head.y - 0.3 * head.height));
+    const int cw = static_cast<int>(1.7 * head.width), ch = static_cast<int>(1.3 * head.height);
+    TRgbRaster all = TRgbRaster::MakeWhite(cw * int(pictures.size()), ch);
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        CopyRegion(all, {int(i) * cw, 0, int(i + 1) * cw, ch}, pictures[i], {x0, y0, x0 + cw, y0 + ch});
+    const QImage image = ToImage(all);
+    image.scaled(image.width() * 3, image.height() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation)
         .save(QString::fromStdString(file));
+}
+
+// Red where the two pictures differ by more than 24 levels, grey elsewhere.
+TRgbRaster Differences(const TRgbRaster& a, const TRgbRaster& b) {
+    TRgbRaster out = TRgbRaster::MakeUninitialised(a.Width(), a.Height());
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) {
+            int worst = 0;
+            for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a.Row(y)[3 * x + c] - b.Row(y)[3 * x + c]));
+            out.SetPixel(x, y, worst > 24 ? TRgb{255, 0, 0} : TRgb{std::uint8_t(128 + worst * 4), 128, 128});
+        }
+    return out;
 }
 
 struct TCase {
@@ -142,6 +148,7 @@ int main(int argc, char** argv) {
                     &settings.solve.prior, &settings.wideRadius, &settings.narrowRadius, &t);
         twice = t != 0;
     }
+    if (const char* r = std::getenv("CORVANTIS_ROUNDS")) settings.rounds = std::atoi(r);
     const TBusyKind kinds[3] = {TBusyKind::Stripes, TBusyKind::Noise, TBusyKind::Blocks};
     const TRgb blue{0, 0, 255}, white{255, 255, 255};
     double sums[2][2] = {{0, 0}, {0, 0}}, seconds[2] = {0, 0};
@@ -190,10 +197,10 @@ int main(int argc, char** argv) {
             seconds[1] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (const char* dump = std::getenv("CORVANTIS_EVAL_DUMP")) {
                 const TRgbRaster plain = PlainPicture(busy.Size(), white);
+                const TRgbRaster want = Composite(known->foreground, known->alpha, plain);
+                const TRgbRaster got = Composite(matte.foreground, matte.alpha, plain);
                 SaveRow(std::string(dump) + "/" + c.name + "-" + std::to_string(k) + ".png",
-                        {busy, MaskPicture(*mask), Composite(known->foreground, known->alpha, plain),
-                         Composite(guidedF, guided, plain), MaskPicture(matte.trimap),
-                         Composite(matte.foreground, matte.alpha, plain), MaskPicture(known->band)});
+                        {busy, MaskPicture(matte.trimap), want, got, Differences(want, got)}, known->head);
             }
             for (int colour = 0; colour < 2; ++colour) {
                 const TRgb on = colour == 0 ? blue : white;

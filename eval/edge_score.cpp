@@ -122,8 +122,8 @@ std::optional<TKnownPerson> MakeKnownPerson(const TRgbRaster& photo, const THead
     reference.outside = 16;
     reference.solve.eps = 1e-7;
     reference.solve.prior = 1e-5;
-    reference.solve.maxIterations = 3000;
-    reference.solve.tolerance = 1e-7;
+    reference.solve.maxIterations = 300;
+    reference.solve.tolerance = 1e-6;
     reference.wideRadius = 16;
     reference.narrowRadius = 2;
     const TMatte matte = MatteEdge(p.plain2x, ResizeMaskBilinear(*person, p.plain2x.Size()), reference);

@@ -293,6 +293,10 @@ TMatte MatteEdge(const TRgbRaster& photo, const TMask& mask, const TEdgeMatting&
     TMatte out;
     out.trimap = MakeTrimap(mask, s.inside, s.outside);
     out.alpha = SolveAlpha(photo, out.trimap, mask, s.solve);
+    for (int round = 1; round < s.rounds; ++round) {
+        out.trimap = MakeTrimap(out.alpha, s.inside, s.outside);
+        out.alpha = SolveAlpha(photo, out.trimap, out.alpha, s.solve);
+    }
     out.foreground = EstimateMatteColours(photo, out.alpha, s.wideRadius, s.narrowRadius).foreground;
     return out;
 }

@@ -58,6 +58,9 @@ struct TEdgeMatting {
     double inside = 3, outside = 4;  // trimap widths in pixels
     TMattingOptions solve;
     int wideRadius = 8, narrowRadius = 1;
+    // Rounds of matting: each after the first takes its trimap from the alpha the last one found,
+    // so that an edge the mask missed by more than the band is followed further.
+    int rounds = 2;
 };
 TMatte MatteEdge(const TRgbRaster& photo, const TMask& mask, const TEdgeMatting& settings);
 
