@@ -301,15 +301,27 @@ TMatte MatteEdge(const TRgbRaster& photo, const TMask& mask, const TEdgeMatting&
     return out;
 }
 
-double UncertainShare(const TMatte& m, const TRect& zone) {
-    std::size_t unknown = 0, uncertain = 0;
+double UncertainStretch(const TMatte& m, double cx, double cy, const TRect& zone, double share) {
+    constexpr int kSectors = 36;
+    constexpr double kPi = 3.14159265358979323846;
+    int unknown[kSectors] = {}, uncertain[kSectors] = {};
     for (int y = std::max(0, zone.top); y < std::min(m.trimap.height, zone.bottom); ++y)
         for (int x = std::max(0, zone.left); x < std::min(m.trimap.width, zone.right); ++x) {
             if (m.trimap.At(x, y) != kTrimapUnknown) continue;
-            ++unknown;
-            uncertain += m.alpha.At(x, y) >= 38 && m.alpha.At(x, y) <= 217;
+            const double turn = (std::atan2(y + 0.5 - cy, x + 0.5 - cx) + kPi) / (2 * kPi);
+            const int sector = std::min(kSectors - 1, static_cast<int>(turn * kSectors));
+            ++unknown[sector];
+            uncertain[sector] += m.alpha.At(x, y) >= 38 && m.alpha.At(x, y) <= 217;
         }
-    return unknown ? double(uncertain) / double(unknown) : 0.0;
+    bool bad[kSectors];
+    for (int i = 0; i < kSectors; ++i) bad[i] = unknown[i] >= 8 && uncertain[i] > share * unknown[i];
+    // The longest run, round the turn (twice over, so that a run across the start counts whole).
+    int longest = 0, run = 0;
+    for (int i = 0; i < 2 * kSectors; ++i) {
+        run = bad[i % kSectors] ? run + 1 : 0;
+        longest = std::max(longest, std::min(run, kSectors));
+    }
+    return double(longest) / kSectors;
 }
 
 TMask ResizeMaskBilinear(const TMask& m, TSize size) {

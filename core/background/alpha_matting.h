@@ -64,10 +64,12 @@ struct TEdgeMatting {
 };
 TMatte MatteEdge(const TRgbRaster& photo, const TMask& mask, const TEdgeMatting& settings);
 
-// How much of the edge stays uncertain: of the trimap's unknown pixels within zone, the share
-// whose alpha is between 15 % and 85 % (a crisp edge has about one such pixel across the band,
-// wisps and a background the colours cannot tell from the person many). 0 for no unknown pixel.
-double UncertainShare(const TMatte& matte, const TRect& zone);
+// How much of the head's outline the edge stays uncertain along: the trimap's unknown pixels
+// within zone, in sectors of 10 degrees round centre; a sector is uncertain where more than
+// `share` of its unknown pixels (at least 8) have an alpha between 15 % and 85 % (a crisp edge has
+// about one such pixel across the band; wisps, and a background the colours cannot tell from the
+// person, many). The longest unbroken run of uncertain sectors, as a share of the whole turn.
+double UncertainStretch(const TMatte& matte, double centreX, double centreY, const TRect& zone, double share);
 
 // A mask at another size, each pixel the bilinear blend of the four nearest (edge pixels repeat
 // beyond the border).

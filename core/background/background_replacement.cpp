@@ -18,8 +18,9 @@ constexpr double kAreaHalfWidth = 170, kAreaAbove = 110, kAreaBelow = 320;
 // reduced from it rather than from the photo again.
 constexpr double kAreaOversize = 1.25;
 
-// Of the head's edge band, the share of uncertain alpha above which the edge asks for a look.
-constexpr double kUncertainEdge = 0.5;
+// The edge asks for a look where its alpha stays uncertain (more than kUncertainShare of a
+// sector's band) along more than kUncertainStretch of the turn round the head.
+constexpr double kUncertainShare = 0.4, kUncertainStretch = 0.15;
 
 // Plausible person regions: the head's width in face widths, and the region's share of the area.
 // Close phone selfies (a wide lens a hand's length away) give face boxes up to 1.25 times the
@@ -255,10 +256,12 @@ TReplacement ReplaceBackground(const TReplacementInput& in, const TAreaSeparator
     TMatte matte = MatteEdge(region, alpha, TEdgeMatting{});
     const THead h = t.Map(head);
     const double margin = 0.1 * h.Width();
-    out.edgeUncertainty = UncertainShare(
-        matte, {static_cast<int>(h.left - margin) - p.left, static_cast<int>(h.top - margin) - p.top,
-                static_cast<int>(h.right + margin) - p.left, static_cast<int>(h.bottom) - p.top});
-    out.findings.edgeUncertain = out.edgeUncertainty > kUncertainEdge;
+    out.edgeUncertainty = UncertainStretch(
+        matte, h.CentreX() - p.left, (h.top + h.bottom) / 2 - p.top,
+        {static_cast<int>(h.left - margin) - p.left, static_cast<int>(h.top - margin) - p.top,
+         static_cast<int>(h.right + margin) - p.left, static_cast<int>(h.bottom) - p.top},
+        kUncertainShare);
+    out.findings.edgeUncertain = out.edgeUncertainty > kUncertainStretch;
     out.foreground = std::move(matte.foreground);
     out.alpha = std::move(matte.alpha);
     out.photoInCanvas = p;
