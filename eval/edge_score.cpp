@@ -124,6 +124,10 @@ std::optional<TKnownPerson> MakeKnownPerson(const TRgbRaster& photo, const THead
     reference.solve.prior = 1e-5;
     reference.solve.maxIterations = 300;
     reference.solve.tolerance = 1e-6;
+    reference.solve.sampleWeight = 0.1;
+    reference.solve.sampleRadius = 20;
+    reference.solve.sampleStep = 4;
+    reference.rounds = 1;
     reference.wideRadius = 16;
     reference.narrowRadius = 2;
     const TMatte matte = MatteEdge(p.plain2x, ResizeMaskBilinear(*person, p.plain2x.Size()), reference);

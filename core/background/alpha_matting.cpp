@@ -172,6 +172,46 @@ TMask SolveAlpha(const TRgbRaster& photo, const TMask& trimap, const TMask& star
                 }
             }
         }
+    // The samples' estimate and its confidence per unknown pixel.
+    std::vector<double> sampled(n, 0.0), confidence(n, 0.0);
+    if (o.sampleWeight > 0) {
+        std::vector<std::array<double, 3>> fs, bs;
+        for (std::size_t u = 0; u < n; ++u) {
+            const std::size_t i = pixelOf[u];
+            const int px = static_cast<int>(i % std::size_t(w)), py = static_cast<int>(i / std::size_t(w));
+            fs.clear();
+            bs.clear();
+            for (int dy = -o.sampleRadius; dy <= o.sampleRadius; dy += o.sampleStep)
+                for (int dx = -o.sampleRadius; dx <= o.sampleRadius; dx += o.sampleStep) {
+                    const int qx = px + dx, qy = py + dy;
+                    if (qx < 0 || qy < 0 || qx >= w || qy >= h) continue;
+                    const std::uint8_t t = trimap.At(qx, qy);
+                    if (t == kTrimapUnknown) continue;
+                    (t == kTrimapPerson ? fs : bs).push_back({colour(qx, qy, 0), colour(qx, qy, 1), colour(qx, qy, 2)});
+                }
+            if (fs.empty() || bs.empty()) continue;
+            const double I[3] = {colour(px, py, 0), colour(px, py, 1), colour(px, py, 2)};
+            double best = 1e30, bestAlpha = 0;
+            for (const auto& F : fs)
+                for (const auto& B : bs) {
+                    const double d[3] = {F[0] - B[0], F[1] - B[1], F[2] - B[2]};
+                    const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+                    if (dd < 1e-3) continue;
+                    const double e[3] = {I[0] - B[0], I[1] - B[1], I[2] - B[2]};
+                    const double a = std::clamp((e[0] * d[0] + e[1] * d[1] + e[2] * d[2]) / dd, 0.0, 1.0);
+                    double miss = 0;
+                    for (int c = 0; c < 3; ++c) miss += (e[c] - a * d[c]) * (e[c] - a * d[c]);
+                    const double ratio = miss / dd;
+                    if (ratio < best) {
+                        best = ratio;
+                        bestAlpha = a;
+                    }
+                }
+            if (best >= 1e30) continue;
+            sampled[u] = bestAlpha;
+            confidence[u] = std::exp(-best / (0.1 * 0.1));
+        }
+    }
     // The pull towards the start values; the neighbours' numbers for the products.
     constexpr std::size_t kCentre = kReach * kSpan + kReach;
     std::vector<double> x(n), diag(n);
@@ -180,8 +220,8 @@ TMask SolveAlpha(const TRgbRaster& photo, const TMask& trimap, const TMask& star
         const std::size_t i = pixelOf[u];
         const int px = static_cast<int>(i % std::size_t(w)), py = static_cast<int>(i / std::size_t(w));
         x[u] = start.alpha[i] / 255.0;
-        A[u * kNeighbours + kCentre] += o.prior;
-        b[u] += o.prior * x[u];
+        A[u * kNeighbours + kCentre] += o.prior + o.sampleWeight * confidence[u];
+        b[u] += o.prior * x[u] + o.sampleWeight * confidence[u] * sampled[u];
         diag[u] = A[u * kNeighbours + kCentre];
         for (int oy = -kReach; oy <= kReach; ++oy)
             for (int ox = -kReach; ox <= kReach; ++ox) {

@@ -18,7 +18,7 @@ namespace corvantis {
 namespace {
 
 // The share of band pixels more than 24 levels off that the known-answer test allows.
-constexpr double kKnownAnswerBound = 0.25;
+constexpr double kKnownAnswerBound = 0.22;
 
 // A 40 × 40 mask with the person a 20 × 20 square from (10, 10).
 TMask Square() {
