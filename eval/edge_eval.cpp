@@ -149,8 +149,11 @@ int main(int argc, char** argv) {
         twice = t != 0;
     }
     if (const char* r = std::getenv("CORVANTIS_ROUNDS")) settings.rounds = std::atoi(r);
+    if (const char* r = std::getenv("CORVANTIS_CG"))
+        std::sscanf(r, "%d %lf", &settings.solve.maxIterations, &settings.solve.tolerance);
     if (const char* r = std::getenv("CORVANTIS_SAMPLES"))
-        std::sscanf(r, "%lf %d %d", &settings.solve.sampleWeight, &settings.solve.sampleRadius, &settings.solve.sampleStep);
+        std::sscanf(r, "%lf %d %d %d", &settings.solve.sampleWeight, &settings.solve.sampleRadius, &settings.solve.sampleStep,
+                    &settings.solve.samplesEachSide);
     const TBusyKind kinds[3] = {TBusyKind::Stripes, TBusyKind::Noise, TBusyKind::Blocks};
     const TRgb blue{0, 0, 255}, white{255, 255, 255};
     double sums[2][2] = {{0, 0}, {0, 0}}, seconds[2] = {0, 0};

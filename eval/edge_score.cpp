@@ -127,6 +127,7 @@ std::optional<TKnownPerson> MakeKnownPerson(const TRgbRaster& photo, const THead
     reference.solve.sampleWeight = 0.1;
     reference.solve.sampleRadius = 20;
     reference.solve.sampleStep = 4;
+    reference.solve.samplesEachSide = 121;
     reference.rounds = 1;
     reference.wideRadius = 16;
     reference.narrowRadius = 2;

@@ -15,61 +15,40 @@ using TPlane = std::vector<double>;
 
 std::size_t Index(int x, int y, int w) { return std::size_t(y) * std::size_t(w) + std::size_t(x); }
 
-// Distance from each pixel to the nearest pixel where `source` holds (two chamfer passes with
-// steps 1 and √2, within 8 % of Euclidean); pixels far from every source get a large value.
-TPlane DistanceTo(const std::vector<std::uint8_t>& source, int w, int h) {
-    const double far = 1e9, diagonal = std::sqrt(2.0);
-    TPlane d(source.size());
-    for (std::size_t i = 0; i < d.size(); ++i) d[i] = source[i] ? 0.0 : far;
-    for (int y = 0; y < h; ++y)
+// Distance from each pixel to the nearest pixel where `source` holds, in fifths of a pixel (two
+// chamfer passes with steps 5 and 7, within 8 % of Euclidean); far pixels stop at `cap`.
+std::vector<std::int32_t> DistanceTo(const std::vector<std::uint8_t>& source, int w, int h, std::int32_t cap) {
+    std::vector<std::int32_t> d(source.size());
+    for (std::size_t i = 0; i < d.size(); ++i) d[i] = source[i] ? 0 : cap;
+    for (int y = 0; y < h; ++y) {
+        std::int32_t* row = d.data() + Index(0, y, w);
+        const std::int32_t* up = y > 0 ? row - w : nullptr;
         for (int x = 0; x < w; ++x) {
-            double& v = d[Index(x, y, w)];
-            if (x > 0) v = std::min(v, d[Index(x - 1, y, w)] + 1);
-            if (y > 0) {
-                v = std::min(v, d[Index(x, y - 1, w)] + 1);
-                if (x > 0) v = std::min(v, d[Index(x - 1, y - 1, w)] + diagonal);
-                if (x + 1 < w) v = std::min(v, d[Index(x + 1, y - 1, w)] + diagonal);
+            std::int32_t v = row[x];
+            if (x > 0) v = std::min(v, row[x - 1] + 5);
+            if (up) {
+                v = std::min(v, up[x] + 5);
+                if (x > 0) v = std::min(v, up[x - 1] + 7);
+                if (x + 1 < w) v = std::min(v, up[x + 1] + 7);
             }
+            row[x] = v;
         }
-    for (int y = h - 1; y >= 0; --y)
+    }
+    for (int y = h - 1; y >= 0; --y) {
+        std::int32_t* row = d.data() + Index(0, y, w);
+        const std::int32_t* down = y + 1 < h ? row + w : nullptr;
         for (int x = w - 1; x >= 0; --x) {
-            double& v = d[Index(x, y, w)];
-            if (x + 1 < w) v = std::min(v, d[Index(x + 1, y, w)] + 1);
-            if (y + 1 < h) {
-                v = std::min(v, d[Index(x, y + 1, w)] + 1);
-                if (x + 1 < w) v = std::min(v, d[Index(x + 1, y + 1, w)] + diagonal);
-                if (x > 0) v = std::min(v, d[Index(x - 1, y + 1, w)] + diagonal);
+            std::int32_t v = row[x];
+            if (x + 1 < w) v = std::min(v, row[x + 1] + 5);
+            if (down) {
+                v = std::min(v, down[x] + 5);
+                if (x + 1 < w) v = std::min(v, down[x + 1] + 7);
+                if (x > 0) v = std::min(v, down[x - 1] + 7);
             }
+            row[x] = v;
         }
+    }
     return d;
-}
-
-// Sum over the (2 r + 1)² window clipped to the picture, per pixel: running sums along rows, then
-// along columns.
-TPlane BoxSum(const TPlane& in, int w, int h, int r) {
-    TPlane tmp(in.size()), out(in.size());
-    for (int y = 0; y < h; ++y) {
-        const double* row = in.data() + Index(0, y, w);
-        double* t = tmp.data() + Index(0, y, w);
-        double sum = 0;
-        for (int x = 0; x <= std::min(r, w - 1); ++x) sum += row[x];
-        for (int x = 0; x < w; ++x) {
-            t[x] = sum;
-            if (x + r + 1 < w) sum += row[x + r + 1];
-            if (x - r >= 0) sum -= row[x - r];
-        }
-    }
-    std::vector<double> sum(std::size_t(w), 0.0);
-    for (int y = 0; y <= std::min(r, h - 1); ++y)
-        for (int x = 0; x < w; ++x) sum[std::size_t(x)] += tmp[Index(x, y, w)];
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) out[Index(x, y, w)] = sum[std::size_t(x)];
-        for (int x = 0; x < w; ++x) {
-            if (y + r + 1 < h) sum[std::size_t(x)] += tmp[Index(x, y + r + 1, w)];
-            if (y - r >= 0) sum[std::size_t(x)] -= tmp[Index(x, y - r, w)];
-        }
-    }
-    return out;
 }
 
 // The inverse of a symmetric 3 × 3 matrix (row-major), by its adjugate.
@@ -96,11 +75,15 @@ TMask MakeTrimap(const TMask& mask, double inside, double outside) {
         person[i] = mask.alpha[i] >= 128;
         wall[i] = !person[i];
     }
-    const TPlane toWall = DistanceTo(wall, w, h), toPerson = DistanceTo(person, w, h);
+    // In fifths of a pixel; nothing further than the wider side matters.
+    const std::int32_t in5 = static_cast<std::int32_t>(std::lround(5 * inside)),
+                       out5 = static_cast<std::int32_t>(std::lround(5 * outside));
+    const std::int32_t cap = std::max(in5, out5) + 10;
+    const auto toWall = DistanceTo(wall, w, h, cap), toPerson = DistanceTo(person, w, h, cap);
     for (std::size_t i = 0; i < mask.alpha.size(); ++i) {
         // A person pixel next to the wall is 1 from it: `inside` rows of the person are unknown.
-        if (person[i]) trimap.alpha[i] = toWall[i] > inside + 1e-9 ? kTrimapPerson : kTrimapUnknown;
-        else trimap.alpha[i] = toPerson[i] > outside + 1e-9 ? kTrimapWall : kTrimapUnknown;
+        if (person[i]) trimap.alpha[i] = toWall[i] > in5 ? kTrimapPerson : kTrimapUnknown;
+        else trimap.alpha[i] = toPerson[i] > out5 ? kTrimapWall : kTrimapUnknown;
     }
     return trimap;
 }
@@ -175,20 +158,29 @@ TMask SolveAlpha(const TRgbRaster& photo, const TMask& trimap, const TMask& star
     // The samples' estimate and its confidence per unknown pixel.
     std::vector<double> sampled(n, 0.0), confidence(n, 0.0);
     if (o.sampleWeight > 0) {
+        // The grid's offsets nearest first (ties in row order), so that each pixel takes the
+        // nearest samples of each side.
+        std::vector<std::pair<int, int>> offsets;
+        for (int dy = -o.sampleRadius; dy <= o.sampleRadius; dy += o.sampleStep)
+            for (int dx = -o.sampleRadius; dx <= o.sampleRadius; dx += o.sampleStep) offsets.push_back({dx, dy});
+        std::stable_sort(offsets.begin(), offsets.end(), [](const auto& p, const auto& q) {
+            return p.first * p.first + p.second * p.second < q.first * q.first + q.second * q.second;
+        });
         std::vector<std::array<double, 3>> fs, bs;
         for (std::size_t u = 0; u < n; ++u) {
             const std::size_t i = pixelOf[u];
             const int px = static_cast<int>(i % std::size_t(w)), py = static_cast<int>(i / std::size_t(w));
             fs.clear();
             bs.clear();
-            for (int dy = -o.sampleRadius; dy <= o.sampleRadius; dy += o.sampleStep)
-                for (int dx = -o.sampleRadius; dx <= o.sampleRadius; dx += o.sampleStep) {
-                    const int qx = px + dx, qy = py + dy;
-                    if (qx < 0 || qy < 0 || qx >= w || qy >= h) continue;
-                    const std::uint8_t t = trimap.At(qx, qy);
-                    if (t == kTrimapUnknown) continue;
-                    (t == kTrimapPerson ? fs : bs).push_back({colour(qx, qy, 0), colour(qx, qy, 1), colour(qx, qy, 2)});
-                }
+            for (const auto& [dx, dy] : offsets) {
+                const int qx = px + dx, qy = py + dy;
+                if (qx < 0 || qy < 0 || qx >= w || qy >= h) continue;
+                const std::uint8_t t = trimap.At(qx, qy);
+                if (t == kTrimapUnknown) continue;
+                auto& side = t == kTrimapPerson ? fs : bs;
+                if (int(side.size()) < o.samplesEachSide) side.push_back({colour(qx, qy, 0), colour(qx, qy, 1), colour(qx, qy, 2)});
+                if (int(fs.size()) >= o.samplesEachSide && int(bs.size()) >= o.samplesEachSide) break;
+            }
             if (fs.empty() || bs.empty()) continue;
             const double I[3] = {colour(px, py, 0), colour(px, py, 1), colour(px, py, 2)};
             double best = 1e30, bestAlpha = 0;
@@ -278,33 +270,56 @@ TMask SolveAlpha(const TRgbRaster& photo, const TMask& trimap, const TMask& star
 TMatteColours EstimateMatteColours(const TRgbRaster& photo, const TMask& alpha, int wideRadius, int narrowRadius) {
     const int w = photo.Width(), h = photo.Height();
     const std::size_t n = std::size_t(w) * std::size_t(h);
+    // Only partial pixels change; elsewhere F (alpha 255) and B (alpha 0) are the photo itself,
+    // which is also what a pass gives there.
+    std::vector<std::size_t> partial;
     TPlane a(n), I[3] = {TPlane(n), TPlane(n), TPlane(n)};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const std::size_t i = Index(x, y, w);
             a[i] = alpha.alpha[i] / 255.0;
+            if (alpha.alpha[i] != 0 && alpha.alpha[i] != 255) partial.push_back(i);
             for (int c = 0; c < 3; ++c) I[c][i] = photo.Row(y)[3 * x + c];
         }
-    // One pass: F and B from the means of fIn weighted by a and of bIn weighted by 1 − a, then
-    // corrected along the compositing equation.
-    auto pass = [&](const TPlane (&fIn)[3], const TPlane (&bIn)[3], int r, TPlane (&fOut)[3], TPlane (&bOut)[3]) {
-        TPlane wa = BoxSum(a, w, h, r), wb(n);
-        TPlane ones(n, 1.0);
-        const TPlane count = BoxSum(ones, w, h, r);
-        for (std::size_t i = 0; i < n; ++i) wb[i] = count[i] - wa[i];
-        for (int c = 0; c < 3; ++c) {
-            TPlane fa(n), bb(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                fa[i] = fIn[c][i] * a[i];
-                bb[i] = bIn[c][i] * (1 - a[i]);
+    TMatteColours out{photo, photo};
+    if (partial.empty()) return out;
+    // Sums over rectangles from a summed-area table ((w + 1) × (h + 1), zero first row and column).
+    const std::size_t sw = std::size_t(w) + 1;
+    auto table = [&](auto value) {
+        TPlane t(sw * (std::size_t(h) + 1), 0.0);
+        for (int y = 0; y < h; ++y) {
+            double row = 0;
+            for (int x = 0; x < w; ++x) {
+                row += value(Index(x, y, w));
+                t[(std::size_t(y) + 1) * sw + std::size_t(x) + 1] = t[std::size_t(y) * sw + std::size_t(x) + 1] + row;
             }
-            fa = BoxSum(fa, w, h, r);
-            bb = BoxSum(bb, w, h, r);
-            fOut[c].assign(n, 0.0);
-            bOut[c].assign(n, 0.0);
-            for (std::size_t i = 0; i < n; ++i) {
-                const double F = wa[i] > 1e-6 ? fa[i] / wa[i] : I[c][i];
-                const double B = wb[i] > 1e-6 ? bb[i] / wb[i] : I[c][i];
+        }
+        return t;
+    };
+    auto box = [&](const TPlane& t, std::size_t i, int r) {
+        const int x = static_cast<int>(i % std::size_t(w)), y = static_cast<int>(i / std::size_t(w));
+        const std::size_t x0 = std::size_t(std::max(0, x - r)), x1 = std::size_t(std::min(w, x + r + 1));
+        const std::size_t y0 = std::size_t(std::max(0, y - r)), y1 = std::size_t(std::min(h, y + r + 1));
+        return t[y1 * sw + x1] - t[y0 * sw + x1] - t[y1 * sw + x0] + t[y0 * sw + x0];
+    };
+    auto count = [&](std::size_t i, int r) {
+        const int x = static_cast<int>(i % std::size_t(w)), y = static_cast<int>(i / std::size_t(w));
+        return double(std::min(w, x + r + 1) - std::max(0, x - r)) * double(std::min(h, y + r + 1) - std::max(0, y - r));
+    };
+    // One pass: F and B from the means of fIn weighted by a and of bIn weighted by 1 − a, then
+    // corrected along the compositing equation (at the partial pixels; fIn and bIn are the photo
+    // elsewhere).
+    auto pass = [&](const TPlane (&fIn)[3], const TPlane (&bIn)[3], int r, TPlane (&fOut)[3], TPlane (&bOut)[3]) {
+        const TPlane ta = table([&](std::size_t i) { return a[i]; });
+        for (int c = 0; c < 3; ++c) {
+            const TPlane tf = table([&](std::size_t i) { return fIn[c][i] * a[i]; });
+            const TPlane tb = table([&](std::size_t i) { return bIn[c][i] * (1 - a[i]); });
+            fOut[c] = I[c];
+            bOut[c] = I[c];
+            for (const std::size_t i : partial) {
+                const double wa = box(ta, i, r), wb = count(i, r) - wa;
+                const double F = wa > 1e-6 ? box(tf, i, r) / wa : I[c][i];
+                const double B = wb > 1e-6 ? box(tb, i, r) / wb : I[c][i];
                 const double miss = I[c][i] - a[i] * F - (1 - a[i]) * B;
                 fOut[c][i] = std::clamp(F + a[i] * miss, 0.0, 255.0);
                 bOut[c][i] = std::clamp(B + (1 - a[i]) * miss, 0.0, 255.0);
@@ -314,16 +329,11 @@ TMatteColours EstimateMatteColours(const TRgbRaster& photo, const TMask& alpha, 
     TPlane F1[3], B1[3], F2[3], B2[3];
     pass(I, I, wideRadius, F1, B1);
     pass(F1, B1, narrowRadius, F2, B2);
-    TMatteColours out{photo, photo};
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* f = out.foreground.Row(y);
-        std::uint8_t* g = out.background.Row(y);
-        for (int x = 0; x < w; ++x) {
-            const std::size_t i = Index(x, y, w);
-            for (int c = 0; c < 3; ++c) {
-                if (alpha.alpha[i] != 255) f[3 * x + c] = static_cast<std::uint8_t>(std::lround(F2[c][i]));
-                if (alpha.alpha[i] != 0) g[3 * x + c] = static_cast<std::uint8_t>(std::lround(B2[c][i]));
-            }
+    for (const std::size_t i : partial) {
+        const int x = static_cast<int>(i % std::size_t(w)), y = static_cast<int>(i / std::size_t(w));
+        for (int c = 0; c < 3; ++c) {
+            out.foreground.Row(y)[3 * x + c] = static_cast<std::uint8_t>(std::lround(F2[c][i]));
+            out.background.Row(y)[3 * x + c] = static_cast<std::uint8_t>(std::lround(B2[c][i]));
         }
     }
     return out;

@@ -28,15 +28,15 @@ struct TMattingOptions {
     // where the photo's colours say nothing.
     double prior = 1e-3;
     // How strongly each unknown pixel is pulled towards the alpha the best pair of nearby samples
-    // explains it by (the person's and the wall's known pixels within sampleRadius, every
-    // sampleStep-th on a grid; a pair explains a pixel when it lies on the line between their
-    // colours), weighted by how well the pair explains it: where the wall behind is busy, the
-    // windows' colour lines alone do not tell it from the person. 0 for none.
+    // explains it by (the nearest samplesEachSide known pixels of the person and of the wall
+    // within sampleRadius, on a grid of sampleStep; a pair explains a pixel when it lies on the
+    // line between their colours), weighted by how well the pair explains it: where the wall
+    // behind is busy, the windows' colour lines alone do not tell it from the person. 0 for none.
     double sampleWeight = 0.1;
-    int sampleRadius = 10, sampleStep = 3;
+    int sampleRadius = 10, sampleStep = 2, samplesEachSide = 8;
     // The conjugate gradient stops after this many steps, or earlier once the residual has fallen
     // to `tolerance` of the right-hand side.
-    int maxIterations = 250;
+    int maxIterations = 30;
     double tolerance = 1e-4;
 };
 
