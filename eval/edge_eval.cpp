@@ -149,6 +149,7 @@ int main(int argc, char** argv) {
         twice = t != 0;
     }
     if (const char* r = std::getenv("CORVANTIS_ROUNDS")) settings.rounds = std::atoi(r);
+    if (const char* r = std::getenv("CORVANTIS_SPREAD")) settings.solve.sampleSpread = std::atof(r);
     if (const char* r = std::getenv("CORVANTIS_CG"))
         std::sscanf(r, "%d %lf", &settings.solve.maxIterations, &settings.solve.tolerance);
     if (const char* r = std::getenv("CORVANTIS_SAMPLES"))

@@ -128,6 +128,7 @@ std::optional<TKnownPerson> MakeKnownPerson(const TRgbRaster& photo, const THead
     reference.solve.sampleRadius = 20;
     reference.solve.sampleStep = 4;
     reference.solve.samplesEachSide = 121;
+    reference.solve.sampleSpread = 0.1;
     reference.rounds = 1;
     reference.wideRadius = 16;
     reference.narrowRadius = 2;

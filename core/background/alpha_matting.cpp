@@ -201,7 +201,7 @@ TMask SolveAlpha(const TRgbRaster& photo, const TMask& trimap, const TMask& star
                 }
             if (best >= 1e30) continue;
             sampled[u] = bestAlpha;
-            confidence[u] = std::exp(-best / (0.1 * 0.1));
+            confidence[u] = std::exp(-best / (o.sampleSpread * o.sampleSpread));
         }
     }
     // The pull towards the start values; the neighbours' numbers for the products.

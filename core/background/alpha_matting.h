@@ -34,6 +34,9 @@ struct TMattingOptions {
     // behind is busy, the windows' colour lines alone do not tell it from the person. 0 for none.
     double sampleWeight = 0.1;
     int sampleRadius = 10, sampleStep = 2, samplesEachSide = 8;
+    // How far off the pair's line (as a share of the distance between its colours) a pixel may
+    // lie and still be well explained.
+    double sampleSpread = 0.05;
     // The conjugate gradient stops after this many steps, or earlier once the residual has fallen
     // to `tolerance` of the right-hand side.
     int maxIterations = 30;
