@@ -6,6 +6,10 @@
 // levels off, for the edge as the replacement makes it and for the guided filter it replaced:
 //
 //   build/release/bin/edge_eval build/release/bin tests/fixtures ../shared/fixtures/portraits
+//
+// With CORVANTIS_EVAL_DUMP=FOLDER it writes, for each pair, the head's part 3 times enlarged: the
+// busy picture, the trimap, the known person on white, the matted one on white, and in red where
+// they differ by more than 24 levels.
 #include <QImage>
 #include <chrono>
 #include <cstdlib>
@@ -139,22 +143,19 @@ int main(int argc, char** argv) {
         const auto more = PortraitCases(argv[3]);
         cases.insert(cases.end(), more.begin(), more.end());
     }
-    // CORVANTIS_MATTE="inside outside eps prior wide narrow twice" tries other settings.
+    // CORVANTIS_MATTE="inside outside eps prior twice" tries other settings (twice: matted at
+    // twice the working size and reduced).
     TEdgeMatting settings;
     bool twice = false;
     if (const char* m = std::getenv("CORVANTIS_MATTE")) {
         int t = 0;
-        std::sscanf(m, "%lf %lf %lf %lf %d %d %d", &settings.inside, &settings.outside, &settings.solve.eps,
-                    &settings.solve.prior, &settings.wideRadius, &settings.narrowRadius, &t);
+        std::sscanf(m, "%lf %lf %lf %lf %d", &settings.inside, &settings.outside, &settings.solve.eps,
+                    &settings.solve.prior, &t);
         twice = t != 0;
     }
-    if (const char* r = std::getenv("CORVANTIS_ROUNDS")) settings.rounds = std::atoi(r);
-    if (const char* r = std::getenv("CORVANTIS_SPREAD")) settings.solve.sampleSpread = std::atof(r);
-    if (const char* r = std::getenv("CORVANTIS_CG"))
-        std::sscanf(r, "%d %lf", &settings.solve.maxIterations, &settings.solve.tolerance);
-    if (const char* r = std::getenv("CORVANTIS_SAMPLES"))
-        std::sscanf(r, "%lf %d %d %d", &settings.solve.sampleWeight, &settings.solve.sampleRadius, &settings.solve.sampleStep,
-                    &settings.solve.samplesEachSide);
+    // CORVANTIS_IDEAL_MASK: the known person's own mask instead of the separation, to tell the
+    // matting's part of the error from the separation's.
+    const bool idealMask = std::getenv("CORVANTIS_IDEAL_MASK") != nullptr;
     const TBusyKind kinds[3] = {TBusyKind::Stripes, TBusyKind::Noise, TBusyKind::Blocks};
     const TRgb blue{0, 0, 255}, white{255, 255, 255};
     double sums[2][2] = {{0, 0}, {0, 0}}, seconds[2] = {0, 0};
@@ -175,7 +176,7 @@ int main(int argc, char** argv) {
             const std::optional<TMask> found = separate(busy);
             std::optional<TMask> mask = found ? PersonAtHead(*found, known->head) : std::nullopt;
             if (!mask) mask = TMask(busy.Width(), busy.Height());
-            if (std::getenv("CORVANTIS_IDEAL_MASK"))
+            if (idealMask)
                 for (std::size_t i = 0; i < mask->alpha.size(); ++i) mask->alpha[i] = known->alpha.alpha[i] >= 128 ? 255 : 0;
             // As the replacement did before: the guided filter, the background's colour taken out.
             auto start = std::chrono::steady_clock::now();
@@ -190,15 +191,12 @@ int main(int argc, char** argv) {
                 at2.outside *= 2;
                 at2.wideRadius *= 2;
                 at2.narrowRadius *= 2;
+                at2.solve.sampleRadius *= 2;
                 const TMatte fine = MatteEdge(busy2x, ResizeMaskBilinear(*mask, busy2x.Size()), at2);
                 matte.trimap = MakeTrimap(*mask, settings.inside, settings.outside);
                 ReduceMatte(fine.alpha, fine.foreground, busy.Size(), matte.alpha, matte.foreground);
             } else {
                 matte = MatteEdge(busy, *mask, settings);
-            }
-            if (const char* snap = std::getenv("CORVANTIS_SNAP")) {
-                const int t = std::atoi(snap);
-                for (auto& v : matte.alpha.alpha) v = v < t ? 0 : v > 255 - t ? 255 : std::uint8_t((v - t) * 255 / (255 - 2 * t));
             }
             seconds[1] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (const char* dump = std::getenv("CORVANTIS_EVAL_DUMP")) {
@@ -211,9 +209,7 @@ int main(int argc, char** argv) {
             for (int colour = 0; colour < 2; ++colour) {
                 const TRgb on = colour == 0 ? blue : white;
                 row[0][colour] += EdgeError(*known, guidedF, guided, on) / 3;
-                if (std::getenv("CORVANTIS_ALPHA_ONLY")) row[1][colour] += EdgeError(*known, known->foreground, matte.alpha, on) / 3;
-                else if (std::getenv("CORVANTIS_COLOUR_ONLY")) row[1][colour] += EdgeError(*known, matte.foreground, known->alpha, on) / 3;
-                else row[1][colour] += EdgeError(*known, matte.foreground, matte.alpha, on) / 3;
+                row[1][colour] += EdgeError(*known, matte.foreground, matte.alpha, on) / 3;
             }
         }
         for (int m = 0; m < 2; ++m)
