@@ -94,6 +94,39 @@ TEST(AlphaMatting, ColoursTakeTheWallOutOfTheEdge) {
             }
 }
 
+// A head-sized disc: its edge crisp all round, or left half-way (alpha 128) over its top quarter
+// turn, as wisps before a wall of the same colour leave it.
+struct TUncertainCase {
+    const char* name;
+    bool softTop;
+    double atLeast, atMost;
+};
+class UncertainEdge : public testing::TestWithParam<TUncertainCase> {};
+
+TEST_P(UncertainEdge, IsMeasuredAlongTheTurnRoundTheHead) {
+    const TUncertainCase c = GetParam();
+    TMask mask(160, 160);
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 160; ++x) mask.At(x, y) = std::hypot(x + 0.5 - 80, y + 0.5 - 80) < 50 ? 255 : 0;
+    TMatte matte;
+    matte.trimap = MakeTrimap(mask, 3, 4);
+    matte.alpha = mask;
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 160; ++x) {
+            const double dx = x + 0.5 - 80, dy = y + 0.5 - 80;
+            // The top quarter: within 45 degrees of straight up.
+            if (c.softTop && matte.trimap.At(x, y) == kTrimapUnknown && dy < 0 && std::abs(dx) < -dy) matte.alpha.At(x, y) = 128;
+        }
+    const double stretch = UncertainStretch(matte, 80, 80, {0, 0, 160, 160}, 0.4);
+    EXPECT_GE(stretch, c.atLeast);
+    EXPECT_LE(stretch, c.atMost);
+}
+
+INSTANTIATE_TEST_SUITE_P(AlphaMatting, UncertainEdge,
+                         testing::Values(TUncertainCase{"crisp", false, 0.0, 0.0},
+                                         TUncertainCase{"softTop", true, 0.22, 0.28}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The known answer: the two people of the fixtures from their plain blue walls, matted there, set
 // on stripes, noise and text-like blocks; each separated as the program separates, its edge
 // matted, put on blue and on white and compared with the known person in the band around them.
