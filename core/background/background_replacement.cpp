@@ -6,6 +6,7 @@
 
 #include "core/background/body_continuation.h"
 #include "core/background/clothes_colour.h"
+#include "core/background/alpha_matting.h"
 #include "core/background/edge_refinement.h"
 #include "core/picture/area_reduction.h"
 
@@ -19,14 +20,12 @@ constexpr double kAreaHalfWidth = 170, kAreaAbove = 110, kAreaBelow = 320;
 // reduced from it rather than from the photo again.
 constexpr double kAreaOversize = 1.25;
 
-// The guided filter's window and strength at the working size (the head 120 pixels wide).
-constexpr int kGuideRadius = 3;
-constexpr double kGuideEps = 1e-3;
-// How far the old background's colour is looked for around an edge pixel.
-constexpr int kBackgroundRadius = 10;
 // Beside the photo, a pixel continued with less of the person than this (of 255) is faded into
 // the colour by that share: the edge of a separation does not run out as a stripe.
 constexpr float kPersonBeside = 96;
+// The edge asks for a look where its alpha stays uncertain (more than kUncertainShare of a
+// sector's band) along more than kUncertainStretch of the turn round the head.
+constexpr double kUncertainShare = 0.4, kUncertainStretch = 0.15;
 
 // Plausible person regions: the head's width in face widths, and the region's share of the area.
 // Close phone selfies (a wide lens a hand's length away) give face boxes up to 1.25 times the
@@ -257,14 +256,24 @@ TReplacement ReplaceBackground(const TReplacementInput& in, const TAreaSeparator
             alpha.At(x, y) = static_cast<std::uint8_t>(std::lround(Bilinear(*person, px, py)));
         }
     }
-    alpha = GuideMask(region, alpha, kGuideRadius, kGuideEps);
-    out.foreground = Decontaminate(region, alpha, EstimateBackground(region, alpha, kBackgroundRadius));
+    // The edge matted in a band around the mask; the head's part of it (the crown to the chin,
+    // a tenth of its width to each side) judged for uncertainty.
+    TMatte matte = MatteEdge(region, alpha, TEdgeMatting{});
+    const THead h = t.Map(head);
+    const double margin = 0.1 * h.Width();
+    out.edgeUncertainty = UncertainStretch(
+        matte, h.CentreX() - p.left, (h.top + h.bottom) / 2 - p.top,
+        {static_cast<int>(h.left - margin) - p.left, static_cast<int>(h.top - margin) - p.top,
+         static_cast<int>(h.right + margin) - p.left, static_cast<int>(h.bottom) - p.top},
+        kUncertainShare);
+    out.findings.edgeUncertain = out.edgeUncertainty > kUncertainStretch;
     // The clothes along the shoulders against each colour.
-    const THead headInRegion{t.Map(head).left - p.left, t.Map(head).right - p.left, t.Map(head).top - p.top,
-                             t.Map(head).bottom - p.top};
-    out.findings.clothesDistance = ClothesDistances(ShoulderColours(out.foreground, alpha, headInRegion));
+    const THead headInRegion{h.left - p.left, h.right - p.left, h.top - p.top, h.bottom - p.top};
+    out.findings.clothesDistance =
+        ClothesDistances(ShoulderColours(matte.foreground, matte.alpha, headInRegion));
     out.findings.clothesNear = ClothesNear(out.findings.clothesDistance);
-    out.alpha = std::move(alpha);
+    out.foreground = std::move(matte.foreground);
+    out.alpha = std::move(matte.alpha);
     out.photoInCanvas = p;
     THeadRoom& room = out.room;
     room.transform = t;

@@ -92,6 +92,7 @@ struct TReplacement {
     TRgbRaster foreground;
     TMask alpha;
     TRect photoInCanvas;
+    double edgeUncertainty = 0;  // the share of the turn round the head its edge stays uncertain along
 };
 
 // Everything the replacement is given: the working photo, the faces the intake found and the head
