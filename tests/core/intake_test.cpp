@@ -299,7 +299,7 @@ test::TTestFolder ProgramFolder(const std::string& name, const std::vector<const
 }
 
 TEST_F(IntakeTest, MissingCascadeRemovesThePhotoAndIsTriedAgainLater) {
-    const test::TTestFolder directory = ProgramFolder("no-cascade-yet", {kDetectorModuleFileName});
+    const test::TTestFolder directory = ProgramFolder("no-cascade-yet", {kVisionModuleFileName});
     TFaceDetector lonely(*directory);
     TPhotoSession withoutCascade(lonely, eyes);
     const TPhotoWorkspace& shown = withoutCascade.Workspace();
@@ -321,7 +321,7 @@ TEST_F(IntakeTest, MissingCascadeRemovesThePhotoAndIsTriedAgainLater) {
 // The program and its photos may live in folders with Chinese names, on every platform.
 TEST_F(IntakeTest, ChineseFolderNamesWork) {
     const test::TTestFolder program =
-        ProgramFolder("程序 文件夹", {kCascadeFileName, kDetectorModuleFileName});
+        ProgramFolder("程序 文件夹", {kCascadeFileName, kVisionModuleFileName});
     const fs::path photos = program / PathFromUtf8("我的照片");
     fs::create_directories(photos);
     fs::copy_file(test::FixturePath("portrait.jpg"), photos / PathFromUtf8("证件照.jpg"));
@@ -334,12 +334,12 @@ TEST_F(IntakeTest, ChineseFolderNamesWork) {
 }
 
 TEST_F(IntakeTest, MissingOrDamagedDetectorModuleIsNamed) {
-    const TShownMessage noModule{std::string("找不到人脸检测文件 ") + kDetectorModuleFileName +
+    const TShownMessage noModule{std::string("找不到人脸检测文件 ") + kVisionModuleFileName +
                                      "，请重新安装本程序。",
                                  "错误提示", TMessageKind::Error};
     const test::TTestFolder missing = ProgramFolder("no-module", {kCascadeFileName});
     const test::TTestFolder damaged = ProgramFolder("damaged-module", {kCascadeFileName});
-    test::WriteFile(damaged / kDetectorModuleFileName, std::vector<std::uint8_t>(4096, 0x7F));
+    test::WriteFile(damaged / kVisionModuleFileName, std::vector<std::uint8_t>(4096, 0x7F));
     for (const fs::path& directory : {*missing, *damaged}) {
         SCOPED_TRACE(PathToUtf8(directory));
         ui.messages.clear();
@@ -402,7 +402,7 @@ class DamagedCascadeTest : public IntakeTest, public testing::WithParamInterface
 // OpenCV trusts what it loads: a damaged cascade must never reach it, and counts as missing.
 TEST_P(DamagedCascadeTest, CountsAsMissing) {
     const test::TTestFolder directory =
-        ProgramFolder(std::string("damaged-") + GetParam().name, {kDetectorModuleFileName});
+        ProgramFolder(std::string("damaged-") + GetParam().name, {kVisionModuleFileName});
     const std::string text = GetParam().text();
     test::WriteFile(directory / kCascadeFileName, std::vector<std::uint8_t>(text.begin(), text.end()));
     TFaceDetector damaged(*directory);
@@ -417,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(Cascades, DamagedCascadeTest, testing::ValuesIn(DamageC
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IntakeTest, ImplausiblyLargeCascadeIsNotRead) {
-    const test::TTestFolder directory = ProgramFolder("huge-cascade", {kDetectorModuleFileName});
+    const test::TTestFolder directory = ProgramFolder("huge-cascade", {kVisionModuleFileName});
     test::WriteFile(directory / kCascadeFileName, {'<'});
     fs::resize_file(directory / kCascadeFileName, std::uintmax_t{1} << 30);
     TFaceDetector huge(*directory);

@@ -106,7 +106,7 @@ class PersonModelFileTest : public testing::TestWithParam<TModelCase> {};
 
 TEST_P(PersonModelFileTest, ProblemIsReportedByNameAndTriedAgain) {
     const test::TTestFolder directory(std::string("person-model-") + GetParam().name);
-    fs::copy_file(kProgramDirectory / kDetectorModuleFileName, directory / kDetectorModuleFileName);
+    fs::copy_file(kProgramDirectory / kVisionModuleFileName, directory / kVisionModuleFileName);
     const fs::path model = directory / kPersonModelFileName;
     fs::copy_file(kProgramDirectory / kPersonModelFileName, model);
     GetParam().prepare(model);
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
 // must refuse what is not a network, and the name is reported all the same.
 TEST(PersonSeparationTest, UnreadableModelUnderAnotherNameIsReportedByName) {
     const test::TTestFolder directory("person-model-other-name");
-    fs::copy_file(kProgramDirectory / kDetectorModuleFileName, directory / kDetectorModuleFileName);
+    fs::copy_file(kProgramDirectory / kVisionModuleFileName, directory / kVisionModuleFileName);
     test::WriteFile(directory / "other.onnx", std::vector<std::uint8_t>(5000, 0x5A));
     {
         TPersonSeparator separator(*directory, "other.onnx");
@@ -157,7 +157,7 @@ TEST(PersonSeparationTest, MissingModuleIsReportedByName) {
     {
         TPersonSeparator separator(*directory);
         EXPECT_FALSE(separator.EnsureLoaded());
-        EXPECT_EQ(separator.MissingFile(), kDetectorModuleFileName);
+        EXPECT_EQ(separator.MissingFile(), kVisionModuleFileName);
     }
 }
 
