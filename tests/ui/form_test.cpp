@@ -125,6 +125,7 @@ class FormTest : public QObject {
     void batchDialogAsksForEverythingAtOnce();
     void batchOnBlueTakesTheSubfoldersAndSumsUpByTier();
     void summaryCountsEachTier();
+    void batchDialogFitsASmallScreenWithALongFolder();
     void photoGivenToTheProgramOpens();
     void windowPlacement_data();
     void windowPlacement();
@@ -992,8 +993,10 @@ void FormTest::batchDialogAsksForEverythingAtOnce() {
     QVERIFY(dialog.findChild<QRadioButton*>("BatchRed")->isChecked());
     QTest::mouseClick(dialog.findChild<QPushButton*>("BatchPhotosBrowse"), Qt::LeftButton);
     QCOMPARE(asked, QStringList{"选择照片所在的文件夹 | " + PicturesFolder()});
-    QCOMPARE(dialog.findChild<QLineEdit*>("BatchPhotos")->text(),
+    QCOMPARE(dialog.findChild<TPathLabel*>("BatchPhotos")->Path(),
              QtPath(fs::absolute(photos).make_preferred()));
+    QCOMPARE(dialog.findChild<TPathLabel*>("BatchOut")->Path(),
+             QtPath(fs::absolute(folder / PathFromUtf8("报名照")).make_preferred()));
     QCOMPARE(dialog.findChild<QLabel*>("BatchFound")->text(), QString("文件夹中有 3 张照片"));
     QCOMPARE(subfolders->text(), QString("包括子文件夹中的 2 张照片（补交）"));
     QVERIFY(subfolders->isChecked() && subfolders->isEnabled());
@@ -1142,6 +1145,22 @@ void FormTest::summaryCountsEachTier() {
                  ->text(),
              QString("2 张"));
     QVERIFY(!dialog.findChild<QPushButton*>("SummaryOpenReport")->isEnabled());  // none written
+}
+
+// A folder deep in long names: shown shortened in its middle (its own name kept), and the dialog
+// no wider than a small screen.
+void FormTest::batchDialogFitsASmallScreenWithALongFolder() {
+    fs::path deep = folder;
+    for (int i = 0; i < 6; ++i) deep /= PathFromUtf8("高三年级二班第一学期期末考试报名照片" + std::to_string(i));
+    fs::create_directories(deep);
+    TBatchChoice choice = ProposeChoice({deep}, SurveyPhotos({deep}), TBackdrop::Blue);
+    choice.out = deep / PathFromUtf8("结果");
+    TBatchDialog dialog(choice, SurveyPhotos({deep}), form.get());
+    dialog.show();
+    QVERIFY(dialog.width() < 1000);
+    auto* out = dialog.findChild<TPathLabel*>("BatchOut");
+    QVERIFY2(out->text().contains("…") && out->text().endsWith("结果"), qPrintable(out->text()));
+    QCOMPARE(out->toolTip(), QtPath(fs::absolute(choice.out).make_preferred()));
 }
 
 // What the program is given on its command line (打开方式, a drop on its icon): a photo opens
