@@ -310,6 +310,9 @@ TBatchSummaryDialog::TBatchSummaryDialog(const TBatchSummary& summary, QWidget* 
         number->setObjectName(QString("SummaryCount%1").arg(int(row)));
         number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(number, at, 2);
+        // A tier no photo is in reads as empty at a glance.
+        name->setEnabled(count > 0);
+        number->setEnabled(count > 0);
         ++at;
     }
     grid->setColumnStretch(3, 1);
