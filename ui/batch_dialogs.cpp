@@ -10,7 +10,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -72,6 +71,32 @@ QColor RowColour(TSummaryRow row) {
 
 }  // namespace
 
+TPathLabel::TPathLabel(QWidget* parent) : QLabel(parent) {
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    setMinimumWidth(380);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void TPathLabel::SetPath(const QString& path) {
+    path_ = path;
+    setToolTip(path);
+    Fit();
+}
+
+void TPathLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    Fit();
+}
+
+void TPathLabel::Fit() {
+    // A long path keeps its start (the drive) and its end (the folder's own name).
+    const int room = contentsRect().width() - 2 * margin() - 4;
+    setText(fontMetrics().elidedText(path_, Qt::ElideMiddle, room));
+}
+
 std::optional<fs::path> AskFolderDialog(QWidget* parent, const QString& title,
                                         const QString& start) {
     QFileDialog dialog(parent, title, start);
@@ -102,14 +127,13 @@ TBatchDialog::TBatchDialog(const TBatchChoice& proposed, const TPhotoSurvey& sur
     grid->setColumnStretch(1, 1);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
-    auto addRow = [&](int row, TBatchText label, QLineEdit*& edit, const char* name,
+    // Chosen with 浏览…, so that it is always a folder.
+    auto addRow = [&](int row, TBatchText label, TPathLabel*& field, const char* name,
                       void (TBatchDialog::*browse)()) {
         grid->addWidget(new QLabel(BatchText(label)), row, 0);
-        edit = new QLineEdit;
-        edit->setObjectName(name);
-        edit->setReadOnly(true);  // chosen with 浏览…, so that it is always a folder
-        edit->setMinimumWidth(380);
-        grid->addWidget(edit, row, 1);
+        field = new TPathLabel;
+        field->setObjectName(name);
+        grid->addWidget(field, row, 1);
         auto* button = new QPushButton(BatchText(TBatchText::Browse));
         button->setObjectName(QString(name) + "Browse");
         button->setAutoDefault(false);
@@ -222,11 +246,10 @@ void TBatchDialog::BrowseOut() {
 
 void TBatchDialog::Update() {
     const bool folder = choice_.inputs.size() == 1 && Exists(choice_.inputs.front());
-    photos_->setText(choice_.inputs.empty()
+    photos_->SetPath(choice_.inputs.empty()
                          ? QString()
                          : folder ? ShownFolderWords(choice_.inputs.front())
                                   : ShownFolderWords(PhotosFolder(choice_.inputs)));
-    photos_->setCursorPosition(0);
     found_->setText(choice_.inputs.empty() ? QString() : PhotosFoundWords(survey_, folder));
     found_->setVisible(!choice_.inputs.empty());
     {
@@ -236,8 +259,7 @@ void TBatchDialog::Update() {
         subfolders_->setChecked(choice_.subfolders && survey_.inSubfolders > 0);
         subfolders_->setVisible(folder);  // dropped photos have none; nothing chosen, nothing to say
     }
-    out_->setText(ShownFolderWords(choice_.out));
-    out_->setCursorPosition(0);
+    out_->SetPath(ShownFolderWords(choice_.out));
     const TChoiceProblem problem = Problem();
     total_->setText(choice_.inputs.empty() ? QString()
                                            : TotalWords(survey_.Taken(choice_.subfolders)));
@@ -288,6 +310,9 @@ TBatchSummaryDialog::TBatchSummaryDialog(const TBatchSummary& summary, QWidget* 
         number->setObjectName(QString("SummaryCount%1").arg(int(row)));
         number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(number, at, 2);
+        // A tier no photo is in reads as empty at a glance.
+        name->setEnabled(count > 0);
+        number->setEnabled(count > 0);
         ++at;
     }
     grid->setColumnStretch(3, 1);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QLabel>
 #include <QString>
 #include <filesystem>
 #include <functional>
@@ -15,8 +16,6 @@
 
 class QButtonGroup;
 class QCheckBox;
-class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace corvantis {
@@ -28,6 +27,21 @@ std::optional<std::filesystem::path> AskFolderDialog(QWidget* parent, const QStr
 // Where the photos' folder dialog starts when no folder is chosen yet: the user's Pictures
 // folder, else home.
 QString PicturesFolder();
+
+// A folder as a field shows it: framed, shortened in its middle where it is too long, whole in
+// its tooltip.
+class TPathLabel : public QLabel {
+    Q_OBJECT
+  public:
+    explicit TPathLabel(QWidget* parent = nullptr);
+    void SetPath(const QString& path);
+    const QString& Path() const { return path_; }
+
+  private:
+    void resizeEvent(QResizeEvent* event) override;
+    void Fit();
+    QString path_;
+};
 
 class TBatchDialog : public QDialog {
     Q_OBJECT
@@ -56,10 +70,10 @@ class TBatchDialog : public QDialog {
 
     TBatchChoice choice_;
     TPhotoSurvey survey_;
-    QLineEdit* photos_ = nullptr;
+    TPathLabel* photos_ = nullptr;
     QLabel* found_ = nullptr;
     QCheckBox* subfolders_ = nullptr;
-    QLineEdit* out_ = nullptr;
+    TPathLabel* out_ = nullptr;
     QButtonGroup* backgrounds_ = nullptr;
     QLabel* total_ = nullptr;
     QLabel* problem_ = nullptr;

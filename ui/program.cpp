@@ -16,7 +16,9 @@ int RunWindow(const std::vector<std::filesystem::path>& given,
     });
     if (prepare) prepare(Form1);
     Form1.show();
-    Form1.OpenGiven(given);
+    // From the event loop: a dialog it opens then ends with the program when asked to.
+    QMetaObject::invokeMethod(
+        &Form1, [&Form1, given] { Form1.OpenGiven(given); }, Qt::QueuedConnection);
     const int status = QApplication::exec();
     CallOnInterrupt({});  // before the window goes
     return status;

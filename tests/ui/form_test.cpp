@@ -125,6 +125,7 @@ class FormTest : public QObject {
     void batchDialogAsksForEverythingAtOnce();
     void batchOnBlueTakesTheSubfoldersAndSumsUpByTier();
     void summaryCountsEachTier();
+    void batchDialogFitsASmallScreenWithALongFolder();
     void photoGivenToTheProgramOpens();
     void windowPlacement_data();
     void windowPlacement();
@@ -153,6 +154,7 @@ class FormTest : public QObject {
     void failedReplaceIsNotAdvisedAgain();
     void endingSignalDuringABatchWritesTheReport_data();
     void endingSignalDuringABatchWritesTheReport();
+    void endingSignalWhileTheBatchDialogAsksEndsTheProgram();
     void noticeLetsGoAfterAThrowingReplace();
 
   private:
@@ -995,8 +997,10 @@ void FormTest::batchDialogAsksForEverythingAtOnce() {
     QVERIFY(dialog.findChild<QRadioButton*>("BatchRed")->isChecked());
     QTest::mouseClick(dialog.findChild<QPushButton*>("BatchPhotosBrowse"), Qt::LeftButton);
     QCOMPARE(asked, QStringList{"选择照片所在的文件夹 | " + PicturesFolder()});
-    QCOMPARE(dialog.findChild<QLineEdit*>("BatchPhotos")->text(),
+    QCOMPARE(dialog.findChild<TPathLabel*>("BatchPhotos")->Path(),
              QtPath(fs::absolute(photos).make_preferred()));
+    QCOMPARE(dialog.findChild<TPathLabel*>("BatchOut")->Path(),
+             QtPath(fs::absolute(folder / PathFromUtf8("报名照")).make_preferred()));
     QCOMPARE(dialog.findChild<QLabel*>("BatchFound")->text(), QString("文件夹中有 3 张照片"));
     QCOMPARE(subfolders->text(), QString("包括子文件夹中的 2 张照片（补交）"));
     QVERIFY(subfolders->isChecked() && subfolders->isEnabled());
@@ -1145,6 +1149,22 @@ void FormTest::summaryCountsEachTier() {
                  ->text(),
              QString("2 张"));
     QVERIFY(!dialog.findChild<QPushButton*>("SummaryOpenReport")->isEnabled());  // none written
+}
+
+// A folder deep in long names: shown shortened in its middle (its own name kept), and the dialog
+// no wider than a small screen.
+void FormTest::batchDialogFitsASmallScreenWithALongFolder() {
+    fs::path deep = folder;
+    for (int i = 0; i < 6; ++i) deep /= PathFromUtf8("高三年级二班第一学期期末考试报名照片" + std::to_string(i));
+    fs::create_directories(deep);
+    TBatchChoice choice = ProposeChoice({deep}, SurveyPhotos({deep}), TBackdrop::Blue);
+    choice.out = deep / PathFromUtf8("结果");
+    TBatchDialog dialog(choice, SurveyPhotos({deep}), form.get());
+    dialog.show();
+    QVERIFY(dialog.width() < 1000);
+    auto* out = dialog.findChild<TPathLabel*>("BatchOut");
+    QVERIFY2(out->text().contains("…") && out->text().endsWith("结果"), qPrintable(out->text()));
+    QCOMPARE(out->toolTip(), QtPath(fs::absolute(choice.out).make_preferred()));
 }
 
 // What the program is given on its command line (打开方式, a drop on its icon): a photo opens
@@ -1836,7 +1856,7 @@ void FormTest::endingSignalDuringABatchWritesTheReport() {
     connect(&child, &QProcess::readyReadStandardOutput, [&] { said += child.readAllStandardOutput(); });
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
-                {"--batch-child", QtPath(photos), QtPath(out), "-platform", "offscreen"});
+                {"--batch-child", "batch", QtPath(photos), QtPath(out), "-platform", "offscreen"});
     QVERIFY(child.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(said.contains("running"), 120000);
     QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
@@ -1854,34 +1874,68 @@ void FormTest::endingSignalDuringABatchWritesTheReport() {
 #endif
 }
 
-// The window's program as the signal test runs it: given the photos' folder, its batch dialog
+// Asked to end while the batch dialog waits for the person: the program ends, nothing written.
+void FormTest::endingSignalWhileTheBatchDialogAsksEndsTheProgram() {
+#ifdef _WIN32
+    QSKIP("Windows ends a window with its own messages, not with signals");
+#else
+    fs::copy_file(test::FixturePath("astronaut-blue.jpg"), folder / "a.jpg");
+    QProcess child;
+    QByteArray said;
+    connect(&child, &QProcess::readyReadStandardOutput, [&] { said += child.readAllStandardOutput(); });
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--batch-child", "dialog", QtPath(folder), QtPath(folder / "out"), "-platform",
+                 "offscreen"});
+    QVERIFY(child.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(said.contains("asking"), 60000);
+    child.terminate();  // SIGTERM
+    QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 60000);
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY(!fs::exists(folder / "out"));
+#endif
+}
+
+// The window's program as the signal tests run it, given the photos' folder. With "dialog" its
+// batch dialog waits for the person, "asking" written once it shows; with "batch" the dialog is
 // answered at once (the results in out, the backgrounds kept), and "running" written once the
 // first photo is done.
 int RunBatchChild(int argc, char* argv[]) {
     QApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() != 4) return 3;
-    const fs::path out = PathOf(arguments[3]);
-    return RunWindow({PathOf(arguments[2])}, [out](TForm1& form) {
-        form.Batch().askChoice = [out](const TBatchChoice& proposed, const TPhotoSurvey&) {
+    if (arguments.size() != 5) return 3;
+    const bool dialogOnly = arguments[2] == "dialog";
+    const fs::path out = PathOf(arguments[4]);
+    auto say = [](const char* words) {
+        std::fputs(words, stdout);
+        std::fflush(stdout);
+    };
+    return RunWindow({PathOf(arguments[3])}, [&](TForm1& form) {
+        form.Batch().askChoice = [&](const TBatchChoice& proposed,
+                                     const TPhotoSurvey& survey) -> std::optional<TBatchChoice> {
+            if (dialogOnly) {
+                TBatchDialog dialog(proposed, survey, &form);
+                QTimer::singleShot(0, &dialog, [&] { say("asking\n"); });
+                if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+                return dialog.Choice();
+            }
+            // Once the window runs again, its batch has started.
+            QTimer::singleShot(0, &form, [&form, say] {
+                QProgressDialog* progress = form.Batch().ProgressDialog();
+                auto* bar = progress ? progress->findChild<QProgressBar*>() : nullptr;
+                if (!bar) return QCoreApplication::exit(4);
+                auto tell = [say](int done) {
+                    if (done >= 1) say("running\n");
+                };
+                QObject::connect(bar, &QProgressBar::valueChanged, tell);
+                tell(bar->value());
+            });
             TBatchChoice chosen = proposed;
             chosen.out = out;
             chosen.background.reset();
-            return std::optional<TBatchChoice>(chosen);
+            return chosen;
         };
-        // Once the window runs, its batch has started.
-        QTimer::singleShot(0, &form, [&form] {
-            QProgressDialog* dialog = form.Batch().ProgressDialog();
-            auto* bar = dialog ? dialog->findChild<QProgressBar*>() : nullptr;
-            if (!bar) QCoreApplication::exit(4);
-            auto tell = [](int done) {
-                if (done < 1) return;
-                std::fputs("running\n", stdout);
-                std::fflush(stdout);
-            };
-            QObject::connect(bar, &QProgressBar::valueChanged, tell);
-            tell(bar->value());
-        });
     });
 }
 
