@@ -112,6 +112,7 @@ TBatchRequest RequestFor(const TBatchChoice& choice, const fs::path& programFold
     request.recursive = choice.subfolders;
     request.background = choice.background;
     request.programFolder = programFolder;
+    request.audience = TBatchAudience::Window;  // its report speaks of no console option
     return request;
 }
 

@@ -1089,6 +1089,11 @@ void FormTest::batchOnBlueTakesTheSubfoldersAndSumsUpByTier() {
     }
     QVERIFY(fs::exists(out / PathFromUtf8("张伟_报名照.jpg")));
     QVERIFY(fs::exists(out / PathFromUtf8("报告.html")));
+    // A report made from the window speaks of no console option.
+    for (const char* report : {"报告.html", "报告.csv"}) {
+        const std::vector<std::uint8_t> text = test::ReadFile(out / PathFromUtf8(report));
+        QVERIFY2(std::string(text.begin(), text.end()).find("--") == std::string::npos, report);
+    }
 
     TBatchSummaryDialog* dialog = form->Batch().SummaryDialog();
     QVERIFY(dialog && dialog->isVisible());
