@@ -17,9 +17,31 @@ jobs=${CORVANTIS_JOBS:-$(nproc)}
 cache=${CORVANTIS_WINDOWS_CACHE:-/var/cache/corvantis/windows}
 prefix=$cache/prefix
 host=x86_64-w64-mingw32
-export WINEDEBUG=-all WINEPREFIX=$cache/wine DEBIAN_FRONTEND=noninteractive
+build=$source/build/windows-cross
+# Wine's prefixes live beside this build, one set per build folder: a run elsewhere (another
+# clone, CI) neither shares them nor ends their Wine server.
+wines=$build/wine
+export WINEDEBUG=-all WINEPREFIX=$wines/tests DEBIAN_FRONTEND=noninteractive
+export CORVANTIS_WINE_PREFIXES=$wines
 started=$SECONDS
 say() { printf '[windows %4ds] %s\n' $((SECONDS - started)) "$*"; }
+
+# Two locks, held until the script ends: the build folder's, so that one run at a time builds
+# and tests here; the cache's, held alone while the libraries are looked at and built, then
+# shared with other runs while they are only used (a second run waits for the first's libraries
+# and then runs beside it).
+mkdir -p "$cache" "$wines" 2>/dev/null && [[ -w $cache ]] \
+  || { echo "the cache $cache cannot be written (run as root, or set CORVANTIS_WINDOWS_CACHE)" >&2; exit 1; }
+# On descriptors of their own, which the programs started below inherit (Wine's server and
+# services, which may outlive the script, are started without them).
+exec 8>>"$build/.package-windows.lock" 9>>"$cache/.package-windows.lock"
+lock() {  # lock FD WHAT [-s]: waits, saying so, while another run holds it
+  flock -n ${3:-} "$1" && return
+  say "waiting for another run of this script, which holds $2"
+  flock ${3:-} "$1"
+}
+lock 8 "the build folder $build"
+lock 9 "the cache $cache"
 
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 nasm dpkg-dev cmake
           ninja-build opencv-data googletest protobuf-compiler
@@ -190,21 +212,22 @@ if [[ $mode == all ]] && ! built qt "$qt_version"; then
   stamp qt "$qt_version"
 fi
 say "libraries ready in $prefix"
+# From here on the libraries are only read: other runs may use them too.
+flock -s 9
 
-# The first start of Wine makes its prefix; later runs reuse it.
+# The first start of Wine makes the tests' prefix; later runs in this build folder reuse it.
 if [[ ! -d $WINEPREFIX ]]; then
-  say "preparing Wine"
-  wineboot --init >/dev/null 2>&1 || true
+  say "preparing Wine in $WINEPREFIX"
+  wineboot --init >/dev/null 2>&1 8>&- 9>&- || true
   wineserver -w || true
 fi
 # One Wine server, with its services, for the whole run: without it, a test that starts just as
 # the server of the one before shuts down finds its connection reset. They are started here, away
 # from the tests' output, which ctest waits on until every process holding it has ended.
-wineserver -p 2>/dev/null || true  # or the one already running for this prefix
-wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+wineserver -p 2>/dev/null 8>&- 9>&- || true  # or the one already running for this prefix
+wine cmd /c exit </dev/null >/dev/null 2>&1 8>&- 9>&- || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
-build=$source/build/windows-cross
 if [[ $mode == --core-tests ]]; then
   cmake --preset windows-cross -DCORVANTIS_WINDOWS_PREFIX="$prefix" -DCORVANTIS_BUILD_APP=OFF >/dev/null
   cmake --build --preset windows-cross -j "$jobs" --target core_tests

@@ -3,8 +3,8 @@
 # screenshots and the saved file checked byte by byte. Run by tools/package-windows.sh.
 #
 #   bash tools/windows-road-test.sh zip build/windows-cross/corvantis-VERSION-win64.zip
-#       unpacked into a folder with a Chinese name and started from there (the packaging
-#       script's own Wine prefix)
+#       unpacked into a folder with a Chinese name and started from there (the Wine prefix of
+#       the packaging script's tests)
 #   bash tools/windows-road-test.sh installer build/windows-cross/corvantis-VERSION-setup.exe [--chinese]
 #       installed silently into a new Wine prefix of its own, started from its Start-menu entry,
 #       then uninstalled silently: nothing of the program may be left. --chinese makes that
@@ -20,7 +20,8 @@ mode=${1:?zip or installer}
 package=$(realpath "${2:?the ZIP or the installer}")
 chinese=
 [[ ${3:-} == --chinese ]] && chinese=1
-cache=${CORVANTIS_WINDOWS_CACHE:-/var/cache/corvantis/windows}
+# Wine's prefixes of this build folder (the packaging script's).
+wines=${CORVANTIS_WINE_PREFIXES:-$(pwd)/build/windows-cross/wine}
 display=${CORVANTIS_ROAD_DISPLAY:-:97}
 # No menu entries or desktop files on the Linux side, no Mono or Gecko to install.
 export WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
@@ -31,10 +32,10 @@ fail() { echo "road test ($name): $*" >&2; exit 1; }
 say() { echo "road test ($name): $*"; }
 
 if [[ $mode == zip ]]; then
-  export WINEPREFIX=$cache/wine
+  export WINEPREFIX=$wines/tests
 else
   # A new prefix, the script's own, for every run: the installer meets a fresh Windows.
-  export WINEPREFIX=$cache/road/$name
+  export WINEPREFIX=$wines/road-$name
   rm -rf "$WINEPREFIX" && mkdir -p "$(dirname "$WINEPREFIX")"
   if [[ -n $chinese ]]; then
     if ! locale -a | grep -qix 'zh_CN.utf8'; then
