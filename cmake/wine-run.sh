@@ -14,10 +14,14 @@ if [[ -e $prefix && ! -d $prefix/drive_c ]]; then
   echo "$name could not start under Wine: $prefix is no Wine prefix (it has no drive_c)" >&2
   exit 127
 fi
+# A program without a console (Qt's tests) writes what it says to the debugger: Wine's debugstr
+# channel shows it, on the standard error.
+export WINEDEBUG=${WINEDEBUG:+$WINEDEBUG,}+debugstr
 said=$(mktemp)
 trap 'rm -f "$said"' EXIT
-wine "$@" | tee "$said"
+wine "$@" 2> >(tee -a "$said" >&2) | tee -a "$said"
 status=${PIPESTATUS[0]}
+wait  # for the standard error's copy
 if ((status != 0)) && [[ ! -s $said ]]; then
   # The prefix's server, as Wine names its folder: the prefix's device and inode, in hexadecimal
   # (in /tmp/.wine-UID, or in a folder /tmp/wine-* of its own as Debian's Wine makes it).
