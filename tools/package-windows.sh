@@ -27,9 +27,9 @@ started=$SECONDS
 say() { printf '[windows %4ds] %s\n' $((SECONDS - started)) "$*"; }
 
 # Two locks, held until the script ends: the build folder's, so that one run at a time builds
-# and tests here; the cache's, held alone while the libraries are looked at and built, then
-# shared with other runs while they are only used (a second run waits for the first's libraries
-# and then runs beside it).
+# and tests here; the cache's, held alone by a run that installs packages or builds libraries,
+# and shared by runs that only use them (a run that has something to build waits for those
+# using the libraries, the others for the one building them, and then run beside each other).
 mkdir -p "$cache" "$wines" 2>/dev/null && [[ -w $cache ]] \
   || { echo "the cache $cache cannot be written (run as root, or set CORVANTIS_WINDOWS_CACHE)" >&2; exit 1; }
 # On descriptors of their own, which the programs started below inherit (Wine's server and
@@ -41,7 +41,6 @@ lock() {  # lock FD WHAT [-s]: waits, saying so, while another run holds it
   flock ${3:-} "$1"
 }
 lock 8 "the build folder $build"
-lock 9 "the cache $cache"
 
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 nasm dpkg-dev cmake
           ninja-build opencv-data googletest protobuf-compiler
@@ -61,12 +60,14 @@ done
 sources_list=/etc/apt/sources.list.d/corvantis-src.sources
 need_update=
 if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+  lock 9 "the cache $cache"
   [[ $(id -u) -eq 0 ]] || { echo "run as root to add a deb-src entry" >&2; exit 1; }
   sed -n '/^Types:/,/^$/p' /etc/apt/sources.list.d/debian.sources | sed 's/^Types: deb$/Types: deb-src/' \
     > "$sources_list"
   need_update=1
 fi
 if ((${#missing[@]})) || [[ -n $need_update ]]; then
+  lock 9 "the cache $cache"
   say "installing: ${missing[*]:-(source lists)}"
   apt-get update -q
   ((${#missing[@]} == 0)) || apt-get install -y -q --no-install-recommends "${missing[@]}"
@@ -95,11 +96,29 @@ unpack() {
 built() { [[ -f $prefix/.$1-$2 ]]; }
 stamp() { touch "$prefix/.$1-$2"; }
 
+# What this run needs built, by version (OpenCV's by the revision of its recipe too, below).
+jpeg_version=$(version_of libjpeg-turbo)
+zlib_version=$(version_of zlib)
+protobuf_version=$(version_of protobuf)
+opencv_version=$(version_of opencv)
+opencv_recipe=r3-protobuf$protobuf_version
+qt_version=$(version_of qt6-base)
+stamps=(libjpeg-$jpeg_version zlib-$zlib_version protobuf-$protobuf_version
+        opencv-$opencv_version-$opencv_recipe)
+[[ $mode == all ]] && stamps+=(qt-$qt_version)
+to_build=
+for s in "${stamps[@]}"; do [[ -f $prefix/.$s ]] || to_build+=" ${s%%-[0-9]*}"; done
+if [[ -n $to_build ]]; then
+  say "to build:$to_build"
+  lock 9 "the cache $cache"
+else
+  lock 9 "the cache $cache" -s
+fi
+
 toolchain=$source/cmake/mingw-w64.cmake
 cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
        -DCMAKE_INSTALL_PREFIX="$prefix" -DCORVANTIS_WINDOWS_PREFIX="$prefix")
 
-jpeg_version=$(version_of libjpeg-turbo)
 if ! built libjpeg "$jpeg_version"; then
   say "building libjpeg-turbo $jpeg_version"
   dir=$(unpack libjpeg-turbo)
@@ -110,9 +129,7 @@ if ! built libjpeg "$jpeg_version"; then
   stamp libjpeg "$jpeg_version"
 fi
 
-qt_version=$(version_of qt6-base)
 # zlib for OpenCV, as a static library.
-zlib_version=$(version_of zlib)
 if ! built zlib "$zlib_version"; then
   say "building zlib $zlib_version"
   dir=$(unpack zlib)
@@ -132,7 +149,6 @@ fi
 # protobuf for OpenCV's dnn (its ONNX reader): Debian's OpenCV source leaves out the copy OpenCV
 # carries, so the library is built from Debian's protobuf source, static and without its compiler;
 # OpenCV's .pb.cc files are made by Debian's protoc of the same version (protobuf-compiler).
-protobuf_version=$(version_of protobuf)
 protoc_version=$(protoc --version | awk '{print $2}')
 [[ ${protobuf_version%%-*} == "$protoc_version" ]] \
   || { echo "protoc $protoc_version is not protobuf $protobuf_version" >&2; exit 1; }
@@ -148,13 +164,11 @@ if ! built protobuf "$protobuf_version"; then
   stamp protobuf "$protobuf_version"
 fi
 
-# The recipe's revision is part of OpenCV's stamp, so that a cache built by an older recipe is
-# built again: r2 runs the face search on every core (OpenCV's pthreads pool, from the posix
+# The recipe's revision (opencv_recipe, above) is part of OpenCV's stamp, so that a cache built
+# by an older recipe is built again: r2 runs the face search on every core (OpenCV's pthreads pool, from the posix
 # toolchain's winpthreads; OpenCV looks for pthread.h only on Unix, so it is told it is there);
 # r3 adds dnn, with the protobuf above (whose version is in the stamp too: OpenCV's .pb.cc files
 # are made for it).
-opencv_version=$(version_of opencv)
-opencv_recipe=r3-protobuf$protobuf_version
 if ! built opencv "$opencv_version-$opencv_recipe"; then
   # imgcodecs (JPEG only) is for the tests, which hold the program's decoding against OpenCV's.
   say "building OpenCV $opencv_version (core, imgproc, objdetect, dnn; imgcodecs for the tests)"
