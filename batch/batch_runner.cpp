@@ -101,7 +101,7 @@ int DefaultWorkerCount() {
 #ifdef _WIN32
     // Every photo's work allocates thousands of times, and msvcrt's malloc is one heap behind
     // one lock: beyond a few workers they queue there, and under Wine, whose waiters spin, a
-    // photo per core (15) took 3 to 15 times as long as kMostWindowsWorkers.
+    // photo per core (15) took 7 to 16 times as long as six (bench/windows_ratios.sh).
     return std::min(CoreCount(), kMostWindowsWorkers);
 #else
     return CoreCount();

@@ -30,8 +30,10 @@ say() { printf '[windows %4ds] %s\n' $((SECONDS - started)) "$*"; }
 # and tests here; the cache's, held alone by a run that installs packages or builds libraries,
 # and shared by runs that only use them (a run that has something to build waits for those
 # using the libraries, the others for the one building them, and then run beside each other).
-mkdir -p "$cache" "$wines" 2>/dev/null && [[ -w $cache ]] \
-  || { echo "the cache $cache cannot be written (run as root, or set CORVANTIS_WINDOWS_CACHE)" >&2; exit 1; }
+mkdir -p "$cache" "$wines" 2>/dev/null && [[ -w $cache ]] || {
+  echo "the cache $cache cannot be written (run as root, or set CORVANTIS_WINDOWS_CACHE)" >&2
+  exit 1
+}
 # On descriptors of their own, which the programs started below inherit (Wine's server and
 # services, which may outlive the script, are started without them).
 exec 8>>"$build/.package-windows.lock" 9>>"$cache/.package-windows.lock"
@@ -165,10 +167,10 @@ if ! built protobuf "$protobuf_version"; then
 fi
 
 # The recipe's revision (opencv_recipe, above) is part of OpenCV's stamp, so that a cache built
-# by an older recipe is built again: r2 runs the face search on every core (OpenCV's pthreads pool, from the posix
-# toolchain's winpthreads; OpenCV looks for pthread.h only on Unix, so it is told it is there);
-# r3 adds dnn, with the protobuf above (whose version is in the stamp too: OpenCV's .pb.cc files
-# are made for it).
+# by an older recipe is built again: r2 runs the face search on every core (OpenCV's pthreads
+# pool, from the posix toolchain's winpthreads; OpenCV looks for pthread.h only on Unix, so it is
+# told it is there); r3 adds dnn, with the protobuf above (whose version is in the stamp too:
+# OpenCV's .pb.cc files are made for it).
 if ! built opencv "$opencv_version-$opencv_recipe"; then
   # imgcodecs (JPEG only) is for the tests, which hold the program's decoding against OpenCV's.
   say "building OpenCV $opencv_version (core, imgproc, objdetect, dnn; imgcodecs for the tests)"
