@@ -19,7 +19,7 @@ struct TBatchRequest {
     std::vector<std::filesystem::path> inputs;  // photos and folders
     std::optional<std::filesystem::path> out;   // else kDefaultOutputFolderName beside the first
                                                 // input
-    int jobs = 0;                               // 0: one per core
+    int jobs = 0;                               // 0: DefaultWorkerCount()
     bool recursive = false;
     bool overwrite = false;
     std::optional<TBackdrop> background;  // every photo put on this colour

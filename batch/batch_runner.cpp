@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/faces/photo_threads.h"
 #include "core/files/file_io.h"
 #include "core/session/export.h"
 #include "core/session/intake.h"
@@ -108,8 +109,17 @@ std::uint64_t TMemoryBudget::Peak() const {
     return peak_;
 }
 
+int CoreCount() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
 int DefaultWorkerCount() {
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+#ifdef _WIN32
+    // Every photo's work allocates thousands of times, and msvcrt's malloc is one heap behind
+    // one lock: beyond a few workers they queue there, and under Wine, whose waiters spin, a
+    // photo per core (15) took 7 to 16 times as long as six (bench/windows_ratios.sh).
+    return std::min(CoreCount(), kMostWindowsWorkers);
+#else
+    return CoreCount();
+#endif
 }
 
 void DescribeExistingResult(TPhotoOutcome& outcome) {
@@ -146,6 +156,11 @@ TRunResult RunPhotoJobs(
     const int wanted = settings.workers > 0 ? settings.workers : DefaultWorkerCount();
     run.workers =
         static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(wanted), jobs.size()));
+    // Each photo's work keeps to its share of the cores while the workers share them out.
+    std::optional<TPhotoThreadsLimit> threadsPerPhoto;
+    if (run.workers > 0)
+        threadsPerPhoto.emplace(settings.programDirectory,
+                                ThreadsPerPhoto(CoreCount(), run.workers));
     TMemoryBudget budget(settings.memoryBudget);
     TTrailerCodes codes;
     std::atomic<std::size_t> next{0};

@@ -89,7 +89,12 @@ inline constexpr std::size_t kTrailerDigits = 9;
 // last nine digits) and its size (jpegBytes and code together), where it is a regular file.
 void DescribeExistingResult(TPhotoOutcome& outcome);
 
-// One thread per core (at least one).
+// The cores (at least one).
+int CoreCount();
+
+// The photos a batch works on at once unless told: one per core; on Windows no more than
+// kMostWindowsWorkers (see DefaultWorkerCount).
+inline constexpr int kMostWindowsWorkers = 6;
 int DefaultWorkerCount();
 
 // Processes every job; once stop is set no further photo is started, those in progress are

@@ -3,6 +3,9 @@
 # run, as ratios (the machine is shared and noisy: only ratios are worth quoting):
 #   - intake of a 12- and a 48-megapixel photo without a face (the slowest photos of their size:
 #     the face search runs through every scale): the Windows build under Wine / the Linux build;
+#   - the batch on 20 portraits (the labelled ones beside the project, else the fixtures) at its
+#     default jobs: the Windows build under Wine / the Linux build, and against the Windows build
+#     told --jobs 4 (the default must be the fastest choice there too);
 #   - the installer's size and the installed size;
 #   - start-up of the installed program under Wine, until its window is on the screen / the same
 #     for an empty Qt window cross-built the same way.
@@ -15,20 +18,21 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$(pwd)
 runs=${RUNS:-3}
-cache=${CORVANTIS_WINDOWS_CACHE:-/var/cache/corvantis/windows}
 display=${CORVANTIS_BENCH_DISPLAY:-:81}
 linux=$source/build/release/bin
 windows=$source/build/windows-cross/bin
 version=$(sed -n 's/^project(Corvantis VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 setup=$source/build/windows-cross/corvantis-$version-setup.exe
-for need in "$linux/intake_probe" "$windows/intake_probe.exe" "$windows/corvantis_empty_window.exe" "$setup"; do
+for need in "$linux/intake_probe" "$windows/intake_probe.exe" "$linux/corvantis-batch" \
+            "$windows/corvantis-batch.exe" "$windows/corvantis_empty_window.exe" "$setup"; do
   [[ -e $need ]] || { echo "missing $need: build both first" >&2; exit 1; }
 done
 pin=()
 [[ -n ${CORES:-} ]] && pin=(taskset -c "0-$((CORES - 1))")
 work=$(mktemp -d)
-# Wine's own prefix for this, made new: the packaging script's and the road test's stay as they are.
-export WINEPREFIX=$cache/bench/wine WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
+# Wine's own prefix for this, made new beside the packaging script's and the road test's (which
+# stay as they are).
+export WINEPREFIX=${CORVANTIS_WINE_PREFIXES:-$source/build/windows-cross/wine}/bench WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
 cleanup() {
   wineserver -k 2>/dev/null || true
   [[ -n ${xvfb:-} ]] && kill "$xvfb" 2>/dev/null
@@ -67,6 +71,39 @@ done
 L12=$(printf '%s\n' "${l12[@]}" | median) L48=$(printf '%s\n' "${l48[@]}" | median)
 W12=$(printf '%s\n' "${w12[@]}" | median) W48=$(printf '%s\n' "${w48[@]}" | median)
 
+# The batch on 20 portraits, its report and results written into a new folder each time: the
+# Linux build and the Windows build at their default jobs, and the Windows build at --jobs 4, in
+# turn, run after run.
+mkdir -p "$work/portraits"
+labelled=
+for folder in ../shared/fixtures/portraits /work/shared/fixtures/portraits; do
+  [[ -n $(compgen -G "$folder/*.jpg") ]] && { labelled=$folder; break; }
+done
+if [[ -n $labelled ]]; then
+  for photo in $(ls "$labelled"/*.jpg | head -20); do cp "$photo" "$work/portraits/"; done
+else
+  fixtures=(tests/fixtures/*.jpg)
+  for ((i = 0; i < 20; ++i)); do cp "${fixtures[i % ${#fixtures[@]}]}" "$work/portraits/photo$i.jpg"; done
+fi
+seconds() {  # seconds "$@" takes, from its start to its end
+  local start
+  start=$(date +%s.%N)
+  "$@" >/dev/null 2>&1 || true  # photos refused make the status 1
+  awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN {printf "%.3f\n", b - a}'
+}
+winportraits=$(winepath -w "$work/portraits")
+declare -a bl bw b4
+for ((i = 0; i < runs; ++i)); do
+  rm -rf "$work/out"
+  bl+=("$(seconds "${pin[@]}" "$linux/corvantis-batch" --quiet --out "$work/out" "$work/portraits")")
+  rm -rf "$work/out"
+  bw+=("$(seconds "${pin[@]}" wine "$windows/corvantis-batch.exe" --quiet --out "$(winepath -w "$work")\out" "$winportraits")")
+  rm -rf "$work/out"
+  b4+=("$(seconds "${pin[@]}" wine "$windows/corvantis-batch.exe" --jobs 4 --quiet --out "$(winepath -w "$work")\out" "$winportraits")")
+done
+BL=$(printf '%s\n' "${bl[@]}" | median) BW=$(printf '%s\n' "${bw[@]}" | median)
+B4=$(printf '%s\n' "${b4[@]}" | median)
+
 # The installer's size; installed silently, the installed size.
 wine "$(winepath -w "$setup")" /S >/dev/null 2>&1  # returns when the installer has ended
 program=$(winepath -u "$(wine cmd /c echo '%LOCALAPPDATA%' 2>/dev/null | tr -d '\r')")/Programs/Corvantis
@@ -102,6 +139,10 @@ printf '  intake, 12 MP without a face: %6.2f s / %6.2f s = %s   (Windows %s; Li
   "$(ratio "$W12" "$L12")" "${w12[*]}" "${l12[*]}"
 printf '  intake, 48 MP without a face: %6.2f s / %6.2f s = %s   (Windows %s; Linux %s)\n' "$W48" "$L48" \
   "$(ratio "$W48" "$L48")" "${w48[*]}" "${l48[*]}"
+printf '  batch of 20 portraits at the default jobs: %6.2f s / %6.2f s = %s   (Windows %s; Linux %s)\n' \
+  "$BW" "$BL" "$(ratio "$BW" "$BL")" "${bw[*]}" "${bl[*]}"
+printf '  the Windows batch at the default jobs / at --jobs 4: %6.2f s / %6.2f s = %s   (--jobs 4: %s)\n' \
+  "$BW" "$B4" "$(ratio "$BW" "$B4")" "${b4[*]}"
 printf '  start-up of the installed program / an empty Qt window (both under Wine): %.2f s / %.2f s = %s\n' \
   "$SP" "$SE" "$(ratio "$SP" "$SE")"
 printf '  installer %d KB, installed %d KB (%s of it)\n' "$setup_kb" "$installed_kb" \

@@ -16,5 +16,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 find_program(CORVANTIS_WINE NAMES wine wine64)
 if(CORVANTIS_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CORVANTIS_WINE})
+  # Wine through a script that says why a program did not start.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 endif()

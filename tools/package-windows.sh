@@ -17,9 +17,32 @@ jobs=${CORVANTIS_JOBS:-$(nproc)}
 cache=${CORVANTIS_WINDOWS_CACHE:-/var/cache/corvantis/windows}
 prefix=$cache/prefix
 host=x86_64-w64-mingw32
-export WINEDEBUG=-all WINEPREFIX=$cache/wine DEBIAN_FRONTEND=noninteractive
+build=$source/build/windows-cross
+# Wine's prefixes live beside this build, one set per build folder: a run elsewhere (another
+# clone, CI) neither shares them nor ends their Wine server.
+wines=$build/wine
+export WINEDEBUG=-all WINEPREFIX=$wines/tests DEBIAN_FRONTEND=noninteractive
+export CORVANTIS_WINE_PREFIXES=$wines
 started=$SECONDS
 say() { printf '[windows %4ds] %s\n' $((SECONDS - started)) "$*"; }
+
+# Two locks, held until the script ends: the build folder's, so that one run at a time builds
+# and tests here; the cache's, held alone by a run that installs packages or builds libraries,
+# and shared by runs that only use them (a run that has something to build waits for those
+# using the libraries, the others for the one building them, and then run beside each other).
+mkdir -p "$cache" "$wines" 2>/dev/null && [[ -w $cache ]] || {
+  echo "the cache $cache cannot be written (run as root, or set CORVANTIS_WINDOWS_CACHE)" >&2
+  exit 1
+}
+# On descriptors of their own, which the programs started below inherit (Wine's server and
+# services, which may outlive the script, are started without them).
+exec 8>>"$build/.package-windows.lock" 9>>"$cache/.package-windows.lock"
+lock() {  # lock FD WHAT [-s]: waits, saying so, while another run holds it
+  flock -n ${3:-} "$1" && return
+  say "waiting for another run of this script, which holds $2"
+  flock ${3:-} "$1"
+}
+lock 8 "the build folder $build"
 
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 nasm dpkg-dev cmake
           ninja-build opencv-data googletest protobuf-compiler
@@ -39,12 +62,14 @@ done
 sources_list=/etc/apt/sources.list.d/corvantis-src.sources
 need_update=
 if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+  lock 9 "the cache $cache"
   [[ $(id -u) -eq 0 ]] || { echo "run as root to add a deb-src entry" >&2; exit 1; }
   sed -n '/^Types:/,/^$/p' /etc/apt/sources.list.d/debian.sources | sed 's/^Types: deb$/Types: deb-src/' \
     > "$sources_list"
   need_update=1
 fi
 if ((${#missing[@]})) || [[ -n $need_update ]]; then
+  lock 9 "the cache $cache"
   say "installing: ${missing[*]:-(source lists)}"
   apt-get update -q
   ((${#missing[@]} == 0)) || apt-get install -y -q --no-install-recommends "${missing[@]}"
@@ -73,11 +98,29 @@ unpack() {
 built() { [[ -f $prefix/.$1-$2 ]]; }
 stamp() { touch "$prefix/.$1-$2"; }
 
+# What this run needs built, by version (OpenCV's by the revision of its recipe too, below).
+jpeg_version=$(version_of libjpeg-turbo)
+zlib_version=$(version_of zlib)
+protobuf_version=$(version_of protobuf)
+opencv_version=$(version_of opencv)
+opencv_recipe=r3-protobuf$protobuf_version
+qt_version=$(version_of qt6-base)
+stamps=(libjpeg-$jpeg_version zlib-$zlib_version protobuf-$protobuf_version
+        opencv-$opencv_version-$opencv_recipe)
+[[ $mode == all ]] && stamps+=(qt-$qt_version)
+to_build=
+for s in "${stamps[@]}"; do [[ -f $prefix/.$s ]] || to_build+=" ${s%%-[0-9]*}"; done
+if [[ -n $to_build ]]; then
+  say "to build:$to_build"
+  lock 9 "the cache $cache"
+else
+  lock 9 "the cache $cache" -s
+fi
+
 toolchain=$source/cmake/mingw-w64.cmake
 cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
        -DCMAKE_INSTALL_PREFIX="$prefix" -DCORVANTIS_WINDOWS_PREFIX="$prefix")
 
-jpeg_version=$(version_of libjpeg-turbo)
 if ! built libjpeg "$jpeg_version"; then
   say "building libjpeg-turbo $jpeg_version"
   dir=$(unpack libjpeg-turbo)
@@ -88,9 +131,7 @@ if ! built libjpeg "$jpeg_version"; then
   stamp libjpeg "$jpeg_version"
 fi
 
-qt_version=$(version_of qt6-base)
 # zlib for OpenCV, as a static library.
-zlib_version=$(version_of zlib)
 if ! built zlib "$zlib_version"; then
   say "building zlib $zlib_version"
   dir=$(unpack zlib)
@@ -110,7 +151,6 @@ fi
 # protobuf for OpenCV's dnn (its ONNX reader): Debian's OpenCV source leaves out the copy OpenCV
 # carries, so the library is built from Debian's protobuf source, static and without its compiler;
 # OpenCV's .pb.cc files are made by Debian's protoc of the same version (protobuf-compiler).
-protobuf_version=$(version_of protobuf)
 protoc_version=$(protoc --version | awk '{print $2}')
 [[ ${protobuf_version%%-*} == "$protoc_version" ]] \
   || { echo "protoc $protoc_version is not protobuf $protobuf_version" >&2; exit 1; }
@@ -126,13 +166,11 @@ if ! built protobuf "$protobuf_version"; then
   stamp protobuf "$protobuf_version"
 fi
 
-# The recipe's revision is part of OpenCV's stamp, so that a cache built by an older recipe is
-# built again: r2 runs the face search on every core (OpenCV's pthreads pool, from the posix
-# toolchain's winpthreads; OpenCV looks for pthread.h only on Unix, so it is told it is there);
-# r3 adds dnn, with the protobuf above (whose version is in the stamp too: OpenCV's .pb.cc files
-# are made for it).
-opencv_version=$(version_of opencv)
-opencv_recipe=r3-protobuf$protobuf_version
+# The recipe's revision (opencv_recipe, above) is part of OpenCV's stamp, so that a cache built
+# by an older recipe is built again: r2 runs the face search on every core (OpenCV's pthreads
+# pool, from the posix toolchain's winpthreads; OpenCV looks for pthread.h only on Unix, so it is
+# told it is there); r3 adds dnn, with the protobuf above (whose version is in the stamp too:
+# OpenCV's .pb.cc files are made for it).
 if ! built opencv "$opencv_version-$opencv_recipe"; then
   # imgcodecs (JPEG only) is for the tests, which hold the program's decoding against OpenCV's.
   say "building OpenCV $opencv_version (core, imgproc, objdetect, dnn; imgcodecs for the tests)"
@@ -190,21 +228,22 @@ if [[ $mode == all ]] && ! built qt "$qt_version"; then
   stamp qt "$qt_version"
 fi
 say "libraries ready in $prefix"
+# From here on the libraries are only read: other runs may use them too.
+flock -s 9
 
-# The first start of Wine makes its prefix; later runs reuse it.
+# The first start of Wine makes the tests' prefix; later runs in this build folder reuse it.
 if [[ ! -d $WINEPREFIX ]]; then
-  say "preparing Wine"
-  wineboot --init >/dev/null 2>&1 || true
+  say "preparing Wine in $WINEPREFIX"
+  wineboot --init >/dev/null 2>&1 8>&- 9>&- || true
   wineserver -w || true
 fi
 # One Wine server, with its services, for the whole run: without it, a test that starts just as
 # the server of the one before shuts down finds its connection reset. They are started here, away
 # from the tests' output, which ctest waits on until every process holding it has ended.
-wineserver -p 2>/dev/null || true  # or the one already running for this prefix
-wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+wineserver -p 2>/dev/null 8>&- 9>&- || true  # or the one already running for this prefix
+wine cmd /c exit </dev/null >/dev/null 2>&1 8>&- 9>&- || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
-build=$source/build/windows-cross
 if [[ $mode == --core-tests ]]; then
   cmake --preset windows-cross -DCORVANTIS_WINDOWS_PREFIX="$prefix" -DCORVANTIS_BUILD_APP=OFF >/dev/null
   cmake --build --preset windows-cross -j "$jobs" --target core_tests

@@ -8,8 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 zip=$(realpath "$1")
-cache=${CORVANTIS_WINDOWS_CACHE:-/var/cache/corvantis/windows}
-export WINEPREFIX=$cache/wine WINEDEBUG=-all
+# The Wine prefix of the packaging script's tests, beside this build.
+export WINEPREFIX=${CORVANTIS_WINE_PREFIXES:-$(pwd)/build/windows-cross/wine}/tests WINEDEBUG=-all
 fail() { echo "batch test: $*" >&2; exit 1; }
 
 root="$WINEPREFIX/drive_c/批量测试"

@@ -3,8 +3,8 @@
 # screenshots and the saved file checked byte by byte. Run by tools/package-windows.sh.
 #
 #   bash tools/windows-road-test.sh zip build/windows-cross/corvantis-VERSION-win64.zip
-#       unpacked into a folder with a Chinese name and started from there (the packaging
-#       script's own Wine prefix)
+#       unpacked into a folder with a Chinese name and started from there (the Wine prefix of
+#       the packaging script's tests)
 #   bash tools/windows-road-test.sh installer build/windows-cross/corvantis-VERSION-setup.exe [--chinese]
 #       installed silently into a new Wine prefix of its own, started from its Start-menu entry,
 #       then uninstalled silently: nothing of the program may be left. --chinese makes that
@@ -20,7 +20,8 @@ mode=${1:?zip or installer}
 package=$(realpath "${2:?the ZIP or the installer}")
 chinese=
 [[ ${3:-} == --chinese ]] && chinese=1
-cache=${CORVANTIS_WINDOWS_CACHE:-/var/cache/corvantis/windows}
+# Wine's prefixes of this build folder (the packaging script's).
+wines=${CORVANTIS_WINE_PREFIXES:-$(pwd)/build/windows-cross/wine}
 display=${CORVANTIS_ROAD_DISPLAY:-:97}
 # No menu entries or desktop files on the Linux side, no Mono or Gecko to install.
 export WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
@@ -31,10 +32,10 @@ fail() { echo "road test ($name): $*" >&2; exit 1; }
 say() { echo "road test ($name): $*"; }
 
 if [[ $mode == zip ]]; then
-  export WINEPREFIX=$cache/wine
+  export WINEPREFIX=$wines/tests
 else
   # A new prefix, the script's own, for every run: the installer meets a fresh Windows.
-  export WINEPREFIX=$cache/road/$name
+  export WINEPREFIX=$wines/road-$name
   rm -rf "$WINEPREFIX" && mkdir -p "$(dirname "$WINEPREFIX")"
   if [[ -n $chinese ]]; then
     if ! locale -a | grep -qix 'zh_CN.utf8'; then
@@ -100,11 +101,26 @@ winfolder() { winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')" 2>
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Corvantis'
 # A value of the program's entry in the list of installed programs (as exported: UTF-16, so the
 # Chinese survives whatever the console's code page); fails when there is no entry.
-entry() {
-  rm -f "$shots/entry.reg"
-  wine reg export "$uninstall_key" "$(winepath -w "$shots/entry.reg")" /y >/dev/null 2>&1 || return 1
-  iconv -f UTF-16LE -t UTF-8 "$shots/entry.reg" | tr -d '\r' |
-    sed -n 's/^"'"$1"'"="\(.*\)"$/\1/p' | sed 's/\\\\/\\/g; s/\\"/"/g'
+entry() { value "$uninstall_key" "\"$1\""; }
+# A value of a registry key, named as the export writes it ("name", or @ for the key's own);
+# fails when there is no such key or value.
+value() {
+  rm -f "$shots/value.reg"
+  wine reg export "$1" "$(winepath -w "$shots/value.reg")" /y >/dev/null 2>&1 || return 1
+  iconv -f UTF-16LE -t UTF-8 "$shots/value.reg" | tr -d '\r' |
+    KEY="[$(sed 's/^HKCU\\/HKEY_CURRENT_USER\\/; s/^HKCR\\/HKEY_CLASSES_ROOT\\/' <<<"$1")]" NAME=$2 \
+      awk 'BEGIN {key = toupper(ENVIRON["KEY"]); name = ENVIRON["NAME"]}
+           index($0, "[") == 1 {here = toupper($0) == key; next}
+           here && index($0, name "=") == 1 {print substr($0, length(name) + 2); found = 1}
+           END {exit !found}' |
+    sed 's/^"\(.*\)"$/\1/; s/\\\\/\\/g; s/\\"/"/g'
+}
+# The user's part of the registry under Software, a line for each key and each value.
+registry() {
+  rm -f "$shots/user.reg"
+  wine reg export 'HKCU\Software' "$(winepath -w "$shots/user.reg")" /y >/dev/null 2>&1
+  iconv -f UTF-16LE -t UTF-8 "$shots/user.reg" | tr -d '\r' |
+    awk 'index($0, "[") == 1 {key = $0; print key; next} NF {print key " " $0}' | sort
 }
 shortcut_name=报名照片制作工具.lnk
 
@@ -159,6 +175,11 @@ else
   # Everything the prefix holds before the installer runs, to compare with after the uninstaller.
   before=$shots/files-before.txt after=$shots/files-after.txt
   (cd "$WINEPREFIX/drive_c" && find . -path ./测试 -prune -o -print | sort) >"$before"
+  # Photos open in another program, as on most PCs: the installer must leave that as it is.
+  wine reg add 'HKCU\Software\Classes\.jpg' /ve /d Viewer.jpg /f >/dev/null 2>&1
+  registry >"$shots/registry-before.txt"
+  classes='HKEY_CURRENT_USER\Software\Classes'
+  jpg_default=$(value "$classes\.jpg" @)
   started=$SECONDS
   wine "$(winepath -w "$package")" /S >/dev/null 2>&1
   wineserver -w
@@ -171,6 +192,20 @@ else
   [[ -f $menu/$shortcut_name ]] || fail "no Start-menu entry $shortcut_name"
   [[ -f $desktop/$shortcut_name ]] || fail "no desktop shortcut $shortcut_name"
   [[ $(entry DisplayName) == 报名照片制作工具 ]] || fail "not in the list of installed programs"
+  # Offered in 打开方式 for .jpg, opening the photo given, and .jpg's default left as it was.
+  value "$classes\.jpg\OpenWithProgids" '"Corvantis.jpg"' >/dev/null ||
+    fail "not offered for .jpg in 打开方式 (no Corvantis.jpg among its OpenWithProgids)"
+  installed_exe="$(winepath -w "$program")\corvantis.exe"
+  for key in "$classes\Corvantis.jpg" "$classes\Applications\corvantis.exe"; do
+    command=$(value "$key\shell\open\command" @) || fail "no command in $key"
+    [[ $command == "\"$installed_exe\" \"%1\"" ]] || fail "$key opens with $command"
+  done
+  [[ $(value "$classes\Applications\corvantis.exe\SupportedTypes" '".jpg"') == "" ]] &&
+    value "$classes\Applications\corvantis.exe\SupportedTypes" '".jpg"' >/dev/null ||
+    fail "the program's entry among the applications names no .jpg"
+  [[ $(value "$classes\.jpg" @ || true) == "$jpg_default" ]] ||
+    fail "the installer made itself what opens .jpg (was \"$jpg_default\")"
+  say "offered for .jpg in 打开方式 ($command), .jpg's default left as \"$jpg_default\""
   # Started as a user starts it: from its Start-menu entry.
   wine start /unix "$menu/$shortcut_name" >/dev/null 2>&1 &
 fi
@@ -304,6 +339,9 @@ if [[ $mode == installer ]]; then
   shot 9-closed
   ! xdotool search --onlyvisible --name '^Corvantis$' >/dev/null 2>&1 ||
     fail "the exit tag left the window open"
+  if value 'HKEY_CURRENT_USER\Software\QtProject\OrganizationDefaults\FileDialog' '"lastVisited"' >/dev/null; then
+    say "Qt kept its file dialogs' state in HKCU\\Software\\QtProject"
+  fi
   quiet=$(entry QuietUninstallString)
   [[ $quiet == *'uninstall.exe" /S' ]] || fail "no silent uninstall in the list: $quiet"
   uninstaller=${quiet%\" /S}
@@ -318,6 +356,20 @@ if [[ $mode == installer ]]; then
   [[ ! -e $menu/$shortcut_name ]] || fail "the Start-menu entry is left"
   [[ ! -e $desktop/$shortcut_name ]] || fail "the desktop shortcut is left"
   ! entry DisplayName >/dev/null || fail "still in the list of installed programs"
+  ! value "$classes\.jpg\OpenWithProgids" '"Corvantis.jpg"' >/dev/null || fail "still in 打开方式 for .jpg"
+  # Nothing the program or the installer wrote is left in the user's registry either (Qt's file
+  # dialogs' state among it), and nothing that was there is gone; but for what Windows itself
+  # keeps of any program run (the file dialogs' recent folders, Explorer's and Wine's own state)
+  # and the empty keys every Windows has, which a new Wine prefix makes only when first written.
+  registry >"$shots/registry-after.txt"
+  windows_own=(-e '^\[HKEY_CURRENT_USER\\Software\\Wine'
+               -e '^\[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer'
+               -e '^\[HKEY_CURRENT_USER\\Software\\Classes\]$'
+               -e '^\[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\]$')
+  left=$(comm -13 "$shots/registry-before.txt" "$shots/registry-after.txt" | grep -v "${windows_own[@]}" || true)
+  [[ -z $left ]] || fail "left in the registry: $(echo "$left" | head -5 | tr '\n' ' ')"
+  gone=$(comm -23 "$shots/registry-before.txt" "$shots/registry-after.txt" | grep -v "${windows_own[@]}" || true)
+  [[ -z $gone ]] || fail "removed from the registry: $(echo "$gone" | head -5 | tr '\n' ' ')"
   # Nothing else of the program's either: the prefix holds what it held before, but for the
   # empty folder in %TEMP% the uninstaller ran from (Windows removes it with the rest of %TEMP%).
   (cd "$WINEPREFIX/drive_c" && find . -path ./测试 -prune -o -print | sort) >"$after"

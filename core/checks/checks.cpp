@@ -16,9 +16,13 @@ bool Dominates(int c, int otherSum) {
 // Steps of at least 1, so that a tiny picture cannot make a sampling loop stand still.
 std::int32_t Step(double length) { return std::max(1, round_half_even(length)); }
 
-std::vector<TPoint> RowPoints(TSize size, std::int32_t y) {
+std::vector<TPoint> RowPoints(TSize size, std::int32_t y, std::size_t more = 0) {
     std::vector<TPoint> points;
-    for (std::int32_t x = 1; x < size.width; x += Step(size.width / 5.0)) points.push_back({x, y});
+    // Room for the points at once (and for `more` the caller adds): 自动对齐 judges hundreds of
+    // frames a photo, and allocations add up, each a turn at the heap's lock.
+    const std::int32_t step = Step(size.width / 5.0);
+    points.reserve(static_cast<std::size_t>(std::max(0, size.width - 1) / step + 1) + more);
+    for (std::int32_t x = 1; x < size.width; x += step) points.push_back({x, y});
     return points;
 }
 
@@ -44,12 +48,12 @@ int PixelMismatch(TRgb pixel, ColourClass colourClass) {
 }
 
 std::vector<TPoint> BorderSamplePoints(TSize size) {
-    std::vector<TPoint> points = RowPoints(size, 3);
-    std::vector<std::int32_t> ys;
     const std::int32_t half = round_half_even(size.height / 2.0);
-    for (std::int32_t y = 1; y < half; y += Step(size.height / 4.0)) ys.push_back(y);
-    for (const std::int32_t y : ys) points.push_back({3, y});
-    for (const std::int32_t y : ys) points.push_back({size.width - 3, y});
+    const std::int32_t step = Step(size.height / 4.0);
+    const std::size_t sides = half > 1 ? static_cast<std::size_t>((half - 2) / step + 1) : 0;
+    std::vector<TPoint> points = RowPoints(size, 3, 2 * sides);
+    for (std::int32_t y = 1; y < half; y += step) points.push_back({3, y});
+    for (std::int32_t y = 1; y < half; y += step) points.push_back({size.width - 3, y});
     return points;
 }
 

@@ -14,6 +14,7 @@ TFrameVerdict JudgeFrame(TSize size, const std::function<TRgb(TPoint)>& pixelAt)
     const std::vector<TPoint> border = BorderSamplePoints(size);
     const std::vector<TPoint> bottom = BottomSamplePoints(size);
     std::vector<TRgb> colours;
+    colours.reserve(border.size());
     for (const TPoint& p : border) colours.push_back(pixelAt(p));
 
     // The first class that fits every point, as the check tries them; else the one most fit.
@@ -38,6 +39,7 @@ TFrameVerdict JudgeFrame(TSize size, const std::function<TRgb(TPoint)>& pixelAt)
                         std::abs(a.g - b.g) <= kSameColourSpread &&
                         std::abs(a.b - b.b) <= kSameColourSpread;
     verdict.otherColourWall = !verdict.backgroundUniform && (bestFits == 0 || oneColour);
+    verdict.points.reserve(border.size() + bottom.size());
     for (std::size_t i = 0; i < border.size(); ++i)
         verdict.points.push_back(
             {border[i], false, PixelMismatch(colours[i], verdict.borderClass) == 1});

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <future>
 
+#include "core/faces/photo_threads.h"
+
 namespace corvantis {
 namespace {
 
@@ -247,7 +249,9 @@ THeadFinding FindHead(const TRgbRaster& photo, TFaceBox face, const std::optiona
         {TSeedShape::Wide, 1.5, 1.5},
         {TSeedShape::Narrow, 1.5, 1.5},
     };
-    // The separations are independent of each other: they run side by side.
+    // The separations are independent of each other: they run side by side, unless the photo's
+    // work is to keep to its own thread (a batch with a photo per core).
+    const std::launch launch = PhotoThreads() == 1 ? std::launch::deferred : std::launch::async;
     std::vector<std::future<std::optional<std::optional<TOutlineMeasure>>>> separations;
     for (const auto& plan : plans) {
         const int left = std::max(0, static_cast<int>(f.CentreX() - plan.left * f.width));
@@ -255,7 +259,7 @@ THeadFinding FindHead(const TRgbRaster& photo, TFaceBox face, const std::optiona
             std::min(copy.size.width, static_cast<int>(f.CentreX() + plan.right * f.width));
         if (right - left < 2) continue;
         separations.push_back(std::async(
-            std::launch::async,
+            launch,
             [&, left, right, shape = plan.shape]() -> std::optional<std::optional<TOutlineMeasure>> {
                 const TSize size{right - left, copy.size.height};
                 TRgbRaster part = TRgbRaster::MakeUninitialised(size.width, size.height);

@@ -192,6 +192,17 @@ void CopyMessage(const char* message, char* error, std::size_t capacity) {
 
 }  // namespace
 
+CORVANTIS_DETECTOR_EXPORT int corvantis_set_threads(int threads) {
+    // OpenCV counts the calling thread among its threads; -1 is its default, one per core.
+    const int before = cv::getNumThreads();
+    try {
+        cv::setNumThreads(threads > 0 ? threads : -1);
+    } catch (...) {
+        // the count in use stays
+    }
+    return before;
+}
+
 CORVANTIS_DETECTOR_EXPORT TCorvantisDetector* corvantis_detector_create(const char* cascade,
                                                                         std::size_t length) {
     try {
@@ -286,6 +297,10 @@ CORVANTIS_DETECTOR_EXPORT int corvantis_segment(const unsigned char* rgb, int wi
         const cv::Mat picture(height, width, CV_8UC3, const_cast<unsigned char*>(rgb));
         cv::Mat mask(height, width, CV_8UC1, labels);
         cv::Mat background, foreground;
+        // GrabCut's clustering starts from the thread's random state: the state of a thread
+        // that has drawn nothing yet, so that separations give the same answer whether each
+        // runs on a new thread or several run one after the other on one.
+        cv::theRNG() = cv::RNG();
         cv::grabCut(picture, mask, cv::Rect(), background, foreground, iterations,
                     cv::GC_INIT_WITH_MASK);
         return 0;

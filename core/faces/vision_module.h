@@ -83,6 +83,11 @@ typedef int (*TCorvantisSeparatorSeparate)(TCorvantisSeparator* separator,
                                            char* error, std::size_t errorCapacity);
 
 typedef void (*TCorvantisSeparatorDestroy)(TCorvantisSeparator* separator);
+
+// How many threads OpenCV's own loops use in each call from now on, for the whole process: 0
+// for one per core (OpenCV's default), 1 for the calling thread alone. Returns the count in use
+// before, as it would be given here to restore it.
+typedef int (*TCorvantisSetThreads)(int threads);
 }
 
 namespace corvantis {
@@ -96,5 +101,6 @@ inline constexpr const char* kSegmentName = "corvantis_segment";
 inline constexpr const char* kSeparatorCreateName = "corvantis_separator_create";
 inline constexpr const char* kSeparatorSeparateName = "corvantis_separator_separate";
 inline constexpr const char* kSeparatorDestroyName = "corvantis_separator_destroy";
+inline constexpr const char* kSetThreadsName = "corvantis_set_threads";
 
 }  // namespace corvantis
