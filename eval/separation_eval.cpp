@@ -9,7 +9,9 @@
 //    between the left eye and the ear (halfway between the labelled head's left side and the left
 //    pupil): how many results say the head is cut (头顶被照片上边切掉 / 头部被照片左边切掉), how
 //    many are saved without saying so.
-// 2. Each photo resized to five widths (or only SIZES_FILE, a photo of the folder): the mask's
+// 2. A second person made beside each (the next photo's person, smaller, in front of the shoulder):
+//    how much of her the result keeps and how much of the person it loses.
+// 3. Each photo resized to five widths (or only SIZES_FILE, a photo of the folder): the mask's
 //    head in working pixels, the framing and the findings at each width; how many photos give the
 //    same findings at all five, and the largest spread of the head's measures.
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "core/background/background_replacement.h"
@@ -117,6 +120,110 @@ std::string Findings(const TRun& r) {
     return s.empty() ? "-" : s;
 }
 
+
+// A second person beside the labelled one, made from another labelled photo: both reduced to the
+// working size (the labelled head 120 pixels wide; hers then 0.85 times as large) and separated by
+// the model; his photo goes on right of itself with its mirror image (the wall continued), and
+// her person is pasted on it, her head 1.9 of his head widths right of his and a little lower, in
+// front of his shoulder. Her pixels and his (his own separation, where she does not cover him)
+// are kept to score the result.
+struct TTwoPeople {
+    TRgbRaster photo;
+    std::vector<std::uint8_t> her, his;  // per pixel of photo
+};
+
+// A labelled photo at the working size, separated.
+struct TReduced {
+    TRgbRaster photo;
+    TMask mask;
+    THead head;
+};
+
+std::optional<TReduced> Reduce(const TRgbRaster& photo, const THead& head, double headWidth, TPersonSeparator& model) {
+    const double k = headWidth / head.Width();
+    TReduced r;
+    r.photo = ResampleByArea(photo, ScaledSize(photo.Size(), k));
+    const std::optional<TMask> mask = model.SeparatePerson(r.photo);
+    if (!mask) return std::nullopt;
+    r.mask = *mask;
+    r.head = {head.left * k, head.right * k, head.top * k, head.bottom * k};
+    return r;
+}
+
+TTwoPeople MakeTwoPeople(const TReduced& him, const TReduced& her) {
+    const int w = him.photo.Width(), h = him.photo.Height();
+    TTwoPeople two;
+    two.photo = TRgbRaster::MakeWhite(2 * w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 2 * w; ++x)
+            two.photo.SetPixel(x, y, x < w ? PixelAt(him.photo, x, y) : PixelAt(him.photo, 2 * w - 1 - x, y));
+    two.her.assign(std::size_t(2 * w) * std::size_t(h), 0);
+    two.his.assign(two.her.size(), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) two.his[std::size_t(y) * std::size_t(2 * w) + std::size_t(x)] = him.mask.At(x, y) >= 128;
+    const double hc = him.head.CentreX(), hw = him.head.Width();
+    const int ox = static_cast<int>(std::lround(hc + 1.9 * hw - her.head.CentreX()));
+    const int oy = static_cast<int>(std::lround(him.head.top + 0.1 * hw - her.head.top));
+    for (int y = 0; y < her.photo.Height(); ++y)
+        for (int x = 0; x < her.photo.Width(); ++x) {
+            const int tx = ox + x, ty = oy + y;
+            if (tx < 0 || ty < 0 || tx >= 2 * w || ty >= h) continue;
+            const int a = her.mask.At(x, y);
+            if (a == 0) continue;
+            const TRgb f = PixelAt(her.photo, x, y), b = PixelAt(two.photo, tx, ty);
+            auto mix = [a](int p, int q) { return static_cast<std::uint8_t>((a * p + (255 - a) * q + 127) / 255); };
+            two.photo.SetPixel(tx, ty, {mix(f.r, b.r), mix(f.g, b.g), mix(f.b, b.b)});
+            const std::size_t i = std::size_t(ty) * std::size_t(2 * w) + std::size_t(tx);
+            if (a >= 128) {
+                two.her[i] = 1;
+                two.his[i] = 0;
+            }
+        }
+    return two;
+}
+
+// Of her pixels and of his, how many the replacement's canvas shows, and how many it keeps (her)
+// or loses (him), over the canvas pixels the photo covers.
+struct TSecondScore {
+    bool replaced = false;
+    long her = 0, herKept = 0, his = 0, hisLost = 0;
+    TReplacementFindings findings;
+};
+
+TSecondScore ScoreTwoPeople(const TTwoPeople& two, const THead& his, TFaceDetector& faces, TFaceDetector& eyes,
+                            TPersonSeparator& model, const std::string& name) {
+    TSecondScore score;
+    TPhotoSession session(faces, eyes, &model);
+    if (!session.OpenBytes(EncodeJpeg(two.photo, 95)).Accepted()) return score;
+    // Only where the intake takes his face for the main one.
+    if (std::abs(session.Accepted().head.CentreX() - his.CentreX()) > 0.5 * his.Width()) return score;
+    if (session.ReplaceBackground(TBackdrop::Blue).result != TReplaceResult::Replaced) return score;
+    const TReplacement& r = *session.Replacement();
+    score.replaced = true;
+    score.findings = r.findings;
+    Dump(two.photo, name + ".two");
+    Dump(r.room.canvas, name + ".two.canvas");
+    // The session's working photo is the one opened (no reduction at this size).
+    const TRect& p = r.photoInCanvas;
+    const TPhotoToCanvas& t = r.room.transform;
+    const int w = two.photo.Width(), h = two.photo.Height();
+    for (int y = 0; y < p.Height(); ++y)
+        for (int x = 0; x < p.Width(); ++x) {
+            const int px = static_cast<int>((p.left + x + 0.5 - t.offsetX) / t.scale);
+            const int py = static_cast<int>((p.top + y + 0.5 - t.offsetY) / t.scale);
+            if (px < 0 || py < 0 || px >= w || py >= h) continue;
+            const std::size_t i = std::size_t(py) * std::size_t(w) + std::size_t(px);
+            const bool kept = r.alpha.At(x, y) >= 128;
+            if (two.her[i]) {
+                ++score.her;
+                score.herKept += kept;
+            } else if (two.his[i]) {
+                ++score.his;
+                score.hisLost += !kept;
+            }
+        }
+    return score;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,9 +246,29 @@ int main(int argc, char** argv) {
     int leftReplaced = 0, leftFlagged = 0, leftSavedUnflagged = 0, leftRefused = 0, leftNoFace = 0,
         topNoFace = 0;
     int sizesSame = 0, sizesSameTier = 0, sizesRun = 0;
+    int twoMade = 0, twoRemoved = 0, twoKeptFlag = 0;
+    long herAll = 0, herKeptAll = 0, hisAll = 0, hisLostAll = 0;
     double worstSpread = 0;
+    // Every labelled photo at the working size, and again smaller, for the second person.
+    std::vector<std::optional<TReduced>> hims, hers;
+    if (only.empty())
+        for (const auto& label : labels) {
+            TPhotoSession open(faces, eyes);
+            std::optional<TReduced> him, her;
+            if (open.OpenFile(folder / label.file).Accepted()) {
+                const TRgbRaster& photo = *open.Workspace().WorkingPhoto();
+                const double kx = double(photo.Width()) / label.size.width, ky = double(photo.Height()) / label.size.height;
+                const THead truth{label.head.left * kx, label.head.right * kx, label.head.top * ky, label.head.bottom * ky};
+                him = Reduce(photo, truth, kTargetHeadWidth, model);
+                her = Reduce(photo, truth, 0.85 * kTargetHeadWidth, model);
+            }
+            hims.push_back(std::move(him));
+            hers.push_back(std::move(her));
+        }
+    std::size_t index = 0;
     std::printf("%-40s %-26s %-26s\n", "photo", "top through the forehead", "left between eye and ear");
     for (const auto& label : labels) {
+        const std::size_t at = index++;
         if (!only.empty() && label.file != only) continue;
         TPhotoSession open(faces, eyes);
         if (!open.OpenFile(folder / label.file).Accepted()) continue;
@@ -154,7 +281,28 @@ int main(int argc, char** argv) {
         const double eyeX = std::min(label.eyes.left.x, label.eyes.right.x) * kx;
         const THead truth{label.head.left * kx, label.head.right * kx, label.head.top * ky, label.head.bottom * ky};
         std::string cells[2];
+        std::string second = "-";
         if (only.empty()) {
+            const std::size_t next = (at + 1) % labels.size();
+            if (hims[at] && hers[next]) {
+                const TSecondScore sc = ScoreTwoPeople(MakeTwoPeople(*hims[at], *hers[next]), hims[at]->head, faces, eyes, model,
+                                                       label.file);
+                if (sc.replaced && sc.her > 0) {
+                    ++twoMade;
+                    herAll += sc.her;
+                    herKeptAll += sc.herKept;
+                    hisAll += sc.his;
+                    hisLostAll += sc.hisLost;
+                    twoRemoved += sc.findings.secondPersonRemoved;
+                    twoKeptFlag += sc.findings.secondPersonKept;
+                    char cell[96];
+                    std::snprintf(cell, sizeof cell, "her %.0f %% kept, his %.1f %% lost%s%s", 100.0 * sc.herKept / sc.her,
+                                  sc.his ? 100.0 * sc.hisLost / sc.his : 0.0,
+                                  sc.findings.secondPersonRemoved ? ", removed" : "",
+                                  sc.findings.secondPersonKept ? ", KEPT" : "");
+                    second = cell;
+                }
+            }
             for (int side = 0; side < 2; ++side) {
                 const TRgbRaster cut =
                     side == 0 ? Cut(photo, 0, static_cast<int>((crown + eyeY) / 2))
@@ -225,7 +373,7 @@ int main(int argc, char** argv) {
         sizesSame += same;
         sizesSameTier += sameTier;
         worstSpread = std::max(worstSpread, spread);
-        std::printf("%-40s %-26s %-26s\n", label.file.c_str(), cells[0].c_str(), cells[1].c_str());
+        std::printf("%-40s %-26s %-26s %s\n", label.file.c_str(), cells[0].c_str(), cells[1].c_str(), second.c_str());
         std::printf("    widths %s%s spread %.1f px%s\n", same ? (sameTier ? "" : "tiers differ ") : "DIFFER ", sizes.c_str(), spread,
                     spread > 6 ? " *" : "");
     }
@@ -237,6 +385,11 @@ int main(int argc, char** argv) {
                     "saved without it %d\n",
                     photos, leftNoFace, leftRefused, leftReplaced, leftFlagged, leftSavedUnflagged);
     }
+    if (only.empty())
+        std::printf("a second person beside, in front of the shoulder: %d photos with her in the canvas; of her pixels "
+                    "there %.1f %% kept; of his %.2f %% lost; told 已去掉另一个人 on %d, 另一个人未能去掉 on %d\n",
+                    twoMade, herAll ? 100.0 * herKeptAll / herAll : 0.0, hisAll ? 100.0 * hisLostAll / hisAll : 0.0,
+                    twoRemoved, twoKeptFlag);
     std::printf("five widths (480 to 3200): the same outcome (replaced, saved) and findings on %d of %d, the same "
                 "tier on %d; largest spread of the head (the mask's sides and crown, the labelled head's width, crown "
                 "and centre in the result) %.1f px\n",

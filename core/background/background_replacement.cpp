@@ -199,6 +199,9 @@ struct TAreaSeparation {
     TReplacementFindings findings;
     double personInFaces = 0;
     bool crownAtPhotoTop = false;  // the person reaches the photo's top over the face
+    // The person reaches the area's left or right side (the photo going on beyond) high beside
+    // the head: what joins them there may be someone whose head the area leaves out.
+    bool tallAtLeft = false, tallAtRight = false;
 };
 
 // The separation's scale: the head at a quarter more than the working size, whatever the photo's
@@ -237,6 +240,10 @@ constexpr double kMinStraightCut = 0.25;
 // When the canvas needs more of the photo than the area holds, the area grows to it and this many
 // working pixels more.
 constexpr double kGrowMargin = 40;
+// A person's own shoulders reach the area's side lower than this (face heights below the face's
+// top); reaching it higher, the area grows on that side by this many working pixels, so that a
+// head beside (a person behind, met along the shoulder) is seen and split away.
+constexpr double kTallBeside = 1.6, kSideGrowth = 110;
 
 TAreaSeparation SeparateArea(const TReplacementInput& in, const TFaceBox& area, const TAreaSeparator& separate) {
     TAreaSeparation out;
@@ -411,6 +418,11 @@ TAreaSeparation SeparateArea(const TReplacementInput& in, const TFaceBox& area, 
     out.findings.crownCut = out.crownAtPhotoTop && hm.topColumns >= kMinCutColumns * face.width;
     out.findings.headCutLeft = area.x == 0 && hm.leftEdgeRows >= kMinCutRows * face.height;
     out.findings.headCutRight = area.x + area.width >= in.photo.Width() && hm.rightEdgeRows >= kMinCutRows * face.height;
+    const int tallRow = std::clamp(static_cast<int>(face.y + kTallBeside * face.height), 0, h);
+    for (int y = 0; y < tallRow; ++y) {
+        out.tallAtLeft = out.tallAtLeft || (area.x > 0 && person->At(0, y) >= 128);
+        out.tallAtRight = out.tallAtRight || (area.x + area.width < in.photo.Width() && person->At(w - 1, y) >= 128);
+    }
     out.person = std::move(person);
     out.hm = hm;
     return out;
@@ -450,6 +462,9 @@ TReplacement ReplaceBackground(const TReplacementInput& in, const TAreaSeparator
         const TFaceBox& a = sep.area;
         const double margin = kGrowMargin / SeparationScale(in.head);
         int left = a.x, top = a.y, right = a.x + a.width, bottom = a.y + a.height;
+        const double side = kSideGrowth / SeparationScale(in.head) * kAreaOversize;
+        if (sep.tallAtLeft) left = static_cast<int>(std::floor(left - side));
+        if (sep.tallAtRight) right = static_cast<int>(std::ceil(right + side));
         if (need.left < left) left = static_cast<int>(std::floor(need.left - margin));
         if (need.top < top) top = static_cast<int>(std::floor(need.top - margin));
         if (need.Right() > right + 1e-6) right = static_cast<int>(std::ceil(need.Right() + margin));
