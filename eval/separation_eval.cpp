@@ -251,20 +251,19 @@ int main(int argc, char** argv) {
     double worstSpread = 0;
     // Every labelled photo at the working size, and again smaller, for the second person.
     std::vector<std::optional<TReduced>> hims, hers;
-    if (only.empty())
-        for (const auto& label : labels) {
-            TPhotoSession open(faces, eyes);
-            std::optional<TReduced> him, her;
-            if (open.OpenFile(folder / label.file).Accepted()) {
-                const TRgbRaster& photo = *open.Workspace().WorkingPhoto();
-                const double kx = double(photo.Width()) / label.size.width, ky = double(photo.Height()) / label.size.height;
-                const THead truth{label.head.left * kx, label.head.right * kx, label.head.top * ky, label.head.bottom * ky};
-                him = Reduce(photo, truth, kTargetHeadWidth, model);
-                her = Reduce(photo, truth, 0.85 * kTargetHeadWidth, model);
-            }
-            hims.push_back(std::move(him));
-            hers.push_back(std::move(her));
+    for (const auto& label : labels) {
+        TPhotoSession open(faces, eyes);
+        std::optional<TReduced> him, her;
+        if (open.OpenFile(folder / label.file).Accepted()) {
+            const TRgbRaster& photo = *open.Workspace().WorkingPhoto();
+            const double kx = double(photo.Width()) / label.size.width, ky = double(photo.Height()) / label.size.height;
+            const THead truth{label.head.left * kx, label.head.right * kx, label.head.top * ky, label.head.bottom * ky};
+            him = Reduce(photo, truth, kTargetHeadWidth, model);
+            her = Reduce(photo, truth, 0.85 * kTargetHeadWidth, model);
         }
+        hims.push_back(std::move(him));
+        hers.push_back(std::move(her));
+    }
     std::size_t index = 0;
     std::printf("%-40s %-26s %-26s\n", "photo", "top through the forehead", "left between eye and ear");
     for (const auto& label : labels) {
@@ -282,7 +281,7 @@ int main(int argc, char** argv) {
         const THead truth{label.head.left * kx, label.head.right * kx, label.head.top * ky, label.head.bottom * ky};
         std::string cells[2];
         std::string second = "-";
-        if (only.empty()) {
+        {
             const std::size_t next = (at + 1) % labels.size();
             if (hims[at] && hers[next]) {
                 const TSecondScore sc = ScoreTwoPeople(MakeTwoPeople(*hims[at], *hers[next]), hims[at]->head, faces, eyes, model,

@@ -224,6 +224,8 @@ constexpr double kChestHalfWidth = 0.25;
 // (face heights) was a head.
 constexpr double kMinRemoved = 0.25;
 constexpr double kMaxCutHeadWidth = 2.2, kMinCutHeadHeight = 0.6;
+// Of a part cut away, the rows from its top that lead the split (face heights).
+constexpr double kCutSeedRows = 1.0;
 // Another face found by the intake is another person when at least this wide against the face's
 // and its middle above the face's bottom (a face found on the clothes is none).
 constexpr double kMinOtherFace = 0.5;
@@ -348,7 +350,10 @@ TAreaSeparation SeparateArea(const TReplacementInput& in, const TFaceBox& area, 
             anyCut = true;
             cutHead = cutHead || ((x1 - x0 + 1) <= kMaxCutHeadWidth * face.width &&
                                   shoulders - top >= kMinCutHeadHeight * face.height);
-            for (const int j : part) seeds[std::size_t(j)] = TSeed::Other;
+            // Its top leads (a head, the top of a sign); what lies lower, beside the person's own
+            // shoulder, is left for the paths to decide.
+            for (const int j : part)
+                if (j / w < top + kCutSeedRows * face.height) seeds[std::size_t(j)] = TSeed::Other;
         }
     }
     // Other faces the intake found inside the separation: other people.
