@@ -182,8 +182,7 @@ TTwoPeople MakeTwoPeople(const TReduced& him, const TReduced& her) {
     return two;
 }
 
-// Of her pixels and of his, how many the replacement's canvas shows, and how many it keeps (her)
-// or loses (him), over the canvas pixels the photo covers.
+// Of her pixels and of his near his head, how many the replacement keeps (her) or loses (him).
 struct TSecondScore {
     bool replaced = false;
     long her = 0, herKept = 0, his = 0, hisLost = 0;
@@ -203,21 +202,24 @@ TSecondScore ScoreTwoPeople(const TTwoPeople& two, const THead& his, TFaceDetect
     score.findings = r.findings;
     Dump(two.photo, name + ".two");
     Dump(r.room.canvas, name + ".two.canvas");
-    // The session's working photo is the one opened (no reduction at this size).
+    // Over the part of the photo the frame shows around his head (1.25 head widths either side of
+    // its middle, from 2/3 of a head width above the crown to 2.5 below), whether or not the canvas
+    // reaches it: what the canvas does not show is not kept.
     const TRect& p = r.photoInCanvas;
     const TPhotoToCanvas& t = r.room.transform;
     const int w = two.photo.Width(), h = two.photo.Height();
-    for (int y = 0; y < p.Height(); ++y)
-        for (int x = 0; x < p.Width(); ++x) {
-            const int px = static_cast<int>((p.left + x + 0.5 - t.offsetX) / t.scale);
-            const int py = static_cast<int>((p.top + y + 0.5 - t.offsetY) / t.scale);
-            if (px < 0 || py < 0 || px >= w || py >= h) continue;
+    const double hw = his.Width();
+    for (int py = std::max(0, int(his.top - 0.67 * hw)); py < std::min(h, int(his.top + 2.5 * hw)); ++py)
+        for (int px = std::max(0, int(his.CentreX() - 1.25 * hw)); px < std::min(w, int(his.CentreX() + 1.25 * hw)); ++px) {
             const std::size_t i = std::size_t(py) * std::size_t(w) + std::size_t(px);
-            const bool kept = r.alpha.At(x, y) >= 128;
+            const int cx = static_cast<int>(std::floor((px + 0.5) * t.scale + t.offsetX)) - p.left;
+            const int cy = static_cast<int>(std::floor((py + 0.5) * t.scale + t.offsetY)) - p.top;
+            const bool inside = cx >= 0 && cy >= 0 && cx < p.Width() && cy < p.Height();
+            const bool kept = inside && r.alpha.At(cx, cy) >= 128;
             if (two.her[i]) {
                 ++score.her;
                 score.herKept += kept;
-            } else if (two.his[i]) {
+            } else if (two.his[i] && inside) {
                 ++score.his;
                 score.hisLost += !kept;
             }
