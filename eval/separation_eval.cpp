@@ -125,7 +125,8 @@ std::string Findings(const TRun& r) {
 // working size (the labelled head 120 pixels wide; hers then 0.85 times as large) and separated by
 // the model; his photo goes on right of itself with its mirror image (the wall continued), and
 // her person is pasted on it, her head 1.9 of his head widths right of his and a little lower, in
-// front of his shoulder. Her pixels and his (his own separation, where she does not cover him)
+// front of his shoulder (the mirror image's own person painted over with the wall's mean colour).
+// Her pixels and his (his own separation, where she does not cover him)
 // are kept to score the result.
 struct TTwoPeople {
     TRgbRaster photo;
@@ -154,16 +155,33 @@ TTwoPeople MakeTwoPeople(const TReduced& him, const TReduced& her) {
     const int w = him.photo.Width(), h = him.photo.Height();
     TTwoPeople two;
     two.photo = TRgbRaster::MakeWhite(2 * w, h);
+    // The wall's mean colour, for the mirror image's own person.
+    double sum[3] = {0, 0, 0}, count = 0;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < 2 * w; ++x)
-            two.photo.SetPixel(x, y, x < w ? PixelAt(him.photo, x, y) : PixelAt(him.photo, 2 * w - 1 - x, y));
+        for (int x = 0; x < w; ++x)
+            if (him.mask.At(x, y) < 128) {
+                const TRgb c = PixelAt(him.photo, x, y);
+                sum[0] += c.r;
+                sum[1] += c.g;
+                sum[2] += c.b;
+                ++count;
+            }
+    const TRgb wall = count > 0 ? TRgb{std::uint8_t(sum[0] / count), std::uint8_t(sum[1] / count), std::uint8_t(sum[2] / count)}
+                                : TRgb{128, 128, 128};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 2 * w; ++x) {
+            const int mx = 2 * w - 1 - x;
+            two.photo.SetPixel(x, y, x < w ? PixelAt(him.photo, x, y) : him.mask.At(mx, y) >= 128 ? wall : PixelAt(him.photo, mx, y));
+        }
     two.her.assign(std::size_t(2 * w) * std::size_t(h), 0);
     two.his.assign(two.her.size(), 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) two.his[std::size_t(y) * std::size_t(2 * w) + std::size_t(x)] = him.mask.At(x, y) >= 128;
     const double hc = him.head.CentreX(), hw = him.head.Width();
     const int ox = static_cast<int>(std::lround(hc + 1.9 * hw - her.head.CentreX()));
-    const int oy = static_cast<int>(std::lround(him.head.top + 0.1 * hw - her.head.top));
+    // Her photo reaches the bottom (lower than asked where it is short), so that her body does not
+    // end in a straight line.
+    const int oy = std::max(static_cast<int>(std::lround(him.head.top + 0.1 * hw - her.head.top)), h - her.photo.Height());
     for (int y = 0; y < her.photo.Height(); ++y)
         for (int x = 0; x < her.photo.Width(); ++x) {
             const int tx = ox + x, ty = oy + y;
