@@ -226,6 +226,9 @@ constexpr double kMinRemoved = 0.25;
 constexpr double kMaxCutHeadWidth = 2.2, kMinCutHeadHeight = 0.6;
 // Of a part cut away, the rows from its top that lead the split (face heights).
 constexpr double kCutSeedRows = 1.0;
+// On the side of a part cut away, the person's paths pay more beyond their other side's reach and
+// this many face widths more.
+constexpr double kMirrorSlack = 0.3;
 // Another face found by the intake is another person when at least this wide against the face's
 // and its middle above the face's bottom (a face found on the clothes is none).
 constexpr double kMinOtherFace = 0.5;
@@ -314,6 +317,7 @@ TAreaSeparation SeparateArea(const TReplacementInput& in, const TFaceBox& area, 
     const double faceArea = std::max(face.width * face.height, 1.0);
     std::vector<TSeed> seeds(std::size_t(w) * std::size_t(h), TSeed::None);
     bool cutHead = false, anyCut = false;
+    bool cutLeft = false, cutRight = false;  // on which side of the face a part was cut away
     {
         std::vector<std::uint8_t> seen(seeds.size(), 0);
         auto cutAway = [&](int i) {
@@ -348,6 +352,7 @@ TAreaSeparation SeparateArea(const TReplacementInput& in, const TFaceBox& area, 
             }
             if (!goesOn || double(part.size()) < kMinCutAway * faceArea || top >= face.CentreY()) continue;
             anyCut = true;
+            ((x0 + x1) / 2.0 > face.CentreX() ? cutRight : cutLeft) = true;
             cutHead = cutHead || ((x1 - x0 + 1) <= kMaxCutHeadWidth * face.width &&
                                   shoulders - top >= kMinCutHeadHeight * face.height);
             // Its top leads (a head, the top of a sign); what lies lower, beside the person's own
@@ -385,7 +390,33 @@ TAreaSeparation SeparateArea(const TReplacementInput& in, const TFaceBox& area, 
                 if (y < shoulders || (y >= face.y + face.height && std::abs(x + 0.5 - face.CentreX()) <= kChestHalfWidth * face.width))
                     seeds[i] = TSeed::Main;
             }
-        const std::vector<TSeed> sides = SplitAlongPaths(region, out.picture, std::move(seeds));
+        // A person faces the camera about square: below the shoulders, on a side where a part was
+        // cut away (and not on the other), the person's paths pay more where they reach further
+        // from the face's middle than the other side does in that row (not where that side runs
+        // to the area's edge, which says nothing of how far it goes).
+        std::vector<std::uint8_t> dear;
+        if (cutLeft != cutRight) {
+            dear.assign(seeds.size(), 0);
+            const double cx = face.CentreX(), slack = kMirrorSlack * face.width;
+            for (int y = shoulders; y < h; ++y) {
+                const std::uint8_t* row = person->alpha.data() + std::size_t(y) * std::size_t(w);
+                int far = -1;  // the other side's outermost person pixel
+                if (cutRight) {
+                    for (int x = 0; x < static_cast<int>(cx) && far < 0; ++x)
+                        if (row[x] >= 128) far = x;
+                    if (far <= 0) continue;
+                    for (int x = std::max(0, static_cast<int>(2 * cx - far + slack)); x < w; ++x)
+                        dear[std::size_t(y) * std::size_t(w) + std::size_t(x)] = 1;
+                } else {
+                    for (int x = w - 1; x > static_cast<int>(cx) && far < 0; --x)
+                        if (row[x] >= 128) far = x;
+                    if (far < 0 || far >= w - 1) continue;
+                    for (int x = std::min(w - 1, static_cast<int>(2 * cx - far - slack)); x >= 0; --x)
+                        dear[std::size_t(y) * std::size_t(w) + std::size_t(x)] = 1;
+                }
+            }
+        }
+        const std::vector<TSeed> sides = SplitAlongPaths(region, out.picture, std::move(seeds), dear);
         double removed = 0;
         for (std::size_t i = 0; i < sides.size(); ++i)
             if (sides[i] == TSeed::Other && person->alpha[i] > 0) {

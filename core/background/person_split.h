@@ -21,9 +21,15 @@ enum class TSeed : std::uint8_t { None = 0, Main = 1, Other = 2 };
 inline constexpr int kStepLength = 8;
 inline constexpr int kColourStepWeight = 2;
 
-// For each pixel of region (alpha above 0): the seed it is reached from most cheaply, through
-// region pixels only; None outside the region and where no seed reaches. seeds (one per pixel of
-// picture, the same size as region) are kept as they are; ties go to Main. Deterministic.
-std::vector<TSeed> SplitAlongPaths(const TMask& region, const TRgbRaster& picture, std::vector<TSeed> seeds);
+// A step of a path from Main into a pixel marked dear costs this much more (where the person at
+// the face is unlikely to reach).
+inline constexpr int kDearStep = 8 * kStepLength;
+
+// For each pixel of region (alpha above 0): the kind of seed it is reached from most cheaply,
+// through region pixels only; None outside the region and where no seed reaches. seeds (one per
+// pixel of picture, the same size as region) keep their kind; ties go to Main. dearForMain, when
+// not empty, marks (one per pixel) where Main's paths pay kDearStep a step more. Deterministic.
+std::vector<TSeed> SplitAlongPaths(const TMask& region, const TRgbRaster& picture, std::vector<TSeed> seeds,
+                                   const std::vector<std::uint8_t>& dearForMain = {});
 
 }  // namespace corvantis

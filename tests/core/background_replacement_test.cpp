@@ -579,6 +579,17 @@ TEST(SplitAlongPaths, FollowsTheColourEdgeBetweenTwoSeeds) {
     seeds[39] = TSeed::Other;
     const std::vector<TSeed> sides = SplitAlongPaths(region, picture, seeds);
     for (int x = 0; x < 40; ++x) EXPECT_EQ(sides[std::size_t(2 * 40 + x)], x < 30 ? TSeed::Main : TSeed::Other) << x;
+    // On one colour the split is at the middle, nearer Main where Main's steps are dear there.
+    const TRgbRaster plain = test::SolidRaster(40, 5, {200, 40, 40});
+    std::vector<std::uint8_t> dear(40 * 5, 0);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 10; x < 40; ++x) dear[std::size_t(y * 40 + x)] = 1;
+    const std::vector<TSeed> even = SplitAlongPaths(region, plain, seeds);
+    const std::vector<TSeed> pushed = SplitAlongPaths(region, plain, seeds, dear);
+    EXPECT_EQ(even[2 * 40 + 19], TSeed::Main);
+    EXPECT_EQ(even[2 * 40 + 20], TSeed::Other);
+    EXPECT_EQ(pushed[2 * 40 + 12], TSeed::Other);
+    EXPECT_EQ(pushed[2 * 40 + 9], TSeed::Main);
     // Outside the region, nothing.
     region.At(5, 0) = 0;
     EXPECT_EQ(SplitAlongPaths(region, picture, seeds)[5], TSeed::None);
