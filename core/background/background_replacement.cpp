@@ -482,7 +482,91 @@ TAreaF CanvasInPhoto(TSize photo, const THead& head) {
 
 }  // namespace
 
+namespace {
+
+// Black bars: the level, the share of a row's pixels at most at it, how much brighter the picture
+// beside them is, the bars' largest share of the side.
+constexpr int kBarLevel = 24, kBarStep = 30;
+constexpr double kBarShare = 0.98, kMaxBar = 0.25;
+
+TReplacement ReplaceInside(const TReplacementInput& in, const TAreaSeparator& separate);
+
+}  // namespace
+
+TRect WithoutBlackBars(const TRgbRaster& photo) {
+    const int w = photo.Width(), h = photo.Height();
+    TRect inside{0, 0, w, h};
+    if (w < 8 || h < 8) return inside;
+    // Over a row (or column) from a to b: how many pixels are black, and the mean level.
+    auto line = [&](bool row, int at, int from, int to, int& black) {
+        double sum = 0;
+        black = 0;
+        for (int i = from; i < to; ++i) {
+            const std::uint8_t* p = row ? photo.Row(at) + 3 * i : photo.Row(i) + 3 * at;
+            black += std::max({p[0], p[1], p[2]}) <= kBarLevel;
+            sum += (p[0] + p[1] + p[2]) / 3.0;
+        }
+        return sum / std::max(1, to - from);
+    };
+    // From one edge inward while the lines are black; the bar is kept when the line after it is
+    // clearly brighter.
+    auto bar = [&](bool row, int first, int step, int limit, int from, int to) {
+        int at = first, black = 0, n = 0;
+        double barMean = 0;
+        while (n < limit) {
+            const double mean = line(row, at, from, to, black);
+            if (black < kBarShare * (to - from)) {
+                return n >= 2 && mean >= barMean / n + kBarStep ? n : 0;
+            }
+            barMean += mean;
+            ++n;
+            at += step;
+        }
+        return 0;
+    };
+    const int rows = static_cast<int>(kMaxBar * h), columns = static_cast<int>(kMaxBar * w);
+    inside.top = bar(true, 0, 1, rows, 0, w);
+    inside.bottom = h - bar(true, h - 1, -1, rows, 0, w);
+    inside.left = bar(false, 0, 1, columns, inside.top, inside.bottom);
+    inside.right = w - bar(false, w - 1, -1, columns, inside.top, inside.bottom);
+    return inside;
+}
+
 TReplacement ReplaceBackground(const TReplacementInput& in, const TAreaSeparator& separate) {
+    const TRect inside = WithoutBlackBars(in.photo);
+    if (inside == TRect{0, 0, in.photo.Width(), in.photo.Height()}) return ReplaceInside(in, separate);
+    // The photo within its bars, and everything about it moved there; the answer moved back.
+    const TRgbRaster photo =
+        ResampleByArea(in.photo, {double(inside.left), double(inside.top), double(inside.Width()), double(inside.Height())},
+                       {inside.Width(), inside.Height()});
+    const double dx = inside.left, dy = inside.top;
+    auto box = [&](TFaceBox f) {
+        f.x -= inside.left;
+        f.y -= inside.top;
+        return f;
+    };
+    std::optional<TEyes> eyes = in.eyes;
+    if (eyes) {
+        eyes->left = {eyes->left.x - dx, eyes->left.y - dy};
+        eyes->right = {eyes->right.x - dx, eyes->right.y - dy};
+    }
+    std::vector<TFaceBox> others;
+    for (const TFaceBox& f : in.others) others.push_back(box(f));
+    TReplacement out = ReplaceInside(
+        {photo, box(in.face), eyes, {in.head.left - dx, in.head.right - dx, in.head.top - dy, in.head.bottom - dy},
+         in.backdrop, std::move(others)},
+        separate);
+    THead& head = out.measures.head;
+    head = {head.left + dx, head.right + dx, head.top + dy, head.bottom + dy};
+    TPhotoToCanvas& t = out.room.transform;
+    t.offsetX -= dx * t.scale;
+    t.offsetY -= dy * t.scale;
+    return out;
+}
+
+namespace {
+
+TReplacement ReplaceInside(const TReplacementInput& in, const TAreaSeparator& separate) {
     TReplacement out;
     const TSize photoSize = in.photo.Size();
     TAreaSeparation sep = SeparateArea(in, SeparationArea(photoSize, in.head), separate);
@@ -566,6 +650,8 @@ TReplacement ReplaceBackground(const TReplacementInput& in, const TAreaSeparator
     ComposeCanvas(out, in.backdrop);
     return out;
 }
+
+}  // namespace
 
 void ComposeCanvas(TReplacement& r, TBackdrop backdrop) {
     TRgbRaster& canvas = r.room.canvas;

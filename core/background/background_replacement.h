@@ -109,6 +109,13 @@ struct TReplacementInput {
     std::vector<TFaceBox> others = {};
 };
 
+// The photo's pixels without the black bars a video frame or a screen grab has along its edges:
+// rows or columns at an edge whose pixels are nearly all black (all channels at most 24 on 98 %
+// of them), at least 2 and at most a quarter of the side, where the row or column beside them is
+// clearly brighter on the whole (by 30 levels). The whole photo where there are none. The
+// replacement works on what is inside, so that a bar is neither kept nor drawn on as a line.
+TRect WithoutBlackBars(const TRgbRaster& photo);
+
 TReplacement ReplaceBackground(const TReplacementInput& input, const TAreaSeparator& separate);
 
 // Composes the canvas again on another plain colour (no separation needed): the person over the

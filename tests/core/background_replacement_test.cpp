@@ -642,6 +642,68 @@ INSTANTIATE_TEST_SUITE_P(
                     TCutCase{"LeftBesideTheHair", 280, 0, 900, false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Black bars along the photo's edges -------------------------------------------------
+
+struct TBarCase {
+    const char* name;
+    int top, bottom, left, right;  // black bars drawn on a made photo
+    TRgb wall;                     // the picture inside them
+    TRect inside;                  // what is kept
+};
+class BlackBars : public testing::TestWithParam<TBarCase> {};
+
+TEST_P(BlackBars, AreLeftOutWhereThePictureBesideThemIsBrighter) {
+    const TBarCase& c = GetParam();
+    TRgbRaster photo = test::SolidRaster(200, 150, c.wall);
+    TNoise noise;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const bool bar = y < c.top || y >= 150 - c.bottom || x < c.left || x >= 200 - c.right;
+            const TRgb p = bar ? TRgb{Clamp(8 + noise.Next(8)), Clamp(8 + noise.Next(8)), Clamp(8 + noise.Next(8))}
+                               : TRgb{Clamp(c.wall.r + noise.Next(8)), Clamp(c.wall.g + noise.Next(8)), Clamp(c.wall.b + noise.Next(8))};
+            photo.SetPixel(x, y, p);
+        }
+    EXPECT_EQ(WithoutBlackBars(photo), c.inside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Photos, BlackBars,
+    testing::Values(TBarCase{"None", 0, 0, 0, 0, {120, 130, 140}, {0, 0, 200, 150}},
+                    TBarCase{"BelowAVideoFrame", 0, 12, 0, 0, {120, 130, 140}, {0, 0, 200, 138}},
+                    TBarCase{"AllRound", 6, 6, 20, 20, {120, 130, 140}, {20, 6, 180, 144}},
+                    // A single dark row is the photo's own, and so is a dark wall.
+                    TBarCase{"OneRow", 0, 1, 0, 0, {120, 130, 140}, {0, 0, 200, 150}},
+                    TBarCase{"ADarkWall", 0, 12, 0, 0, {20, 22, 24}, {0, 0, 200, 150}},
+                    // More than a quarter of the photo black is a dark picture, not a bar.
+                    TBarCase{"HalfBlack", 0, 75, 0, 0, {120, 130, 140}, {0, 0, 200, 150}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A video frame whose black bar below meets dark clothes, which the separation takes for the
+// person: no black line is kept across the result, nor drawn on below the photo.
+TEST(ReplaceBackground, LeavesOutTheBlackBarBelowAVideoFrame) {
+    TScene s = MakeScene(1000);
+    for (int y = 970; y < 1000; ++y)
+        for (int x = 0; x < 900; ++x) s.photo.SetPixel(x, y, {6, 6, 6});
+    auto withTheBar = [](const TRgbRaster& a, const TBoxF& f) -> std::optional<TMask> {
+        TMask m = *TrueSeparation(a, f);
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x) {
+                const TRgb c = PixelAt(a, x, y);
+                if (std::max({c.r, c.g, c.b}) <= 40) m.At(x, y) = 255;
+            }
+        return m;
+    };
+    const TReplacement r = ReplaceBackground({s.photo, s.face, std::nullopt, s.head, TBackdrop::Blue}, withTheBar);
+    ASSERT_EQ(r.problem, TSeparationProblem::None);
+    const TFramed f = FrameOnCanvas(r.room);
+    EXPECT_NEAR(f.framing.headWidth, 120, 1);
+    for (int y = 200; y < 280; ++y) {
+        int dark = 0;
+        for (int x = 0; x < 200; ++x) dark += std::max({PixelAt(f.result, x, y).r, PixelAt(f.result, x, y).g, PixelAt(f.result, x, y).b}) <= 40;
+        EXPECT_LT(dark, 20) << y;
+    }
+}
+
 TEST(PersonAtFace, KeepsTheFacesRegionWithItsHolesAndDropsTheRest) {
     TMask m(40, 40, 0);
     for (int y = 10; y < 30; ++y)
