@@ -642,6 +642,31 @@ INSTANTIATE_TEST_SUITE_P(
                     TCutCase{"LeftBesideTheHair", 280, 0, 900, false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The intake put the head a little left of where it is: the area separated around it ends left
+// of what the canvas shows on the right. The area grows there instead of its edge being drawn on
+// as a straight cut (the wall beside the shoulder kept as the person).
+TEST(ReplaceBackground, GrowsTheAreaWhereTheCanvasNeedsMoreOfThePhoto) {
+    const TScene s = MakeScene(1500);
+    const THead left{s.head.left - 130, s.head.right - 130, s.head.top, s.head.bottom};
+    const TReplacement r = ReplaceBackground({s.photo, s.face, std::nullopt, left, TBackdrop::Blue}, TrueSeparation);
+    ASSERT_EQ(r.problem, TSeparationProblem::None);
+    const double k = r.room.transform.scale;
+    EXPECT_NEAR(r.measures.head.right * k, 600 * k, 1.5);
+    // Right of the shoulder (the body ends at 780), the wall: on the colour, not kept.
+    const TRect& p = r.photoInCanvas;
+    const TPhotoToCanvas& t = r.room.transform;
+    int kept = 0, seen = 0;
+    for (int y = 0; y < p.Height(); ++y)
+        for (int x = 0; x < p.Width(); ++x) {
+            const double px = (p.left + x + 0.5 - t.offsetX) / t.scale, py = (p.top + y + 0.5 - t.offsetY) / t.scale;
+            if (px < 795 || py < 1000) continue;
+            ++seen;
+            kept += r.alpha.At(x, y) >= 128;
+        }
+    ASSERT_GT(seen, 100);
+    EXPECT_EQ(kept, 0);
+}
+
 // ---- Black bars along the photo's edges -------------------------------------------------
 
 struct TBarCase {
