@@ -31,7 +31,7 @@ struct TParsedArguments {
 
 // The arguments after the program's name, as UTF-8 text. Options may come anywhere before "--";
 // "--out=FOLDER", "--jobs=N" and "--background=COLOUR" are taken too; the colour is blue, red or
-// white, or 蓝, 红, 白 (蓝色, 红色, 白色).
+// white in any case, or 蓝, 红, 白 (蓝色, 红色, 白色).
 TParsedArguments ParseArguments(const std::vector<std::string>& arguments);
 
 // What --help prints.

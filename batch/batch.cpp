@@ -6,6 +6,7 @@
 
 #include "batch/job_list.h"
 #include "core/files/file_io.h"
+#include "core/files/file_read.h"
 #include "core/session/user_interface.h"
 
 namespace corvantis {
@@ -21,6 +22,9 @@ std::string LocalTimeNow() {
 }
 
 std::string Shown(const fs::path& path) { return ShownPath(path); }
+
+// An earlier report's CSV larger than this is no report of a batch.
+constexpr std::uint64_t kEarlierReportMaxBytes = std::uint64_t{64} << 20;
 
 // Removes the output folder again if the batch made it and left it empty.
 class TMadeFolder {
@@ -47,7 +51,7 @@ TBatchSummary RunBatch(const TBatchRequest& request, const std::atomic<bool>& st
                        const TBatchCallbacks& callbacks) {
     TBatchSummary summary;
     if (request.inputs.empty()) {
-        summary.message = "请给出要处理的照片或文件夹";
+        summary.message = kNoInputMessage;
         return summary;
     }
     summary.outFolder = request.out ? *request.out : DefaultOutputFolder(request.inputs);
@@ -56,12 +60,11 @@ TBatchSummary RunBatch(const TBatchRequest& request, const std::atomic<bool>& st
     std::error_code error;
     TMadeFolder folder;
     if (fs::exists(out, error) && !fs::is_directory(out, error)) {
-        summary.message = "输出位置不是文件夹：" + Shown(out);
+        summary.message = OutNotFolderMessage(Shown(out));
         return summary;
     }
     if (!folder.Make(out, error)) {
-        summary.message =
-            "不能建立输出文件夹 " + Shown(out) + "：" + SystemErrorText(error.value());
+        summary.message = CannotMakeOutMessage(Shown(out), SystemErrorText(error.value()));
         return summary;
     }
     {
@@ -76,11 +79,12 @@ TBatchSummary RunBatch(const TBatchRequest& request, const std::atomic<bool>& st
                 return summary;
             }
     }
-    const std::vector<TPhotoJob> jobs = CollectJobs(request.inputs, out, request.recursive);
+    std::vector<TPhotoJob> jobs = CollectJobs(request.inputs, out, request.recursive);
     if (jobs.empty()) {
-        summary.message = "没有找到要处理的JPG照片（.jpg 或 .jpeg 文件）";
+        summary.message = kNoPhotosMessage;
         return summary;
     }
+    MarkRepeats(jobs);
     // The output folder takes files, and keeps room for the report from the start: a file held
     // open that no cleanup of leftovers takes, however long the batch is paused.
     std::unique_ptr<TReservedRoom> reserve;
@@ -97,7 +101,7 @@ TBatchSummary RunBatch(const TBatchRequest& request, const std::atomic<bool>& st
         } catch (const EFileError&) {
         }
         if (!inPlace) {
-            summary.message = "输出文件夹不能写入：" + Shown(out) + "（" + e.what() + "）";
+            summary.message = OutNotWritableMessage(Shown(out), e.what());
             return summary;
         }
     }
@@ -110,13 +114,25 @@ TBatchSummary RunBatch(const TBatchRequest& request, const std::atomic<bool>& st
     settings.memoryBudget = request.memoryBudget;
     settings.photo.overwrite = request.overwrite;
     settings.photo.background = request.background;
+    settings.photo.audience = request.audience;
     summary.report.outFolder = out;
+    summary.report.audience = request.audience;
+    summary.report.leftOut = LeftOutFolders(request.inputs, request.recursive);
+    // What the earlier batch's report said of the results this one skips.
+    std::map<std::string, TEarlierResult> earlier;
+    {
+        std::vector<std::uint8_t> csv;
+        if (ReadRegularFile(out / PathFromUtf8(kReportCsvName), csv, kEarlierReportMaxBytes) ==
+            TReadResult::Read)
+            earlier = ReadEarlierResults(std::string(csv.begin(), csv.end()));
+    }
     summary.report.startedAt = LocalTimeNow();
     const auto start = std::chrono::steady_clock::now();
     TRunResult run = RunPhotoJobs(jobs, settings, stop, callbacks.progress);
     summary.report.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     summary.report.outcomes = std::move(run.outcomes);
+    KeepEarlierResults(summary.report.outcomes, earlier);
     summary.report.stopped = run.stopped;
     summary.workers = run.workers;
     summary.peakEstimate = run.peakEstimate;
@@ -127,7 +143,7 @@ TBatchSummary RunBatch(const TBatchRequest& request, const std::atomic<bool>& st
     if (summary.reportFiles.html) summary.reportHtml = out / PathFromUtf8(kReportHtmlName);
     const TReportCounts counts = CountOutcomes(summary.report.outcomes);
     if (!summary.reportFiles.csv || !summary.reportFiles.html)
-        summary.message = "报告未能写入 " + Shown(out) + "：" + summary.reportFiles.error;
+        summary.message = ReportNotWrittenMessage(Shown(out), summary.reportFiles.error);
     const bool allSaved = counts.saved == summary.report.outcomes.size();
     summary.exitStatus = allSaved && summary.message.empty()              ? kBatchAllSaved
                          : counts.saved == 0 && !summary.reportFiles.html ? kBatchNothingDone

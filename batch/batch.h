@@ -17,13 +17,16 @@ namespace corvantis {
 
 struct TBatchRequest {
     std::vector<std::filesystem::path> inputs;  // photos and folders
-    std::optional<std::filesystem::path> out;   // else 报名照 beside the first input
+    std::optional<std::filesystem::path> out;   // else kDefaultOutputFolderName beside the first
+                                                // input
     int jobs = 0;                               // 0: one per core
     bool recursive = false;
     bool overwrite = false;
     std::optional<TBackdrop> background;  // every photo put on this colour
     std::filesystem::path programFolder;  // where the cascades and the detector module are
     std::uint64_t memoryBudget = kBatchMemoryBudget;
+    // Who the report is for: the window's user never reads of the console program's options.
+    TBatchAudience audience = TBatchAudience::Console;
 };
 
 // 0 every photo saved, 1 some need attention, 2 nothing could be done.

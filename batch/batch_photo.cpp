@@ -39,10 +39,20 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
     outcome.input = job.input;
     outcome.output = job.output;
     std::error_code error;
+    if (!job.sameAs.empty()) {
+        // The same photo as an earlier one: one result for both is enough.
+        outcome.status = TPhotoStatus::Skipped;
+        outcome.sameAs = job.sameAs;
+        outcome.reason = SameAsReason(ShownName(job.sameAs.filename()));
+        outcome.thumbnail = ThumbnailOfJpegFile(job.input);
+        return outcome;
+    }
     if (!options.overwrite && fs::exists(fs::symlink_status(job.output, error))) {
         outcome.status = TPhotoStatus::Skipped;
         outcome.reason = kOutputExistsReason;
-        outcome.thumbnail = ThumbnailOfJpegFile(job.input);
+        // The earlier result itself where it can be shown, else the photo.
+        outcome.thumbnail = ThumbnailOfJpegFile(job.output);
+        if (outcome.thumbnail.empty()) outcome.thumbnail = ThumbnailOfJpegFile(job.input);
         return outcome;
     }
 
@@ -51,8 +61,10 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
     const TIntakeOutcome taken = session.OpenFile(job.input);
     if (!taken.Accepted()) {
         outcome.status = TPhotoStatus::Refused;
+        outcome.notAPhoto = taken.result == TIntakeResult::Unreadable;
         outcome.reason = IntakeReason(
             taken, taken.result == TIntakeResult::Unreadable ? UnreadableDetail(job.input) : "");
+        outcome.ask = outcome.notAPhoto ? std::string(kNotAPhotoAsk) : outcome.reason;
         outcome.thumbnail = ThumbnailOfJpegFile(job.input);
         return outcome;
     }
@@ -64,16 +76,35 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
     session.AutoFrame();
     session.Crop();
     const TPhotoHints hints = session.Hints();
+    const TAudience audience = options.audience == TBatchAudience::Window ? TAudience::WindowReport
+                                                                          : TAudience::Report;
     TReportHints words =
-        ReportHints(hints.framing, hints.result, hints.face, session.ResultVerdict());
+        ReportHints(hints.framing, hints.result, hints.face, session.ResultVerdict(), audience);
     outcome.hints = std::move(words.flags);
     outcome.notes = std::move(words.notes);
+    // Clothes near the colour: the colour they stand out on, named.
+    if (hints.clothesApart)
+        std::replace(outcome.hints.begin(), outcome.hints.end(),
+                     HintText(THint::ClothesNearColour, hints.face, audience),
+                     ClothesApartText(*hints.clothesApart));
     outcome.replacedBackdrop = hints.replacedBackdrop;
     outcome.verdict = hints.verdict;
     outcome.face = hints.face;
-    if (replaced) outcome.hints.insert(outcome.hints.begin(), ReplaceNotice(*replaced));
-    if (options.keepResult) outcome.result = *session.Workspace().Result();
-    std::vector<std::uint8_t> resultThumbnail = ThumbnailJpeg(*session.Workspace().Result());
+    // A background replaced says so in the result column, and what to look at in its hints; one
+    // that could not be replaced says why first.
+    const bool notReplaced = replaced && replaced->result != TReplaceResult::Replaced;
+    if (notReplaced) {
+        outcome.hints.insert(outcome.hints.begin(), ReplaceNotice(*replaced));
+        // Not on the colour asked for: a person looks before it goes.
+        outcome.verdict.tier = std::max(outcome.verdict.tier, TTier::Look);
+    }
+    if (outcome.verdict.tier == TTier::NewPhoto)
+        outcome.ask = AskFor(outcome.verdict, outcome.face, audience);
+    const TRgbRaster* result =
+        session.Workspace().Result() ? &*session.Workspace().Result() : nullptr;
+    if (options.keepResult && result) outcome.result = *result;
+    std::vector<std::uint8_t> resultThumbnail =
+        result ? ThumbnailJpeg(*result) : ThumbnailOfJpegFile(job.input);
 
     const TSaveCheck check = session.Check();
     if (check != TSaveCheck::Passes) {
@@ -82,12 +113,19 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
         outcome.reason =
             SaveRefusalReason(check, session.ResultVerdict(), session.Workspace().ResultSize());
         // Where the background was not replaced, what to do about that comes first.
-        if (replaced && replaced->result != TReplaceResult::Replaced) {
-            outcome.reason = outcome.hints.front() + "；" + outcome.reason;
+        if (notReplaced) {
+            outcome.reason = ReasonAfter(outcome.hints.front(), outcome.reason);
             outcome.hints.erase(outcome.hints.begin());
         }
+        // What the refusal asks for: its first hint says what photo mends it, else its reason.
+        if (outcome.status == TPhotoStatus::Refused)
+            outcome.ask = outcome.hints.empty() ? outcome.reason : outcome.hints.front();
+        if (!result) {
+            outcome.thumbnail = std::move(resultThumbnail);
+            return outcome;
+        }
         // The crop that was judged, its sample points marked as the window marks them.
-        TRgbRaster judged = ShrinkToFit(*session.Workspace().Result(), kThumbnailSize);
+        TRgbRaster judged = ShrinkToFit(*result, kThumbnailSize);
         DrawVerdictMarks(judged, session.ResultVerdict(), session.Workspace().ResultSize());
         outcome.thumbnail = ThumbnailJpeg(judged);
         return outcome;
@@ -106,9 +144,11 @@ TPhotoOutcome TBatchWorker::Process(const TPhotoJob& job, TTrailerCodes& codes,
     std::string code;
     TSaveReport saved(TSaveResult::NoResult);
     try {
-        saved = session.SaveTo(
-            output, [&](const fs::path& path) { return codes.AppendTo(path, &code); },
-            TLinkHandling::ReplaceLink);  // only inside the output folder
+        TSaveRequest request;
+        request.path = output;
+        request.addCode = [&](const fs::path& path) { return codes.AppendTo(path, &code); };
+        request.links = TLinkHandling::ReplaceLink;  // only inside the output folder
+        saved = session.SaveTo(request);
     } catch (const std::exception& e) {
         outcome.status = TPhotoStatus::Failed;
         outcome.reason = kSaveFailedReason + std::string(e.what());

@@ -17,6 +17,7 @@
 #include "core/picture/raster.h"
 #include "core/session/export.h"
 #include "core/session/words.h"
+#include "batch/batch_words.h"
 
 namespace corvantis {
 
@@ -34,6 +35,8 @@ struct TPhotoJob {
     std::filesystem::path input;
     std::filesystem::path output;  // the registration photo to write
     std::string folderProblem = {};  // not a photo: a folder that could not be read, and why
+    // An earlier photo of the batch whose bytes this one's equal: it is not saved again.
+    std::filesystem::path sameAs = {};
 };
 
 struct TPhotoOptions {
@@ -42,6 +45,8 @@ struct TPhotoOptions {
     // Every photo put on this colour (换背景) before 自动对齐; a photo whose background cannot be
     // replaced is checked on its own.
     std::optional<TBackdrop> background;
+    // Who reads the hints: the report of the console program may name its options.
+    TBatchAudience audience = TBatchAudience::Console;
 };
 
 struct TPhotoOutcome {
@@ -63,6 +68,13 @@ struct TPhotoOutcome {
     // refused by the intake or the save needs a new photo.
     TVerdict verdict;
     TFaceMeasures face;  // what the verdict's words speak of
+    bool notAPhoto = false;  // refused as no picture the program can read
+    std::filesystem::path sameAs;  // the earlier photo of the batch this one repeats
+    // What photo to ask for instead, for one that needs a new photo.
+    std::string ask;
+    // For a result skipped because it exists: its tier as the earlier batch's report said (which
+    // gave its hints, notes and ask too).
+    std::optional<TTier> earlierTier;
 };
 
 // Why a file the intake could not read was not read, when more can be said than the intake's

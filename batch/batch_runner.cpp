@@ -49,8 +49,11 @@ std::optional<std::uint64_t> TMemoryBudget::Acquire(std::uint64_t amount,
     amount = std::min(amount, total_);
     std::unique_lock lock(mutex_);
     const std::uint64_t ticket = nextTicket_++;
+    ++waiting_;
+    changed_.notify_all();
     for (;;) {
         if (stop) {
+            --waiting_;
             // The turn passes on; a later ticket may be waiting for it.
             if (ticket == serving_)
                 ++serving_;
@@ -64,6 +67,7 @@ std::optional<std::uint64_t> TMemoryBudget::Acquire(std::uint64_t amount,
         // Stop is a flag of the caller's: looked at again every so often.
         changed_.wait_for(lock, std::chrono::milliseconds(50));
     }
+    --waiting_;
     used_ += amount;
     peak_ = std::max(peak_, used_);
     ++serving_;
@@ -87,6 +91,16 @@ void TMemoryBudget::Release(std::uint64_t amount) {
         used_ -= std::min(amount, used_);
     }
     changed_.notify_all();
+}
+
+std::size_t TMemoryBudget::Waiting() const {
+    const std::lock_guard lock(mutex_);
+    return waiting_;
+}
+
+bool TMemoryBudget::AwaitWaiting(std::size_t count, std::chrono::milliseconds patience) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, patience, [&] { return waiting_ >= count; });
 }
 
 std::uint64_t TMemoryBudget::Peak() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -40,6 +41,10 @@ class TMemoryBudget {
     void Release(std::uint64_t amount);
     // The most that was handed out at once.
     std::uint64_t Peak() const;
+    // How many requests are in Acquire, waiting for their turn or for room.
+    std::size_t Waiting() const;
+    // Waits until at least count requests are waiting; false when patience ran out first.
+    bool AwaitWaiting(std::size_t count, std::chrono::milliseconds patience);
 
   private:
     // Passes the turn over requests that gave up waiting.
@@ -52,6 +57,7 @@ class TMemoryBudget {
     std::uint64_t peak_ = 0;
     std::uint64_t nextTicket_ = 0;
     std::uint64_t serving_ = 0;
+    std::size_t waiting_ = 0;
     std::vector<std::uint64_t> abandoned_;
 };
 

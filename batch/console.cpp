@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include "core/session/user_interface.h"
 
@@ -13,9 +15,11 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 #else
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #endif
 
@@ -23,6 +27,20 @@ namespace corvantis {
 namespace {
 
 std::atomic<bool>* gStop = nullptr;
+
+// Whom CallOnInterrupt tells: never destroyed, for a signal may come while the program ends.
+std::mutex& InterruptedLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+std::function<void()>& Interrupted() {
+    static auto* interrupted = new std::function<void()>;
+    return *interrupted;
+}
+void TellInterrupted() {
+    const std::lock_guard<std::mutex> hold(InterruptedLock());
+    if (Interrupted()) Interrupted()();
+}
 
 #ifdef _WIN32
 std::string Utf8(const wchar_t* text) {
@@ -37,15 +55,63 @@ HANDLE Handle(TStream stream) {
     return GetStdHandle(stream == TStream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
 }
 
+// On a thread of the system's own.
 BOOL WINAPI OnControl(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
-        return FALSE;
+    const bool ending =
+        event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
+    if (!ending && event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
     if (gStop) gStop->store(true);
+    TellInterrupted();
+    // The system ends the program once the handler returns: the program ends itself when it has
+    // written what it must (its exit ends this thread too).
+    if (ending) Sleep(INFINITE);
     return TRUE;
 }
+
+void Install() { SetConsoleCtrlHandler(OnControl, TRUE); }
 #else
+// The signal handler's end of a pipe whose other end a thread of its own reads, to make the call
+// no signal handler may make.
+int gWakeWrite = -1;
+
 void OnSignal(int) {
     if (gStop) gStop->store(true);
+    if (gWakeWrite >= 0) {
+        const int kept = errno;
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(gWakeWrite, &byte, 1);
+        errno = kept;
+    }
+}
+
+void WatchForSignals() {
+    if (gWakeWrite >= 0) return;
+    int ends[2];
+    if (::pipe(ends) != 0) return;  // the signals then only set stop
+    for (const int end : ends) ::fcntl(end, F_SETFD, FD_CLOEXEC);
+    ::fcntl(ends[1], F_SETFL, O_NONBLOCK);  // a handler never waits
+    std::thread([read = ends[0]] {
+        for (;;) {
+            char byte = 0;
+            const ssize_t got = ::read(read, &byte, 1);
+            if (got == 1)
+                TellInterrupted();
+            else if (got < 0 && errno != EINTR)
+                return;
+        }
+    }).detach();
+    gWakeWrite = ends[1];
+}
+
+void Install() {
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    // The terminal closed: the batch stops as for Ctrl+C and still writes its report.
+    ::sigaction(SIGHUP, &action, nullptr);
 }
 #endif
 
@@ -126,17 +192,19 @@ void WriteText(TStream stream, std::string_view utf8) {
 
 void StopOnInterrupt(std::atomic<bool>& stop) {
     gStop = &stop;
-#ifdef _WIN32
-    SetConsoleCtrlHandler(OnControl, TRUE);
-#else
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-    // The terminal closed: the batch stops as for Ctrl+C and still writes its report.
-    ::sigaction(SIGHUP, &action, nullptr);
+    Install();
+}
+
+void CallOnInterrupt(std::function<void()> interrupted) {
+    {
+        const std::lock_guard<std::mutex> hold(InterruptedLock());
+        Interrupted() = std::move(interrupted);
+        if (!Interrupted()) return;
+    }
+#ifndef _WIN32
+    WatchForSignals();
 #endif
+    Install();
 }
 
 }  // namespace corvantis

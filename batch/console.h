@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,15 @@ int TerminalColumns();
 void WriteText(TStream stream, std::string_view utf8);
 
 // From now on the first Ctrl+C (SIGINT, SIGTERM, SIGHUP when the terminal closes; on Windows
-// Ctrl+C, Ctrl+Break and closing the console) sets stop instead of ending the program.
+// Ctrl+C, Ctrl+Break, closing the console, logging off and shutting down) sets stop instead of
+// ending the program. On Windows the console's close, log-off and shutdown end the program once
+// it has finished (or when the system's time is up), not when the handler returns.
 void StopOnInterrupt(std::atomic<bool>& stop);
+
+// The same for a program with an event loop (the window), which is told instead of polling: from
+// now on each of those signals and events calls interrupted, on a thread of its own, instead of
+// ending the program. An empty function ends the calls (one under way is waited for), before what
+// interrupted reaches goes away.
+void CallOnInterrupt(std::function<void()> interrupted);
 
 }  // namespace corvantis

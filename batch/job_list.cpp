@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <set>
 #include <string_view>
 
 #include "core/files/file_io.h"
+#include "core/files/file_read.h"
+#include "core/session/intake.h"
 #include "core/session/user_interface.h"
 
 namespace corvantis {
@@ -81,6 +85,24 @@ bool NaturalLess(const std::string& a, const std::string& b) {
     return a < b;
 }
 
+// A photo a folder's listing takes: a .jpg or .jpeg that is no result of a batch.
+bool IsListedPhoto(const fs::path& path) {
+    return HasJpegExtension(path) && !EndsWith(NameKey(path.filename()), Native(kResultSuffix));
+}
+
+// The photos inside a folder and its subfolders (not through links), as far as it can be read.
+std::size_t PhotosWithin(const fs::path& folder) {
+    std::size_t photos = 0;
+    std::error_code error;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied,
+                                        error);
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        std::error_code e;
+        if (!it->is_directory(e) && IsListedPhoto(it->path())) ++photos;
+    }
+    return photos;
+}
+
 // A photo found, or a folder that could not be read (with the system's reason).
 struct TFound {
     fs::path path;
@@ -88,7 +110,7 @@ struct TFound {
 };
 
 std::string FolderProblem(const std::error_code& error) {
-    return std::string(kUnreadableFolderReason) + "（" + SystemErrorText(error.value()) + "）";
+    return UnreadableFolderText(SystemErrorText(error.value()));
 }
 
 // The folder's photos (in its subfolders too when recursive). Every folder that cannot be read
@@ -106,8 +128,7 @@ void AddFolder(const fs::path& folder, bool recursive, std::vector<TFound>& foun
             continue;
         }
         if (it->is_directory(e)) continue;
-        if (!HasJpegExtension(path) || EndsWith(NameKey(path.filename()), Native(kResultSuffix)))
-            continue;
+        if (!IsListedPhoto(path)) continue;
         found.push_back({path, {}});
     }
     if (error) found.push_back({folder, FolderProblem(error)});
@@ -185,6 +206,64 @@ std::vector<TPhotoJob> CollectJobs(const std::vector<fs::path>& inputs, const fs
         jobs.push_back({file.path, outFolder / name});
     }
     return jobs;
+}
+
+std::vector<TLeftOutFolder> LeftOutFolders(const std::vector<fs::path>& inputs, bool recursive) {
+    std::vector<TLeftOutFolder> left;
+    if (recursive) return left;
+    for (const fs::path& input : inputs) {
+        std::error_code error;
+        if (!fs::is_directory(input, error)) continue;
+        std::vector<TLeftOutFolder> found;
+        fs::directory_iterator it(input, error);
+        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+            std::error_code e;
+            // As the listing with recursion: a link to a folder is not followed.
+            if (!it->is_directory(e) || it->is_symlink(e)) continue;
+            if (const std::size_t photos = PhotosWithin(it->path()))
+                found.push_back({it->path(), it->path().filename(), photos});
+        }
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+            return NaturalLess(ShownPath(a.relative), ShownPath(b.relative));
+        });
+        left.insert(left.end(), found.begin(), found.end());
+    }
+    return left;
+}
+
+void MarkRepeats(std::vector<TPhotoJob>& jobs) {
+    // Files of one size are the only ones that can be equal: most batches read nothing here.
+    std::map<std::uintmax_t, std::vector<std::size_t>> bySize;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        std::error_code error;
+        if (!jobs[i].folderProblem.empty() || !fs::is_regular_file(jobs[i].input, error)) continue;
+        const std::uintmax_t size = fs::file_size(jobs[i].input, error);
+        if (!error && size > 0) bySize[size].push_back(i);
+    }
+    auto read = [](const fs::path& path) {
+        std::vector<std::uint8_t> bytes;
+        if (ReadRegularFile(path, bytes, kMaxPhotoFileBytes) != TReadResult::Read) bytes.clear();
+        return bytes;
+    };
+    for (const auto& [size, indices] : bySize) {
+        if (indices.size() < 2) continue;
+        // The first photo of each content, by a hash of its bytes, the bytes compared on a match.
+        std::multimap<std::size_t, std::size_t> firsts;
+        for (const std::size_t i : indices) {
+            const std::vector<std::uint8_t> bytes = read(jobs[i].input);
+            if (bytes.empty()) continue;
+            const std::size_t hash = std::hash<std::string_view>()(
+                {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+            bool repeat = false;
+            const auto [from, to] = firsts.equal_range(hash);
+            for (auto at = from; at != to && !repeat; ++at)
+                if (read(jobs[at->second].input) == bytes) {
+                    jobs[i].sameAs = jobs[at->second].input;
+                    repeat = true;
+                }
+            if (!repeat) firsts.emplace(hash, i);
+        }
+    }
 }
 
 }  // namespace corvantis

@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "batch/batch_photo.h"
+#include "batch/batch_words.h"
 
 namespace corvantis {
 
 inline constexpr const char* kResultSuffix = kResultNameEnding;  // see ResultFileName
-inline constexpr const char* kDefaultOutputFolderName = "报名照";
-inline constexpr const char* kUnreadableFolderReason = "文件夹不能读取，其中的照片未处理";
 
 // 报名照 beside the first input (a file's folder, or the folder that holds a folder given).
 std::filesystem::path DefaultOutputFolder(const std::vector<std::filesystem::path>& inputs);
@@ -29,5 +28,22 @@ bool HasJpegExtension(const std::filesystem::path& path);
 // photos, the later one gets <name>(2)_报名照.jpg, (3), ...
 std::vector<TPhotoJob> CollectJobs(const std::vector<std::filesystem::path>& inputs,
                                    const std::filesystem::path& outFolder, bool recursive);
+
+// A subfolder of a folder given whose photos a batch without recursion leaves out: its path, its
+// name as seen from the folder given (补交, 补交/更早), and its photos (in its own subfolders too).
+struct TLeftOutFolder {
+    std::filesystem::path folder;
+    std::filesystem::path relative;
+    std::size_t photos = 0;
+    friend bool operator==(const TLeftOutFolder&, const TLeftOutFolder&) = default;
+};
+// The subfolders (each one directly inside a folder given) that hold photos, sorted as people
+// number them; none with recursive. The results of a batch are no photos here either.
+std::vector<TLeftOutFolder> LeftOutFolders(const std::vector<std::filesystem::path>& inputs,
+                                           bool recursive);
+
+// Marks each photo whose bytes equal an earlier job's (sameAs: that job's photo). Only files of
+// the same size are read, one pair at a time.
+void MarkRepeats(std::vector<TPhotoJob>& jobs);
 
 }  // namespace corvantis

@@ -1,5 +1,6 @@
 // corvantis-batch: a folder of photos becomes a folder of coded registration photos and a report
 // that says which photos need a new one and why.
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -21,7 +22,7 @@ std::string Shown(const std::filesystem::path& path) { return ShownPath(path); }
 int main(int argc, char** argv) {
     const TParsedArguments parsed = ParseArguments(CommandLineArguments(argc, argv));
     if (!parsed.arguments) {
-        WriteText(TStream::Error, "corvantis-batch：" + parsed.error + "\n\n" + UsageText());
+        WriteText(TStream::Error, ProgramMessage(parsed.error) + "\n\n" + UsageText());
         return kBatchNothingDone;
     }
     const TBatchArguments& arguments = *parsed.arguments;
@@ -51,17 +52,17 @@ int main(int argc, char** argv) {
     request.overwrite = arguments.overwrite;
     request.background = arguments.background;
     request.programFolder = ProgramFolder(argv[0]);
+    request.audience = TBatchAudience::Console;
     TBatchCallbacks callbacks;
     callbacks.started = [&](std::size_t total, const std::filesystem::path& out) {
         if (arguments.quiet) return;
-        WriteText(TStream::Out,
-                  "处理 " + std::to_string(total) + " 张照片，结果放在 " + Shown(out) + "\n");
+        WriteText(TStream::Out, StartedLine(total, Shown(out)) + "\n");
     };
     callbacks.progress = [&](const TBatchProgress& p, const TPhotoOutcome& o) {
         if (arguments.quiet) return;
         if (stop && !stopAnnounced) {
             clearBar();
-            WriteText(TStream::Out, "正在停止：等处理中的照片完成后写出报告……\n");
+            WriteText(TStream::Out, std::string(kStoppingLine) + "\n");
             stopAnnounced = true;
         }
         if (!terminal) {
@@ -83,15 +84,18 @@ int main(int argc, char** argv) {
     const TBatchSummary summary = RunBatch(request, stop, callbacks);
     clearBar();
     if (summary.exitStatus == kBatchNothingDone && summary.report.outcomes.empty()) {
-        WriteText(TStream::Error, "corvantis-batch：" + summary.message + "\n");
+        WriteText(TStream::Error, ProgramMessage(summary.message) + "\n");
         return summary.exitStatus;
     }
     std::string closing = SummaryText(summary.report) + "\n";
-    if (!summary.reportHtml.empty()) closing += "报告：" + Shown(summary.reportHtml) + "\n";
-    if (CountOutcomes(summary.report.outcomes).skipped)
-        closing += "已有的输出文件没有覆盖；要覆盖请加 --overwrite。\n";
+    for (const std::string& line : LeftOutLines(summary.report)) closing += line + "\n";
+    if (!summary.reportHtml.empty()) closing += ReportLine(Shown(summary.reportHtml)) + "\n";
+    const bool existing = std::any_of(
+        summary.report.outcomes.begin(), summary.report.outcomes.end(),
+        [](const TPhotoOutcome& o) { return o.reason == kOutputExistsReason; });
+    if (existing) closing += std::string(kNotOverwrittenLine) + "\n";
     WriteText(TStream::Out, closing);
     if (!summary.message.empty())
-        WriteText(TStream::Error, "corvantis-batch：" + summary.message + "\n");
+        WriteText(TStream::Error, ProgramMessage(summary.message) + "\n");
     return summary.exitStatus;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "batch/batch_words.h"
 #include "batch/report.h"
 #include "core/files/path_text.h"
 #include "core/session/user_interface.h"
@@ -76,7 +77,7 @@ std::string ProgressBarLine(const TBatchProgress& p, const std::string& file, in
     count += '/';
     count += std::to_string(p.total);
     const std::string left = p.remainingSeconds && p.done < p.total
-                                 ? "  剩余 " + FormatDuration(*p.remainingSeconds)
+                                 ? "  " + RemainingText(FormatDuration(*p.remainingSeconds))
                                  : std::string();
     // The bar takes what the words leave, between 10 and 30 columns.
     const int words = DisplayWidth(count) + DisplayWidth(left) + 2;
@@ -96,10 +97,10 @@ std::string ProgressPlainLine(const TBatchProgress& p, const TPhotoOutcome& o) {
                        StatusWords(o) + " " + ShownPath(o.input);
     if (o.status == TPhotoStatus::Saved)
         line += " -> " + ShownPath(o.output.filename());
-    else if (!o.reason.empty())
-        line += "：" + VisibleText(o.reason);
-    for (const std::string& hint : o.hints) line += "；" + VisibleText(hint);
-    return line;
+    std::vector<std::string> hints;
+    for (const std::string& hint : o.hints) hints.push_back(VisibleText(hint));
+    const bool saved = o.status == TPhotoStatus::Saved;
+    return line + ProgressDetailText(saved ? std::string() : VisibleText(o.reason), hints);
 }
 
 }  // namespace corvantis

@@ -12,7 +12,7 @@
 namespace corvantis {
 namespace {
 
-constexpr int kThumbnailQuality = 80;
+constexpr int kThumbnailQuality = 85;
 
 // Where destination column (or row) i of n starts in a source of length s.
 std::int32_t Start(std::int32_t i, std::int32_t s, std::int32_t n) {

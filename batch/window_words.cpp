@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "batch/report.h"
+#include "core/files/path_text.h"
 #include "core/session/user_interface.h"
 
 namespace corvantis {
@@ -11,7 +12,7 @@ std::string ShownFolder(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::path whole = std::filesystem::absolute(folder, error);
     if (error) whole = folder;
-    return PathToUtf8(whole.lexically_normal().make_preferred());
+    return ShownPath(whole.lexically_normal());
 }
 
 std::string BatchConfirmText(std::size_t photos, const std::filesystem::path& outFolder) {

@@ -10,7 +10,8 @@
 
 namespace corvantis {
 
-// A folder as the person should read it: whole from the root, with the system's separators.
+// A folder as the person should read it: whole from the root, with the system's separators, what
+// in it is no text or a control character made visible (ShownPath).
 std::string ShownFolder(const std::filesystem::path& folder);
 
 // Asked before a batch starts: "将把 997 张照片的报名照和报告保存到：/home/…/报名照".

@@ -61,7 +61,8 @@ def make_portraits(folder):
     for i in range(PHOTOS):
         image = cv2.imread(str(files[i % len(files)]))
         h, w = image.shape[:2]
-        scale = (MEGAPIXELS / (w * h)) ** 0.5
+        # A source used again is made a little larger each time: the batch saves a repeat once.
+        scale = (MEGAPIXELS / (w * h)) ** 0.5 * (1 + 0.002 * (i // len(files)))
         size = (round(w * scale), round(h * scale))
         big = cv2.resize(image, size, interpolation=cv2.INTER_CUBIC)
         cv2.imwrite(str(folder / f"portrait{i:02d}.jpg"), big, [cv2.IMWRITE_JPEG_QUALITY, 92])

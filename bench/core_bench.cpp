@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/background/background_replacement.h"
+#include "core/background/wall_plainness.h"
 #include "core/faces/face_detector.h"
 #include "core/faces/person_separation.h"
 #include "core/picture/area_reduction.h"
@@ -21,7 +22,7 @@
 #include "core/session/auto_framing.h"
 #include "core/faces/head_outline.h"
 #include "core/faces/person_separation.h"
-#include "core/session/intake.h"
+#include "core/session/photo_session.h"
 #include "core/picture/jpeg_codec.h"
 #include "core/checks/photo_hints.h"
 #include "core/framing/workspace.h"
@@ -142,17 +143,13 @@ const fs::path& TwelveMegapixelPortrait() {
 
 // The intake as the window runs it: the eyes of the face are looked for too.
 void BM_Intake(benchmark::State& state) {
-    TSilentUi ui;
-    TPhotoWorkspace workspace;
-    std::vector<std::uint8_t> buffer;
     TFaceDetector detector(CORVANTIS_CASCADE_DIR);
     TFaceDetector eyes(CORVANTIS_CASCADE_DIR, kEyeCascadeFileName);
-    TAcceptedPhoto accepted;
-    const TIntake intake{ui, workspace, buffer, detector, &accepted, &eyes};
+    TPhotoSession session(detector, eyes);
     detector.EnsureLoaded();
     eyes.EnsureLoaded();
     for (auto _ : state)
-        if (OpenPhotoFile(intake, TwelveMegapixelPortrait()) != TIntakeResult::Accepted)
+        if (!session.OpenFile(TwelveMegapixelPortrait()).Accepted())
             state.SkipWithError("no face found");
 }
 BENCHMARK(BM_Intake)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -170,21 +167,17 @@ void BM_CvImreadDetect(benchmark::State& state) {
 }
 BENCHMARK(BM_CvImreadDetect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The photo as the intake accepted it, with what it learnt.
+// The photo as the intake accepted it, in a session of its own.
 struct TAccepted {
-    TSilentUi ui;
-    TPhotoWorkspace workspace;
-    TAcceptedPhoto accepted;
+    TFaceDetector detector{CORVANTIS_CASCADE_DIR};
+    TFaceDetector eyes{CORVANTIS_CASCADE_DIR, kEyeCascadeFileName};
+    TPhotoSession session{detector, eyes};
 };
 
 TAccepted& AcceptedPortrait() {
     static TAccepted* a = [] {
         auto* made = new TAccepted;
-        std::vector<std::uint8_t> buffer;
-        TFaceDetector detector(CORVANTIS_CASCADE_DIR);
-        TFaceDetector eyes(CORVANTIS_CASCADE_DIR, kEyeCascadeFileName);
-        const TIntake intake{made->ui, made->workspace, buffer, detector, &made->accepted, &eyes};
-        OpenPhotoFile(intake, TwelveMegapixelPortrait());
+        made->session.OpenFile(TwelveMegapixelPortrait());
         return made;
     }();
     return *a;
@@ -193,13 +186,14 @@ TAccepted& AcceptedPortrait() {
 // What 自动对齐 does once the photo is in: the zoom and the box for the head the intake found,
 // and the viewport drawn again.
 void BM_AutoFraming(benchmark::State& state) {
-    TAccepted& a = AcceptedPortrait();
-    if (a.accepted.faces.empty()) state.SkipWithError("no face found");
+    TAccepted a;  // its own: 自动对齐 may put a reduced photo in the working photo's place
+    a.session.OpenFile(TwelveMegapixelPortrait());
+    if (!a.session.CanAutoFrame()) state.SkipWithError("no face found");
     int round = 0;
     for (auto _ : state) {
-        a.workspace.MoveZoomSlider(round++ & 1 ? 0 : 5);  // a real zoom every time
-        AutoFrame(a.workspace, a.accepted);
-        TRgbRaster shown = a.workspace.RenderViewport();
+        a.session.Workspace().MoveZoomSlider(round++ & 1 ? 0 : 5);  // a real zoom every time
+        a.session.AutoFrame();
+        TRgbRaster shown = a.session.Workspace().RenderViewport();
         benchmark::DoNotOptimize(shown.Data());
     }
 }
@@ -209,12 +203,12 @@ BENCHMARK(BM_AutoFraming)->Unit(benchmark::kMillisecond)->UseRealTime();
 // background is not plain (part of BM_Intake's work when it is not).
 void BM_HeadSeparation(benchmark::State& state) {
     TAccepted& a = AcceptedPortrait();
-    if (a.accepted.faces.empty()) state.SkipWithError("no face found");
+    if (a.session.Accepted().faces.empty()) state.SkipWithError("no face found");
     static TFaceDetector detector(CORVANTIS_CASCADE_DIR);
-    const TRgbRaster& photo = *a.workspace.WorkingPhoto();
+    const TRgbRaster& photo = *a.session.Workspace().WorkingPhoto();
     for (auto _ : state) {
-        const THeadFinding found = FindHead(photo, *LargestFace(a.accepted.faces),
-                                            a.accepted.eyes, SeparatorOf(detector));
+        const THeadFinding found = FindHead(photo, *LargestFace(a.session.Accepted().faces),
+                                            a.session.Accepted().eyes, SeparatorOf(detector));
         benchmark::DoNotOptimize(found.head.left);
     }
 }
@@ -226,7 +220,7 @@ BENCHMARK(BM_HeadSeparation)->Unit(benchmark::kMillisecond)->UseRealTime();
 // the model's confidence alone (no GrabCut).
 void BM_PersonSeparation(benchmark::State& state) {
     TAccepted& a = AcceptedPortrait();
-    const auto face = LargestFace(a.accepted.faces);
+    const auto face = LargestFace(a.session.Accepted().faces);
     if (!face) {
         state.SkipWithError("no face found");
         return;
@@ -237,7 +231,7 @@ void BM_PersonSeparation(benchmark::State& state) {
         state.SkipWithError("no person separation model");
         return;
     }
-    const TRgbRaster& photo = *a.workspace.WorkingPhoto();
+    const TRgbRaster& photo = *a.session.Workspace().WorkingPhoto();
     // A head about 1.3 face widths wide, 120 of the frame's 200 pixels, the frame 1.4 times as
     // tall as wide, its top 40 pixels above the crown; a quarter of the frame more on each side.
     const double frame = face->width * 1.3 * 200 / 120, margin = frame / 4;
@@ -261,12 +255,32 @@ void BM_PersonSeparation(benchmark::State& state) {
 }
 BENCHMARK(BM_PersonSeparation)->ArgsProduct({{1, 0}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PhotoHints(benchmark::State& state) {
+// The photo's own wall as the session judges it after a crop: the area around the head reduced,
+// the model's confidence (no GrabCut), the wall of the frame measured.
+void BM_WallJudgement(benchmark::State& state) {
     TAccepted& a = AcceptedPortrait();
-    if (a.accepted.faces.empty()) state.SkipWithError("no face found");
+    const auto face = LargestFace(a.accepted.faces);
+    static TPersonSeparator separator(CORVANTIS_CASCADE_DIR);
+    if (!face || !separator.EnsureLoaded()) {
+        state.SkipWithError("no face found or no person separation model");
+        return;
+    }
     const TRgbRaster& photo = *a.workspace.WorkingPhoto();
     for (auto _ : state) {
-        const TFaceMeasures m = MeasureFace(photo, *LargestFace(a.accepted.faces), a.accepted.eyes);
+        const TSeparationPicture area = SeparationPicture(photo, a.accepted.head);
+        const auto mask = separator.PersonConfidence(area.picture);
+        const auto wall = JudgeWall(area.picture, *mask, area.Map(*face), area.Map(a.accepted.head));
+        benchmark::DoNotOptimize(wall->plain);
+    }
+}
+BENCHMARK(BM_WallJudgement)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PhotoHints(benchmark::State& state) {
+    TAccepted& a = AcceptedPortrait();
+    if (a.session.Accepted().faces.empty()) state.SkipWithError("no face found");
+    const TRgbRaster& photo = *a.session.Workspace().WorkingPhoto();
+    for (auto _ : state) {
+        const TFaceMeasures m = MeasureFace(photo, *LargestFace(a.session.Accepted().faces), a.session.Accepted().eyes);
         benchmark::DoNotOptimize(PhotoHints(m, 0, true));
     }
 }
@@ -276,14 +290,14 @@ BENCHMARK(BM_PhotoHints)->Unit(benchmark::kMillisecond)->UseRealTime();
 // the person (against the intake of the same photo).
 void BM_BackgroundReplacement(benchmark::State& state) {
     TAccepted& a = AcceptedPortrait();
-    if (a.accepted.faces.empty()) state.SkipWithError("no face found");
+    if (a.session.Accepted().faces.empty()) state.SkipWithError("no face found");
     static TPersonSeparator model(CORVANTIS_CASCADE_DIR);
     if (!model.EnsureLoaded()) state.SkipWithError("no person separation model");
     const TAreaSeparator separate = [](const TRgbRaster& area, const TBoxF&) { return model.SeparatePerson(area); };
-    const TRgbRaster& photo = *a.workspace.WorkingPhoto();
+    const TRgbRaster& photo = *a.session.Workspace().WorkingPhoto();
     for (auto _ : state) {
         const TReplacement r = ReplaceBackground(
-            {photo, *LargestFace(a.accepted.faces), a.accepted.eyes, a.accepted.head, TBackdrop::Blue}, separate);
+            {photo, *LargestFace(a.session.Accepted().faces), a.session.Accepted().eyes, a.session.Accepted().head, TBackdrop::Blue}, separate);
         if (r.problem != TSeparationProblem::None) state.SkipWithError("nothing replaced");
         benchmark::DoNotOptimize(r.room.canvas.Data());
     }

@@ -64,6 +64,8 @@ rows.append(("area reduction 12 MP to a tenth / cv::resize INTER_AREA",
              m["BM_ReduceByArea/real_time"] / m["BM_CvResizeArea/real_time"], "(no target)"))
 rows.append(("person separation (one core) 12 MP / intake of the same photo",
              name("BM_PersonSeparation", 1, 1, suffix="/real_time") / name("BM_Intake", suffix="/iterations:3/real_time"), "<= 1"))
+rows.append(("own wall judged 12 MP / intake of the same photo",
+             m["BM_WallJudgement/real_time"] / name("BM_Intake", suffix="/iterations:3/real_time"), "<= 0.25"))
 rows.append(("photo hints 12 MP / intake of the same photo",
              m["BM_PhotoHints/real_time"] / name("BM_Intake", suffix="/iterations:3/real_time"), "<= 0.20"))
 # Start-up: the three programs started in turn, in a new random order each round, so that the

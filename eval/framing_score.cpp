@@ -6,8 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/session/auto_framing.h"
-#include "core/session/intake.h"
+#include "core/session/photo_session.h"
 
 namespace corvantis::eval {
 namespace fs = std::filesystem;
@@ -74,38 +73,39 @@ TFramingScore ScoreAutoFrame(const fs::path& photo, const TLabelledHead& label,
                              TFaceDetector& faces, TFaceDetector& eyes) {
     TFramingScore s;
     s.file = label.file;
-    TSilentUi ui;
-    TPhotoWorkspace workspace;
-    std::vector<std::uint8_t> buffer;
-    TAcceptedPhoto accepted;
-    const TIntake intake{ui, workspace, buffer, faces, &accepted, &eyes};
+    // The session the window and the batch hold: its 自动对齐 may reduce the photo or extend its
+    // wall first, and the labelled head is judged where it lands on that working photo.
+    TPhotoSession session(faces, eyes);
     auto start = std::chrono::steady_clock::now();
-    s.accepted = OpenPhotoFile(intake, photo) == TIntakeResult::Accepted;
+    s.accepted = session.OpenFile(photo).Accepted();
     s.intakeSeconds = Since(start);
     if (!s.accepted) return s;
+    const TAcceptedPhoto& accepted = session.Accepted();
     s.headEdgesFound = accepted.headEdgesFound;
-    const TSize size = workspace.WorkingPhoto()->Size();
-    // The labels are of the file as stored; the working photo is the same size (no turn).
-    const double kx = double(size.width) / label.size.width;
-    const double ky = double(size.height) / label.size.height;
+    const TSize opened = session.Workspace().WorkingPhoto()->Size();
+    // The labels are of the file as stored; the photo opened is the same size (no turn).
+    const double kx = double(opened.width) / label.size.width;
+    const double ky = double(opened.height) / label.size.height;
     const THead truth{label.head.left * kx, label.head.right * kx, label.head.top * ky,
                       label.head.bottom * ky};
     s.leftError = (accepted.head.left - truth.left) / truth.Width();
     s.rightError = (accepted.head.right - truth.right) / truth.Width();
     s.topError = (accepted.head.top - truth.top) / truth.Width();
     start = std::chrono::steady_clock::now();
-    const TFraming made = AutoFrame(workspace, accepted);
+    session.AutoFrame();
     s.framingSeconds = Since(start);
+    const TPhotoWorkspace& workspace = session.Workspace();
+    const TSize size = workspace.WorkingPhoto()->Size();
+    const THead onWorking = session.WorkingTransform() ? session.WorkingTransform()->Map(truth) : truth;
     const TPoint origin = workspace.FrameOrigin();
     s.zoom = workspace.ZoomPosition();
     s.covered = workspace.FrameCovered();
-    const TLanded landed = Land(truth, size, s.zoom, workspace.BoxPosition(), origin);
-    (void)made;
-    // The best the slider and the drag limits allow for the labelled head.
-    const TFraming best = FrameHead(size, truth, origin, workspace.FrameSize());
+    const TLanded landed = Land(onWorking, size, s.zoom, workspace.BoxPosition(), origin);
+    // The best the slider and the drag limits allow for the labelled head on that photo.
+    const TFraming best = FrameHead(size, onWorking, origin, workspace.FrameSize());
     s.bestZoom = best.zoom;
     s.coverPossible = best.fillsFrame;
-    const TLanded ideal = Land(truth, size, best.zoom, best.box, origin);
+    const TLanded ideal = Land(onWorking, size, best.zoom, best.box, origin);
     s.width = landed.width;
     s.crown = landed.crown;
     s.centre = landed.centre;

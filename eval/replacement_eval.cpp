@@ -8,10 +8,14 @@
 // The person is separated by the program's model beside the cascade (refined by GrabCut); with
 // --grabcut by GrabCut alone, seeded from the face.
 // It writes a contact sheet of all results (SHEET.png, default replacement_sheet.png in the
-// current folder) and the same at twice the size (SHEET-2x.png), for a person to look at.
+// current folder) and the same at twice the size (SHEET-2x.png), and for grading by eye one sheet
+// each on blue, red and white with every result enlarged 3 times under the photo's number
+// (SHEET-blue-3x.png, SHEET-red-3x.png, SHEET-white-3x.png).
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +24,7 @@
 #include <string>
 
 #include "core/background/background_replacement.h"
+#include "core/background/clothes_colour.h"
 #include "core/checks/checks.h"
 #include "core/checks/frame_check.h"
 #include "core/faces/person_separation.h"
@@ -62,9 +67,14 @@ struct TRow {
     bool plainWall = false, wallSaved = false;
     double wallWidth = 0, wallCrown = 0, wallCentre = 0;
     std::string problem;
+    std::string clothes;  // how near the clothes come to each colour
+    std::array<bool, 3> clothesNear{};
     double intake = 0, replacement = 0;
     double peakAddedMb = 0, megapixels = 0;  // the process's peak grew by this in the replacement
     TRgbRaster result;
+    TRgbRaster onRed, onWhite;  // the same result on the other colours
+    double edgeUncertainty = 0;
+    bool edgeUncertain = false;
     bool ResultOk() const {
         return saved && std::abs(width - 120) <= 12 && std::abs(crown - 40) <= 6 && std::abs(centre - 100) <= 8;
     }
@@ -89,6 +99,53 @@ QImage ToImage(const TRgbRaster& r) {
     QImage image(r.Width(), r.Height(), QImage::Format_RGB888);
     for (int y = 0; y < r.Height(); ++y) std::memcpy(image.scanLine(y), r.Row(y), r.RowBytes());
     return image;
+}
+
+// The photo's number: the digits its name ends with before the extension (else its place).
+std::string PhotoNumber(const std::string& file, std::size_t place) {
+    const std::size_t dot = file.rfind('.');
+    std::size_t end = dot == std::string::npos ? file.size() : dot, begin = end;
+    while (begin > 0 && std::isdigit(static_cast<unsigned char>(file[begin - 1]))) --begin;
+    return begin < end ? file.substr(begin, end - begin) : std::to_string(place + 1);
+}
+
+// Digits drawn from a 3 × 5 pattern, `cell` pixels a dot (no fonts needed).
+void DrawNumber(QPainter& painter, int x, int y, int cell, const std::string& digits) {
+    static const char* const kDigits[10] = {"111101101101111", "010110010010111", "111001111100111", "111001111001111",
+                                            "101101111001001", "111100111001111", "111100111101111", "111001001001001",
+                                            "111101111101111", "111101111001111"};
+    for (const char d : digits) {
+        if (d < '0' || d > '9') continue;
+        for (int i = 0; i < 15; ++i)
+            if (kDigits[d - '0'][i] == '1') painter.fillRect(x + (i % 3) * cell, y + (i / 3) * cell, cell, cell, Qt::white);
+        x += 4 * cell;
+    }
+}
+
+// All results of one colour, each enlarged 3 times with the photo's number above it.
+void SaveGradingSheet(const std::string& file, const std::vector<TRgbRaster*>& results,
+                      const std::vector<std::string>& numbers) {
+    const int columns = 7, gap = 12, label = 40, w = 600, h = 840;
+    const int count = static_cast<int>(results.size());
+    QImage image((w + gap) * columns + gap, (h + label + gap) * ((count + columns - 1) / columns) + gap,
+                 QImage::Format_RGB888);
+    image.fill(QColor(48, 48, 48));
+    QPainter painter(&image);
+    for (int i = 0; i < count; ++i) {
+        const int x = gap + (i % columns) * (w + gap), y = gap + (i / columns) * (h + label + gap);
+        DrawNumber(painter, x, y + 2, 6, numbers[std::size_t(i)]);
+        const TRgbRaster& r = *results[std::size_t(i)];
+        if (r.IsEmpty()) {
+            painter.setPen(QPen(QColor(200, 0, 0), 4));
+            painter.drawLine(x, y + label, x + w, y + label + h);
+            painter.drawLine(x + w, y + label, x, y + label + h);
+            continue;
+        }
+        painter.drawImage(x, y + label, ToImage(r).scaled(r.Width() * 3, r.Height() * 3, Qt::IgnoreAspectRatio,
+                                                            Qt::FastTransformation));
+    }
+    painter.end();
+    image.save(QString::fromStdString(file));
 }
 
 }  // namespace
@@ -155,6 +212,10 @@ int main(int argc, char** argv) {
                                                                             : "";
         session.AutoFrame();
         session.Crop();
+        if (session.Replacement()) {
+            row.edgeUncertainty = session.Replacement()->edgeUncertainty;
+            row.edgeUncertain = session.Replacement()->findings.edgeUncertain;
+        }
         // Where the labelled head lands in the result, and whether the result is saved.
         auto land = [&](TRow& into, const TPhotoSession& s, bool own) {
             const TPhotoToCanvas t = s.WorkingTransform().value_or(TPhotoToCanvas{});
@@ -179,9 +240,30 @@ int main(int argc, char** argv) {
             a.save(QString::fromStdString(std::string(dump) + "/" + label.file + ".alpha.png"));
             ToImage(r.room.canvas).save(QString::fromStdString(std::string(dump) + "/" + label.file + ".canvas.png"));
         }
+        // The same person on red and on white (composed again, not separated again).
+        if (row.replaced) {
+            for (const TBackdrop other : {TBackdrop::Red, TBackdrop::White}) {
+                session.ReplaceBackground(other);
+                session.AutoFrame();
+                session.Crop();
+                if (session.Workspace().Result())
+                    (other == TBackdrop::Red ? row.onRed : row.onWhite) = *session.Workspace().Result();
+            }
+        }
         const double scale = session.Replacement() ? session.Replacement()->room.transform.scale
                                                    : WorkingScale(intakeHead.Width());
         if (session.Replacement()) {
+            const TReplacementFindings& found = session.Replacement()->findings;
+            const std::array<double, 3>& d = found.clothesDistance;
+            char clothes[256];
+            std::snprintf(clothes, sizeof clothes, "clothes along the shoulders: %-40s to blue %5.1f%s, red %5.1f%s, white %5.1f%s; apart on %s",
+                          label.file.c_str(), d[0], found.clothesNear[0] ? " near" : "", d[1],
+                          found.clothesNear[1] ? " near" : "", d[2], found.clothesNear[2] ? " near" : "",
+                          ColourApartFromClothes(d) == TBackdrop::Blue  ? "blue"
+                          : ColourApartFromClothes(d) == TBackdrop::Red ? "red"
+                                                                        : "white");
+            row.clothes = clothes;
+            row.clothesNear = found.clothesNear;
             const TMaskMeasures& m = session.Replacement()->measures;
             row.crownOff = (m.head.top - truth.top) * scale;
             row.leftOff = (m.head.left - truth.left) * scale;
@@ -220,12 +302,13 @@ int main(int argc, char** argv) {
         separationOk += r.headInside && r.SeparationOk();
         intakeSum += r.intake;
         replaceSum += r.replacement;
-        std::printf("%-40s %6.1f%s %5.1f%s %5.1f%s %5s %+6.1f%s %+5.1f%s %+5.1f%s %4d %3s %6.3fs %6.3fs  %s%s [%+.0f %+.0f %+.0f]\n",
+        std::printf("%-40s %6.1f%s %5.1f%s %5.1f%s %5s %+6.1f%s %+5.1f%s %+5.1f%s %4d %3s %6.3fs %6.3fs  edge %.2f%s %s%s [%+.0f %+.0f %+.0f]\n",
                     r.file.c_str(), r.width, std::abs(r.width - 120) <= 12 ? " " : "*", r.crown,
                     std::abs(r.crown - 40) <= 6 ? " " : "*", r.centre, std::abs(r.centre - 100) <= 8 ? " " : "*",
                     r.saved ? "yes" : "NO", r.crownOff, std::abs(r.crownOff) <= 8 ? " " : "*", r.leftOff,
                     std::abs(r.leftOff) <= 8 ? " " : "*", r.rightOff, std::abs(r.rightOff) <= 8 ? " " : "*",
-                    r.continued, r.enlarged ? "yes" : "", r.intake, r.replacement, r.problem.c_str(),
+                    r.continued, r.enlarged ? "yes" : "", r.intake, r.replacement, r.edgeUncertainty,
+                    r.edgeUncertain ? " UNCERTAIN" : "", r.problem.c_str(),
                     r.headInside ? "" : " (head not inside the photo)", r.intakeCrownOff, r.intakeLeftOff,
                     r.intakeRightOff);
     }
@@ -242,6 +325,13 @@ int main(int argc, char** argv) {
         std::printf("plain wall, own background: %-40s %6.1f %5.1f %5.1f %s\n", r.file.c_str(), r.wallWidth,
                     r.wallCrown, r.wallCentre, r.wallSaved ? "saved" : "NOT saved");
     }
+    int near[3] = {0, 0, 0};
+    for (const TRow& r : rows) {
+        if (r.clothes.empty()) continue;
+        std::printf("%s\n", r.clothes.c_str());
+        for (std::size_t i = 0; i < 3; ++i) near[i] += r.clothesNear[i];
+    }
+    std::printf("clothes along the shoulders near blue %d, red %d, white %d\n", near[0], near[1], near[2]);
     std::printf("plain walls that pass the checks: %d; on their own background saved with the head as asked: %d\n",
                 walls, wallsAsAsked);
     std::printf("without --background: saved %d; of those with the head inside the photo, saved as asked %d\n",
@@ -290,5 +380,20 @@ int main(int argc, char** argv) {
     image.scaled(image.width() * 2, image.height() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
         .save(QString::fromStdString(twice));
     std::printf("contact sheet: %s, %s (row by row, in the order above)\n", sheet.c_str(), twice.c_str());
+    int uncertain = 0;
+    for (const TRow& r : rows) uncertain += r.edgeUncertain;
+    std::printf("edge uncertain: %d of %d replaced\n", uncertain,
+                static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const TRow& r) { return r.replaced; })));
+    std::vector<std::string> numbers;
+    for (std::size_t i = 0; i < rows.size(); ++i) numbers.push_back(PhotoNumber(rows[i].file, i));
+    for (const char* colour : {"blue", "red", "white"}) {
+        std::vector<TRgbRaster*> results;
+        for (TRow& r : rows)
+            results.push_back(colour[0] == 'b' ? &r.result : colour[0] == 'r' ? &r.onRed : &r.onWhite);
+        std::string name = sheet;
+        name.insert(dot == std::string::npos ? name.size() : dot, std::string("-") + colour + "-3x");
+        SaveGradingSheet(name, results, numbers);
+        std::printf("grading sheet: %s\n", name.c_str());
+    }
     return 0;
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "core/session/intake.h"
+#include "core/session/photo_session.h"
 
 namespace {
 
@@ -25,16 +25,23 @@ std::uint64_t DeclaredPixels(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (DeclaredPixels(data, size) > 4'000'000) return -1;  // not worth keeping in the corpus
-    static corvantis::TSilentUi ui;
     static corvantis::TFaceDetector detector(CORVANTIS_CASCADE_DIR);
-    corvantis::TPhotoWorkspace workspace;
+    static corvantis::TFaceDetector eyes(CORVANTIS_CASCADE_DIR, corvantis::kEyeCascadeFileName);
+    // The session the window and the batch hold, a new one for every input.
+    corvantis::TPhotoSession session(detector, eyes);
     std::vector<std::uint8_t> buffer(data, data + size);
     // Files of 15360 bytes or fewer stop before the face test; pad small inputs so that it runs.
     if (size > 0 && size <= corvantis::kMinPhotoBytes)
         buffer.resize(corvantis::kMinPhotoBytes + 1, 0);
-    const corvantis::TIntakeResult result =
-        corvantis::OpenPhotoBytes({ui, workspace, buffer, detector});
+    const corvantis::TIntakeResult result = session.OpenBytes(std::move(buffer)).result;
+    const corvantis::TPhotoWorkspace& workspace = session.Workspace();
     if (result == corvantis::TIntakeResult::Accepted && !workspace.ZoomEnabled()) __builtin_trap();
     if (result == corvantis::TIntakeResult::NoFace && workspace.View()) __builtin_trap();
+    // What a user does next must hold on whatever was accepted.
+    if (result == corvantis::TIntakeResult::Accepted) {
+        session.AutoFrame();
+        session.Crop();
+        (void)session.Hints();
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -13,11 +14,14 @@
 #ifdef _WIN32
 #include <process.h>
 #else
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include "core/picture/jpeg_codec.h"
+#include "core/session/photo_session.h"
+#include "core/session/words.h"
 
 namespace corvantis::test {
 
@@ -172,9 +176,75 @@ TTempFolder& TheTempFolder() {
 
 const std::filesystem::path& TempFolder() { return TheTempFolder().Path(); }
 
+TTestFolder::TTestFolder(const std::string& label) {
+    static std::atomic<int> made{0};
+    path_ = TempFolder() / PathFromUtf8(label + "-" + std::to_string(++made));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+}
+
+TTestFolder::~TTestFolder() {
+    if (path_.empty()) return;
+    MakeRemovable(path_);
+    std::error_code error;
+    fs::remove_all(path_, error);
+}
+
+std::string WhyNoLabelledPortraits(const fs::path& folder) {
+    return "no labelled portraits at " + folder.string() +
+           ": they are press and stock photos kept beside the project in "
+           "../shared/fixtures/portraits, never part of it, and this clone has none there";
+}
+
+bool LimitAddressSpace([[maybe_unused]] std::uint64_t more) {
+#ifdef __linux__
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    if (!(statm >> pages)) return false;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0) return false;
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    limit.rlim_cur = static_cast<rlim_t>(pages * page + more);
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
+#else
+    return false;
+#endif
+}
+
+std::optional<std::uint64_t> BytesReadSoFar() {
+#ifdef __linux__
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+#endif
+    return std::nullopt;
+}
+
 void LetOtherUsersThroughTempFolder() {
     fs::permissions(TempFolder(),
                     fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+}
+
+namespace {
+TIntakeResult Tell(TScriptedUi& ui, const TIntakeOutcome& outcome) {
+    if (const auto message = IntakeMessage(outcome))
+        ui.ShowMessageBox(message->text, message->caption, message->kind);
+    return outcome.result;
+}
+}  // namespace
+
+TIntakeResult OpenAsTheWindowDoes(TScriptedUi& ui, TPhotoSession& session,
+                                  const std::optional<std::filesystem::path>& path) {
+    const auto chosen = path ? path : ui.AskOpenPath(kOpenTitle, kJpegFilter);
+    if (!chosen) return TIntakeResult::Cancelled;
+    return Tell(ui, session.OpenFile(*chosen));
+}
+
+TIntakeResult OpenBytesAsTheWindowDoes(TScriptedUi& ui, TPhotoSession& session,
+                                       std::vector<std::uint8_t> bytes) {
+    return Tell(ui, session.OpenBytes(std::move(bytes)));
 }
 
 }  // namespace corvantis::test

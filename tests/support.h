@@ -7,10 +7,16 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/picture/raster.h"
 #include "core/session/user_interface.h"
+
+namespace corvantis {
+class TPhotoSession;
+enum class TIntakeResult;
+}  // namespace corvantis
 
 namespace corvantis::test {
 
@@ -19,8 +25,15 @@ TRgbRaster PositionRaster(std::int32_t width, std::int32_t height);
 // Deterministic noise that compresses badly, like a detailed photo.
 TRgbRaster NoiseRaster(std::int32_t width, std::int32_t height, std::uint32_t state = 1);
 TRgbRaster SolidRaster(std::int32_t width, std::int32_t height, TRgb colour);
-// A four-channel CMYK JPEG, which the program does not read.
-std::vector<std::uint8_t> EncodeCmykJpeg(int width, int height);
+// How a four-ink JPEG stores a picture's inks.
+enum class TInkForm {
+    Inverted,  // CMYK with an Adobe marker, 255 for no ink: as Photoshop writes it
+    Plain,     // CMYK without the marker, 0 for no ink
+    Ycck,      // the inverted inks turned into YCCK, with the Adobe marker that says so
+};
+// The picture as a four-ink JPEG of the given form, made with the JPEG library.
+std::vector<std::uint8_t> EncodeInkJpeg(const TRgbRaster& picture, TInkForm form,
+                                        int quality = 95);
 
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
@@ -37,6 +50,42 @@ const std::filesystem::path& TempFolder();
 // Lets other users pass through the temporary folder (not list it), for a child process that
 // runs as another user and works in a folder inside it.
 void LetOtherUsersThroughTempFolder();
+
+// A fresh, empty folder of one test's own inside TempFolder(), its name made of label (UTF-8) and
+// a number no other folder of this program has; removed with everything in it when it goes (what
+// cannot be removed then, such as a module still loaded on Windows, goes with TempFolder()).
+class TTestFolder {
+  public:
+    explicit TTestFolder(const std::string& label = "test");
+    ~TTestFolder();
+    // Moved, the folder goes with the new owner.
+    TTestFolder(TTestFolder&& other) noexcept : path_(std::move(other.path_)) {
+        other.path_.clear();
+    }
+    TTestFolder& operator=(TTestFolder&&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& operator*() const { return path_; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const {
+        return path_ / name;
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Why a test of the labelled real portraits is skipped where folder lacks them: they are press
+// and stock photos kept beside the project (../shared/fixtures/portraits), never in it, so a
+// clone on its own has none.
+std::string WhyNoLabelledPortraits(const std::filesystem::path& folder);
+
+// Lets this process map at most `more` bytes beyond what it has mapped now (Linux; false where
+// that cannot be set). For a child process: nothing gives the room back.
+bool LimitAddressSpace(std::uint64_t more);
+
+// How many bytes this process has read from files so far, as the system counts them (Linux); none
+// where it does not say. A difference of two shows what a step read, however long it took.
+std::optional<std::uint64_t> BytesReadSoFar();
 
 struct TShownMessage {
     std::string text;
@@ -86,5 +135,13 @@ class TScriptedUi : public IUserInterface {
         return answer;
     }
 };
+
+// Opens a photo in the session as the window does: the open dialog asked first where no path is
+// given, then the session's intake, its message shown.
+TIntakeResult OpenAsTheWindowDoes(TScriptedUi& ui, TPhotoSession& session,
+                                  const std::optional<std::filesystem::path>& path = std::nullopt);
+// The same for bytes as if read from a file.
+TIntakeResult OpenBytesAsTheWindowDoes(TScriptedUi& ui, TPhotoSession& session,
+                                       std::vector<std::uint8_t> bytes);
 
 }  // namespace corvantis::test

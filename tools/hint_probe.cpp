@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
     }
     TFaceDetector faces{std::filesystem::path(argv[1])};
     TFaceDetector eyeDetector{std::filesystem::path(argv[1]), kEyeCascadeFileName};
-    std::printf("%-40s %4s %6s %-8s %7s %7s %6s %6s\n", "file", "q", "face", "several", "boxes",
-                "pupils", "alike", "tilt");
+    std::printf("%-40s %4s %6s %-8s %7s %7s %6s %6s %5s\n", "file", "q", "face", "several",
+                "boxes", "pupils", "alike", "tilt", "eyes");
     for (int i = 2; i < argc; ++i) {
         std::vector<std::uint8_t> bytes;
         if (!ReadWholeFile(argv[i], bytes, kMaxPhotoFileBytes)) {
@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
                             std::abs(*m.tiltDegrees) > kMaxTiltDegrees ? " hint" : "");
             else
                 std::printf(" %6s", "-");
+            // The eyes' band against the cheeks: low where dark glasses cover them.
+            std::printf(" %5.2f%s", m.eyeBandRatio, m.darkGlasses ? " glasses" : "");
             // The other faces, as fractions of the largest's width and offsets in its widths.
             std::sort(found.begin(), found.end(),
                       [](const TFaceBox& a, const TFaceBox& b) { return a.width > b.width; });

@@ -15,7 +15,7 @@
 #include <sys/resource.h>
 #endif
 
-#include "core/session/intake.h"
+#include "core/session/photo_session.h"
 
 namespace {
 
@@ -62,14 +62,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: intake_probe CASCADE_DIR FILE...\n");
         return 2;
     }
-    TSilentUi ui;
-    TPhotoWorkspace workspace;
-    std::vector<std::uint8_t> buffer;
     TFaceDetector detector{std::filesystem::path(argv[1])};
-    const TIntake intake{ui, workspace, buffer, detector};
+    TFaceDetector eyes{std::filesystem::path(argv[1]), kEyeCascadeFileName};
     for (int i = 2; i < argc; ++i) {
+        // A session of its own for each file, as the batch opens each photo.
+        TPhotoSession session(detector, eyes);
         const auto start = std::chrono::steady_clock::now();
-        const TIntakeResult result = OpenPhotoFile(intake, argv[i]);
+        const TIntakeResult result = session.OpenFile(argv[i]).result;
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("%-40s %-10s %7.2f s  peak %7.0f MB  resident after %7.0f MB\n", argv[i],

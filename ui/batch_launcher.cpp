@@ -2,23 +2,19 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
-#include <QStandardPaths>
+#include <QStyle>
 #include <QUrl>
 
-#include "batch/job_list.h"
-#include "batch/progress.h"
 #include "core/files/path_text.h"
-#include "batch/window_words.h"
-#include "core/framing/workspace.h"
 #include "core/session/words.h"
+#include "batch/window_words.h"
+#include "ui/batch_dialogs.h"
 #include "ui/widgets.h"
+#include "ui/words.h"
 
 namespace corvantis {
 namespace {
@@ -40,48 +36,38 @@ QString QtName(const std::basic_string<TChar>& native) {
 }
 QString QtPath(const std::filesystem::path& path) { return QtName(path.native()); }
 
+// The room the progress dialog's label has: the dialog's width inside its margins.
+int LabelRoom(const QProgressDialog& dialog) {
+    const QStyle* style = dialog.style();
+    return dialog.width() - style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &dialog) -
+           style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, &dialog);
+}
+
 }  // namespace
 
 TBatchLauncher::TBatchLauncher(QWidget* window, IUserInterface& ui, QWidget* buttonParent)
     : QObject(window), window_(window), ui_(ui) {
     // In the room above the requirement text, in the row of the open button.
-    button_ = new TPictureButton("button_batch.png", "批量处理", buttonParent);
+    button_ = new TPictureButton("button_batch.png", BatchText(TBatchText::Title), buttonParent);
     button_->setObjectName("BatchButton");
     button_->setGeometry(16, 8, 110, 33);
-    button_->setToolTip(
-        "批量处理：把一个文件夹里的照片一次做成报名照，并写出报告"
-        "（也可以把多张照片或一个文件夹拖到窗口上）");
+    button_->setToolTip(BatchText(TBatchText::ButtonTip));
     connect(button_, &QAbstractButton::clicked, this, [this] { ButtonClick(); });
-    askFolder = [this](const QString& title,
-                       const QString& start) -> std::optional<std::filesystem::path> {
-        QFileDialog dialog(window_, title, start);
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        dialog.setOption(QFileDialog::ReadOnly, false);  // its new-folder button stays
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return std::nullopt;
-        const QString folder = dialog.selectedFiles().front();
-        if (folder.isEmpty()) return std::nullopt;
-        return PathOf(folder);
-    };
-    confirm = [this](const QString& text) {
-        QMessageBox box(QMessageBox::Question, "批量处理", text,
-                        QMessageBox::Ok | QMessageBox::Cancel, window_);
-        box.setDefaultButton(QMessageBox::Ok);
-        box.setEscapeButton(QMessageBox::Cancel);
-        box.setTextFormat(Qt::PlainText);
-        return box.exec() == QMessageBox::Ok;
+    askChoice = [this](const TBatchChoice& proposed,
+                       const TPhotoSurvey& survey) -> std::optional<TBatchChoice> {
+        TBatchDialog dialog(proposed, survey, window_);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.Choice();
     };
     openReport = [](const std::filesystem::path& report) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QtPath(report)));
     };
+    openFolder = [](const std::filesystem::path& folder) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QtPath(folder)));
+    };
 }
 
-TBatchLauncher::~TBatchLauncher() {
-    // Closing the window during a batch: the photos in progress are finished first.
-    stop_ = true;
-    if (worker_.joinable()) worker_.join();
-}
+TBatchLauncher::~TBatchLauncher() { StopAndWait(); }
 
 std::vector<std::filesystem::path> TBatchLauncher::DroppedForBatch(const QMimeData* data) {
     std::vector<std::filesystem::path> paths;
@@ -95,43 +81,39 @@ std::vector<std::filesystem::path> TBatchLauncher::DroppedForBatch(const QMimeDa
     return paths;
 }
 
-QString TBatchLauncher::PhotosDialogFolder() {
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    return !pictures.isEmpty() && QDir(pictures).exists() ? pictures : QDir::homePath();
-}
-
-void TBatchLauncher::ButtonClick() {
-    if (IsRunning()) return;
-    const auto photos = askFolder("选择照片所在的文件夹", PhotosDialogFolder());
-    if (photos) Run({*photos});
-}
+void TBatchLauncher::ButtonClick() { Run({}); }
 
 void TBatchLauncher::Run(std::vector<std::filesystem::path> inputs) {
-    if (IsRunning() || inputs.empty()) return;
-    // The folder dialog starts where 报名照 would go by default.
-    const QString start = QtPath(DefaultOutputFolder(inputs).parent_path());
-    const auto out = askFolder("选择报名照的保存文件夹", start);
-    if (!out) return;
-    // Nothing is written before the person has seen where it goes, and how much.
-    const std::size_t photos = CollectJobs(inputs, *out, false).size();
-    if (photos > 0 && !confirm(Text(BatchConfirmText(photos, *out)))) return;
+    if (IsRunning()) return;
+    if (inputs.empty() && remembered_) inputs = remembered_->inputs;
+    const TPhotoSurvey survey = SurveyPhotos(inputs);
+    TBatchChoice proposed = ProposeChoice(inputs, survey, background_);
+    // The same photos again: their results where they went last time.
+    if (remembered_ && remembered_->inputs == inputs) proposed.out = remembered_->out;
+    const std::optional<TBatchChoice> chosen = askChoice(proposed, survey);
+    if (!chosen) return;
+    remembered_ = chosen;
+    background_ = chosen->background;
+    Start(*chosen);
+}
 
-    TBatchRequest request;
-    request.inputs = std::move(inputs);
-    request.out = *out;
-    request.programFolder = PathOf(QCoreApplication::applicationDirPath());
+void TBatchLauncher::Start(const TBatchChoice& choice) {
+    if (IsRunning()) return;
+    const TBatchRequest request =
+        RequestFor(choice, PathOf(QCoreApplication::applicationDirPath()));
     stop_ = false;
     summary_ = {};
-    dialog_ = new QProgressDialog("正在查找照片……", "停止", 0, 0, window_);
-    dialog_->setWindowTitle("批量处理");
+    if (summaryDialog_) summaryDialog_->close();
+    dialog_ = new QProgressDialog(BatchText(TBatchText::Finding), BatchText(TBatchText::Stop), 0,
+                                  0, window_);
+    dialog_->setWindowTitle(BatchText(TBatchText::Title));
     dialog_->setWindowModality(Qt::WindowModal);
     dialog_->setMinimumDuration(0);
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);
-    connect(dialog_, &QProgressDialog::canceled, this, [this] {
-        stop_ = true;
-        dialog_->setLabelText("正在停止：等处理中的照片完成……");
-    });
+    // However long a name: it is shortened to the room, never widening the dialog.
+    dialog_->setFixedWidth(kProgressWidth);
+    connect(dialog_, &QProgressDialog::canceled, this, [this] { Stop(); });
     dialog_->show();
 
     TBatchCallbacks callbacks;
@@ -142,24 +124,32 @@ void TBatchLauncher::Run(std::vector<std::filesystem::path> inputs) {
             [this, dialog, total] {
                 if (dialog != dialog_ || stop_) return;
                 dialog->setMaximum(int(total));
-                dialog->setLabelText(QString("共 %1 张照片").arg(total));
+                dialog->setLabelText(TotalWords(total));
             },
             Qt::QueuedConnection);
     };
     callbacks.progress = [this, dialog](const TBatchProgress& p, const TPhotoOutcome& o) {
         // The name as text to show: one that is no valid text (a GBK name from a ZIP) with
-        // U+FFFD, control characters visible.
-        QString label =
-            QString("%1/%2  %3").arg(p.done).arg(p.total).arg(Text(ShownPath(o.input.filename())));
-        if (p.remainingSeconds && p.done < p.total)
-            label += "\n剩余 " + Text(FormatDuration(*p.remainingSeconds));
-        const int done = int(p.done);
+        // its bytes as \xNN, control characters visible.
+        const QString name = Text(ShownPath(o.input.filename()));
+        const std::size_t done = p.done, total = p.total;
+        std::optional<double> remaining;
+        if (p.remainingSeconds && p.done < p.total) remaining = *p.remainingSeconds;
         QMetaObject::invokeMethod(
             this,
-            [this, dialog, done, label] {
+            [this, dialog, done, total, name, remaining] {
                 if (dialog != dialog_) return;
-                dialog->setValue(done);
-                if (!stop_) dialog->setLabelText(label);
+                dialog->setValue(int(done));
+                if (stop_) return;
+                // The name shortened in its middle, where a long one differs least.
+                const QFontMetrics metrics = dialog->fontMetrics();
+                const QString prefix = ProgressWords(done, total, QString());
+                const QString shown = metrics.elidedText(
+                    name, Qt::ElideMiddle,
+                    LabelRoom(*dialog) - metrics.horizontalAdvance(prefix) - 2);
+                QString label = ProgressWords(done, total, shown);
+                if (remaining) label += "\n" + RemainingWords(*remaining);
+                dialog->setLabelText(label);
             },
             Qt::QueuedConnection);
     };
@@ -182,6 +172,27 @@ void TBatchLauncher::Run(std::vector<std::filesystem::path> inputs) {
     });
 }
 
+void TBatchLauncher::Stop() {
+    if (!IsRunning() || stop_) return;
+    stop_ = true;
+    if (dialog_) dialog_->setLabelText(BatchText(TBatchText::Stopping));
+}
+
+void TBatchLauncher::StopAndWait() {
+    // The photos in progress are finished first, and the report written.
+    stop_ = true;
+    if (worker_.joinable()) worker_.join();
+}
+
+void TBatchLauncher::EndThen(std::function<void()> then) {
+    if (!IsRunning()) {
+        if (then) then();
+        return;
+    }
+    then_ = std::move(then);
+    Stop();
+}
+
 void TBatchLauncher::Finish() {
     if (worker_.joinable()) worker_.join();
     if (dialog_) {
@@ -189,10 +200,25 @@ void TBatchLauncher::Finish() {
         dialog_->deleteLater();
         dialog_ = nullptr;
     }
-    // The status line says what was done and where the report is, whether or not a browser
-    // shows it.
+    // The program is ending: the report is written, nothing more to show.
+    if (then_) {
+        const std::function<void()> then = std::move(then_);
+        then_ = nullptr;
+        emit finished();
+        then();
+        return;
+    }
+    // The status line says what was done and where the report is, whether or not the summary
+    // is looked at.
     if (const std::string done = BatchDoneText(summary_); !done.empty() && tell) tell(Text(done));
-    if (!summary_.reportHtml.empty()) openReport(summary_.reportHtml);
+    if (!summary_.reportHtml.empty() || !summary_.report.outcomes.empty()) {
+        auto* summary = new TBatchSummaryDialog(summary_, window_);
+        summary->setAttribute(Qt::WA_DeleteOnClose);
+        summary->openReport = openReport;
+        summary->openFolder = openFolder;
+        summaryDialog_ = summary;
+        summary->show();
+    }
     if (!summary_.message.empty())
         ui_.ShowMessageBox(summary_.message, kErrorCaption, TMessageKind::Error);
     emit finished();

@@ -9,6 +9,7 @@
 #include "ui/font_configuration.h"
 #include "ui/form_parts.h"
 #include "ui/mian.h"
+#include "ui/words.h"
 #include "ui/widgets.h"
 
 namespace corvantis {
@@ -54,13 +55,15 @@ QFont WindowFont(int pixelSize) {
     // is the one drawn all the same, and each missing one cost Qt a search of every font for its
     // substitutes, for each script in the text. 宋体 may be listed under its English name.
     static const QStringList families = [] {
-        const QStringList wanted = {"宋体", "SimSun", "NSimSun", "WenQuanYi Zen Hei",
+        // 宋体's own name, written by its characters.
+        const QString song = QString::fromUtf8("\u5B8B\u4F53");
+        const QStringList wanted = {song, "SimSun", "NSimSun", "WenQuanYi Zen Hei",
                                     "Noto Sans CJK SC", "Noto Sans SC", "Microsoft YaHei"};
         const QStringList known = QFontDatabase::families();
         QStringList installed;
         for (const QString& family : wanted)
             if (known.contains(family, Qt::CaseInsensitive) ||
-                (family == "宋体" && known.contains("SimSun", Qt::CaseInsensitive)))
+                (family == song && known.contains("SimSun", Qt::CaseInsensitive)))
                 installed << family;
         return installed.isEmpty() ? wanted : installed;
     }();
@@ -89,9 +92,9 @@ void TForm1::BuildControls() {
         Qt::Alignment align;
         QString text;
     } panels[] = {
-        {0, 300, Qt::AlignLeft, "Corvantis 标准照片制作工具 · 本地处理，不联网"},
+        {0, 300, Qt::AlignLeft, WindowText(TWindowText::Banner)},
         {300, 550, Qt::AlignRight, ""},
-        {850, 50, Qt::AlignRight, "2015年5月"},
+        {850, 50, Qt::AlignRight, WindowText(TWindowText::Date)},
     };
     for (const auto& p : panels) {
         auto* cell = new QLabel(p.text, statusBar);
@@ -124,19 +127,18 @@ void TForm1::BuildPhotoSide(QWidget* panel2) {
     QWidget* panel3 = Panel("Panel3", panel2, {0, 0, 252, 419}, kWhiteColour);
     QWidget* panel7 = Panel("Panel7", panel3, {5, 5, 242, 100}, kWhiteColour);
 
-    auto* open = Named(new TPictureButton("button_open.png", "读取照片", panel7), "RzBmpButton1",
+    auto* open = Named(new TPictureButton("button_open.png", WindowText(TWindowText::Open), panel7), "RzBmpButton1",
                        {10, 3, 110, 33});
-    open->setToolTip("读取照片（Ctrl+O，或把照片拖到窗口上）");
+    open->setToolTip(WindowText(TWindowText::OpenTip));
     connect(open, &QAbstractButton::clicked, this, [this] { RzBmpButton1Click(); });
     // In the room right of the open button.
-    autoFrame_ = Named(new TPictureButton("button_autoframe.png", "自动对齐", panel7), "AutoFrame",
+    autoFrame_ = Named(new TPictureButton("button_autoframe.png", WindowText(TWindowText::AutoFrame), panel7), "AutoFrame",
                        {126, 3, 104, 33});
-    autoFrame_->setToolTip("自动对齐：按检测到的人脸放大并放置照片，使头像符合一寸照要求"
-                           "（Ctrl+F，或双击照片）");
+    autoFrame_->setToolTip(WindowText(TWindowText::AutoFrameTip));
     autoFrame_->setEnabled(false);
     connect(autoFrame_, &QAbstractButton::clicked, this, [this] { AutoFrame(); });
-    Label("Label2", "图像缩放", panel7, {8, 43, 48, 12}, QColor(128, 128, 128));
-    auto* restore = Named(new TLinkLabel("还原照片尺寸", panel7), "Label3", {152, 44, 72, 12});
+    Label("Label2", WindowText(TWindowText::ZoomLabel), panel7, {8, 43, 48, 12}, QColor(128, 128, 128));
+    auto* restore = Named(new TLinkLabel(WindowText(TWindowText::Restore), panel7), "Label3", {152, 44, 72, 12});
     QPalette linkPalette = restore->palette();
     linkPalette.setColor(QPalette::WindowText, QColor(0, 90, 181));
     restore->setPalette(linkPalette);
@@ -188,41 +190,38 @@ void TForm1::BuildPhotoSide(QWidget* panel2) {
 void TForm1::BuildResultSide(QWidget* panel2) {
     QWidget* panel4 = Panel("Panel4", panel2, {252, 0, 577, 419}, kWhiteColour);
     Named(new TPictureLabel("usage.jpg", panel4), "Image4", {-11, 181, 347, 169});
-    auto* crop = Named(new TPictureButton("button_crop.png", "裁剪", panel4), "RzBmpButton3",
+    auto* crop = Named(new TPictureButton("button_crop.png", WindowText(TWindowText::Crop), panel4), "RzBmpButton3",
                        {112, 148, 85, 33});
-    crop->setToolTip("裁剪（Ctrl+Enter）");
+    crop->setToolTip(WindowText(TWindowText::CropTip));
     connect(crop, &QAbstractButton::clicked, this, [this] { RzBmpButton3Click(); });
-    RzBmpButton5 = Named(new TPictureButton("button_fit.png", "压缩", panel4), "RzBmpButton5",
+    RzBmpButton5 = Named(new TPictureButton("button_fit.png", WindowText(TWindowText::Fit), panel4), "RzBmpButton5",
                          {168, 58, 85, 33});
     RzBmpButton5->hide();
     connect(RzBmpButton5, &QAbstractButton::clicked, this, [this] { RzBmpButton5Click(); });
 
     // 换背景 and its three colours, in the room right of the batch button and left of the
     // preview, in the batch button's row.
-    replaceButton_ = Named(new TPictureButton("button_backdrop.png", "换背景", panel4),
+    replaceButton_ = Named(new TPictureButton("button_backdrop.png", WindowText(TWindowText::Replace), panel4),
                            "ReplaceBackground", {136, 8, 96, 33});
-    replaceButton_->setToolTip("换背景：把照片的背景换成选中的颜色，再自动对齐（Ctrl+B）");
+    replaceButton_->setToolTip(WindowText(TWindowText::ReplaceTip));
     replaceButton_->setEnabled(false);
     connect(replaceButton_, &QAbstractButton::clicked, this,
             [this] { ReplaceBackground(chosenBackdrop_); });
     const struct {
         const char* name;
         TBackdrop backdrop;
-        const char* letter;
-        const char* colourName;
     } swatches[] = {
-        {"SwatchBlue", TBackdrop::Blue, "蓝", "蓝色"},
-        {"SwatchRed", TBackdrop::Red, "红", "红色"},
-        {"SwatchWhite", TBackdrop::White, "白", "白色"},
+        {"SwatchBlue", TBackdrop::Blue},
+        {"SwatchRed", TBackdrop::Red},
+        {"SwatchWhite", TBackdrop::White},
     };
     int left = 240;
     for (const auto& w : swatches) {
         const TRgb c = BackdropColour(w.backdrop);
-        const QString colourName = w.colourName;
-        auto* swatch = Named(new TSwatchButton(QColor(c.r, c.g, c.b), w.letter,
-                                               colourName + "背景", panel4),
+        auto* swatch = Named(new TSwatchButton(QColor(c.r, c.g, c.b), SwatchLetter(w.backdrop),
+                                               SwatchName(w.backdrop), panel4),
                              w.name, {left, 9, 32, 32});
-        swatch->setToolTip("换成" + colourName + "背景（以后 Ctrl+B 也换成" + colourName + "）");
+        swatch->setToolTip(SwatchTip(w.backdrop));
         swatch->setFont(WindowFontSize(14));
         swatch->setEnabled(false);
         swatch->SetChosen(w.backdrop == chosenBackdrop_);
@@ -234,7 +233,7 @@ void TForm1::BuildResultSide(QWidget* panel2) {
 
     Named(new TOutline(kSkyBlue, 2, panel4), "Shape2", {349, 44, 204, 284});
     QWidget* panel5 = Panel("Panel5", panel4, {351, 46, 200, 280}, QColor(255, 255, 128));
-    auto* placeholder = new QLabel("标准照片", panel5);
+    auto* placeholder = new QLabel(WindowText(TWindowText::Placeholder), panel5);
     placeholder->setObjectName("Panel5Caption");
     placeholder->setGeometry(0, 0, 200, 280);
     placeholder->setAlignment(Qt::AlignCenter);
@@ -244,11 +243,11 @@ void TForm1::BuildResultSide(QWidget* panel2) {
     placeholder->setPalette(grey);
     Image2 = Named(new TResultView(workspace_, panel5), "Image2", {0, 0, 200, 280});
 
-    auto* save = Named(new TPictureButton("button_save.png", "另存为", panel4), "RzBmpBtnSave",
+    auto* save = Named(new TPictureButton("button_save.png", WindowText(TWindowText::Save), panel4), "RzBmpBtnSave",
                        {320, 349, 110, 33});
-    save->setToolTip("另存为（Ctrl+S）");
+    save->setToolTip(WindowText(TWindowText::SaveTip));
     connect(save, &QAbstractButton::clicked, this, [this] { RzBmpBtnSaveClick(); });
-    auto* exit = Named(new TPictureButton("button_exit.png", "退出！", panel4), "RzBmpButton4",
+    auto* exit = Named(new TPictureButton("button_exit.png", WindowText(TWindowText::Exit), panel4), "RzBmpButton4",
                        {472, 341, 84, 50});
     connect(exit, &QAbstractButton::clicked, this, [this] { RzBmpButton4Click(); });
 }
@@ -256,9 +255,7 @@ void TForm1::BuildResultSide(QWidget* panel2) {
 void TForm1::BuildRequirementText(QWidget* panel4) {
     RzRichEdit2 = Named(new TReadOnlyText(panel4), "RzRichEdit2", {16, 46, 297, 81});
     RzRichEdit2->setFont(WindowFont(12));
-    RzRichEdit2->setPlainText(
-        "裁剪后合格的照片要求为：\n1、无白色边框\n2、背景色为蓝、红或白色单色\n"
-        "3、生成人像头部距离照片左、上、右距离大约为0.5cm");
+    RzRichEdit2->setPlainText(WindowText(TWindowText::Requirements));
     // White, red text, framed by a thin flat line in the button-shadow colour.
     RzRichEdit2->setFrameStyle(QFrame::Box | QFrame::Plain);
     RzRichEdit2->setLineWidth(1);

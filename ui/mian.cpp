@@ -14,10 +14,24 @@
 #include "core/session/words.h"
 #include "ui/batch_launcher.h"
 #include "ui/form_parts.h"
+#include "ui/words.h"
 #include "ui/widgets.h"
 
 namespace corvantis {
 namespace {
+
+// Keeps the status line's notice while an operation's own changes of the view arrive, and lets
+// it go again however the operation ends (a throw included).
+class TNoticeKept {
+  public:
+    explicit TNoticeKept(bool& keep) : keep_(keep) { keep_ = true; }
+    ~TNoticeKept() { keep_ = false; }
+    TNoticeKept(const TNoticeKept&) = delete;
+    TNoticeKept& operator=(const TNoticeKept&) = delete;
+
+  private:
+    bool& keep_;
+};
 
 class TWaitCursor {
   public:
@@ -42,6 +56,11 @@ TForm1::TForm1(QWidget* parent)
     BuildControls();
     batch_ = new TBatchLauncher(this, *this, findChild<QWidget*>("Panel4"));
     batch_->tell = [this](const QString& words) { ShowNotice(words); };
+    batch_->ChooseBackground(chosenBackdrop_);
+    // The session ends (log-off, shutdown): the batch stops when asked to save the work, and the
+    // program waits for its report before it is ended.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { batch_->Stop(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { batch_->StopAndWait(); });
     // The usual keys for opening and saving.
     connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this,
             [this] { RzBmpButton1Click(); });
@@ -146,6 +165,7 @@ void TForm1::AfterIntake(const TIntakeOutcome& outcome) {
         UpdateChecks();
         return;
     }
+    replaceFailed_ = false;  // a new photo: 换背景 may well work on it
     // What the photo will give when 自动对齐 frames it.
     ShowNotice(Text(OpeningNotice(*session_.Face(), *session_.PlanForHints(),
                                   workspace_.FrameSize())));
@@ -164,26 +184,23 @@ void TForm1::UpdateReplaceControls() {
 
 QString TForm1::ReplacedResultNote() const {
     const std::optional<TBackdrop> backdrop = session_.Hints().replacedBackdrop;
-    return backdrop ? QString("（已换背景）") : QString();
+    return backdrop ? ReplacedResultWords() : QString();
 }
 
 void TForm1::ReplaceBackground(TBackdrop backdrop) {
     Guarded([&] {
         if (!session_.CanAutoFrame()) return Show(NoPhotoMessage());
         chosenBackdrop_ = backdrop;
+        batch_->ChooseBackground(backdrop);  // and 批量处理 proposes it
         UpdateReplaceControls();
         TReplaceOutcome outcome;
         {
             const TWaitCursor wait;  // the separation takes a moment
-            keepNotice_ = true;  // the framing's changes are part of the replacement
-            try {
-                outcome = session_.ReplaceBackground(backdrop);
-            } catch (...) {
-                keepNotice_ = false;
-                throw;
-            }
-            keepNotice_ = false;
+            const TNoticeKept kept(keepNotice_);  // the framing's changes are the replacement's
+            outcome = session_.ReplaceBackground(backdrop);
         }
+        // Once it failed on this photo, the window stops advising it.
+        replaceFailed_ = outcome.result != TReplaceResult::Replaced;
         // What was done and what to look at, or why nothing was.
         ShowNotice(Text(ReplaceNotice(outcome)));
     });
@@ -196,9 +213,11 @@ void TForm1::Show(const TMessage& message) {
 void TForm1::AutoFrame() {
     Guarded([this] {
         if (!session_.CanAutoFrame()) return Show(NoPhotoMessage());
-        keepNotice_ = true;
-        const std::optional<TFraming> f = session_.AutoFrame();
-        keepNotice_ = false;
+        std::optional<TFraming> f;
+        {
+            const TNoticeKept kept(keepNotice_);
+            f = session_.AutoFrame();
+        }
         ShowNotice(Text(AutoFrameNotice(*f, workspace_.FrameSize())));
     });
 }
@@ -222,6 +241,19 @@ void TForm1::Guarded(const std::function<void()>& operation) {
 }
 
 void TForm1::RzBmpButton1Click() { OpenPhotoGuarded(std::nullopt); }
+
+void TForm1::OpenGiven(const std::vector<std::filesystem::path>& paths) {
+    if (paths.empty()) return;
+    std::error_code error;
+    if (paths.size() == 1 && !std::filesystem::is_directory(paths.front(), error))
+        OpenPhotoGuarded(paths.front());
+    else
+        batch_->Run(paths);
+}
+
+void TForm1::EndOnRequest() {
+    batch_->EndThen([] { QCoreApplication::quit(); });
+}
 
 void TForm1::OpenPhotoGuarded(const std::optional<std::filesystem::path>& dropped) {
     Guarded([&] {
@@ -249,10 +281,19 @@ void TForm1::RzBmpButton3Click() {
     Guarded([this] {
         if (session_.Crop() == TViewStep::NoPhoto) return Show(NoPhotoMessage());
         if (!workspace_.Result()) return;
-        // What the checks say of this crop, and what else may get it refused.
-        ShowNotice(Text(CropNotice(session_.ResultVerdict(), workspace_.Result()->Size(),
-                                   session_.Hints().result, session_.Face())) +
-                   ReplacedResultNote());
+        // What the checks say of this crop, and what else may get it refused; after 换背景
+        // failed on this photo, not 换背景 again but another photo.
+        TPhotoHints hints = session_.Hints();
+        const auto wall = [](THint h) { return h == THint::WallColour || h == THint::WallNotPlain; };
+        const bool wallAdvice = replaceFailed_ && !hints.result.empty() && wall(hints.result.front());
+        if (replaceFailed_) {
+            std::erase_if(hints.result, wall);
+            hints.verdict = JudgeResult(hints.framing, hints.result);
+        }
+        QString words =
+            Text(ResultNotice(session_.ResultVerdict(), workspace_.Result()->Size(), hints));
+        if (wallAdvice) words += NewPhotoForWallWords();
+        ShowNotice(words + ReplacedResultNote());
     });
 }
 

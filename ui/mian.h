@@ -44,6 +44,14 @@ class TForm1 : public QWidget, public IUserInterface {
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // What the program was given to open (its command line: Explorer's 打开方式, photos dropped
+    // on its icon): one photo opens as from the open dialog; several photos or a folder go to
+    // 批量处理's dialog. Nothing given, nothing done.
+    void OpenGiven(const std::vector<std::filesystem::path>& paths);
+    // The program is asked to end (SIGTERM, Ctrl+C, the session ending): a batch running stops
+    // after the photos in progress and writes its report, then the program quits.
+    void EndOnRequest();
+
     // Appends the nine-digit code to a saved photo; false on any failure.
     bool AddtoFile(const std::filesystem::path& path);
 
@@ -64,6 +72,10 @@ class TForm1 : public QWidget, public IUserInterface {
     // (换背景, a colour's swatch; Ctrl+B with the colour chosen last). The colour becomes the
     // chosen one.
     void ReplaceBackground(TBackdrop backdrop);
+    // 换背景 separates the person with this instead of the person separation (tests).
+    void SetAreaSeparator(TAreaSeparator separator) {
+        session_.SetAreaSeparator(std::move(separator));
+    }
     // The colour Ctrl+B and 换背景 replace with: blue until another is chosen.
     TBackdrop ChosenBackdrop() const { return chosenBackdrop_; }
     // Shows or hides the check marks over the photo (to measure what they cost).
@@ -163,6 +175,7 @@ class TForm1 : public QWidget, public IUserInterface {
     QLabel* statusMessage_ = nullptr;
     QString notice_;
     bool keepNotice_ = false;
+    bool replaceFailed_ = false;  // 换背景 failed on the photo shown
     bool checkMarksShown_ = true;
     TWheelNotches sliderWheel_;
     QPoint dragStart_;

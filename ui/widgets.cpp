@@ -1,4 +1,5 @@
 #include "ui/widgets.h"
+#include "ui/words.h"
 
 #include <QBitmap>
 #include <QCoreApplication>
@@ -249,7 +250,7 @@ TPhotoBox::TPhotoBox(const TPhotoWorkspace& workspace, QWidget* viewport)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setCursor(Qt::OpenHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName("照片");
+    setAccessibleName(WindowText(TWindowText::PhotoName));
 }
 
 void TPhotoBox::paintEvent(QPaintEvent* event) {

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "core/background/body_continuation.h"
+#include "core/background/clothes_colour.h"
+#include "core/background/alpha_matting.h"
 #include "core/background/edge_refinement.h"
 #include "core/background/person_split.h"
 #include "core/picture/area_reduction.h"
@@ -18,11 +21,12 @@ constexpr double kAreaHalfWidth = 170, kAreaAbove = 110, kAreaBelow = 320;
 // reduced from it rather than from the photo again.
 constexpr double kAreaOversize = 1.25;
 
-// The guided filter's window and strength at the working size (the head 120 pixels wide).
-constexpr int kGuideRadius = 3;
-constexpr double kGuideEps = 1e-3;
-// How far the old background's colour is looked for around an edge pixel.
-constexpr int kBackgroundRadius = 10;
+// Beside the photo, a pixel continued with less of the person than this (of 255) is faded into
+// the colour by that share: the edge of a separation does not run out as a stripe.
+constexpr float kPersonBeside = 96;
+// The edge asks for a look where its alpha stays uncertain (more than kUncertainShare of a
+// sector's band) along more than kUncertainStretch of the turn round the head.
+constexpr double kUncertainShare = 0.4, kUncertainStretch = 0.15;
 
 // Plausible person regions: the head's width in face widths, and the region's share of the area.
 // Close phone selfies (a wide lens a hand's length away) give face boxes up to 1.25 times the
@@ -637,9 +641,24 @@ TReplacement ReplaceInside(const TReplacementInput& in, const TAreaSeparator& se
             alpha.At(x, y) = static_cast<std::uint8_t>(std::lround(Bilinear(person, px, py)));
         }
     }
-    alpha = GuideMask(region, alpha, kGuideRadius, kGuideEps);
-    out.foreground = Decontaminate(region, alpha, EstimateBackground(region, alpha, kBackgroundRadius));
-    out.alpha = std::move(alpha);
+    // The edge matted in a band around the mask; the head's part of it (the crown to the chin,
+    // a tenth of its width to each side) judged for uncertainty.
+    TMatte matte = MatteEdge(region, alpha, TEdgeMatting{});
+    const THead h = t.Map(head);
+    const double margin = 0.1 * h.Width();
+    out.edgeUncertainty = UncertainStretch(
+        matte, h.CentreX() - p.left, (h.top + h.bottom) / 2 - p.top,
+        {static_cast<int>(h.left - margin) - p.left, static_cast<int>(h.top - margin) - p.top,
+         static_cast<int>(h.right + margin) - p.left, static_cast<int>(h.bottom) - p.top},
+        kUncertainShare);
+    out.findings.edgeUncertain = out.edgeUncertainty > kUncertainStretch;
+    // The clothes along the shoulders against each colour.
+    const THead headInRegion{h.left - p.left, h.right - p.left, h.top - p.top, h.bottom - p.top};
+    out.findings.clothesDistance =
+        ClothesDistances(ShoulderColours(matte.foreground, matte.alpha, headInRegion));
+    out.findings.clothesNear = ClothesNear(out.findings.clothesDistance);
+    out.foreground = std::move(matte.foreground);
+    out.alpha = std::move(matte.alpha);
     out.photoInCanvas = p;
     THeadRoom& room = out.room;
     room.transform = t;
@@ -665,11 +684,46 @@ void ComposeCanvas(TReplacement& r, TBackdrop backdrop) {
             q[2] = colour.b;
         }
     const TRect& p = r.photoInCanvas;
-    CopyRegion(canvas, p, CompositeOnColour(r.foreground, r.alpha, colour), {0, 0, p.Width(), p.Height()});
+    const TRgbRaster composite = CompositeOnColour(r.foreground, r.alpha, colour);
+    CopyRegion(canvas, p, composite, {0, 0, p.Width(), p.Height()});
+    // Beside the photo the person goes on with their lines and texture (a shoulder cut by the
+    // photo's side runs on out of the frame), their share of each pixel with them; what is
+    // hardly the person there fades into the colour.
+    TRect filled = p;
+    if (p.left > 0 || p.right < canvas.Width()) {
+        TFloatPicture rows(canvas.Width(), p.Height(), 4);
+        for (int y = 0; y < p.Height(); ++y)
+            for (int x = 0; x < p.Width(); ++x) {
+                const TRgb c = PixelAt(composite, x, y);
+                float* v = rows.At(p.left + x, y);
+                v[0] = c.r;
+                v[1] = c.g;
+                v[2] = c.b;
+                v[3] = r.alpha.At(x, y);
+            }
+        const TRect known{p.left, 0, p.right, p.Height()};
+        if (p.left > 0) ContinueBeyond(rows, known, TContinuedSide::Left);
+        if (p.right < canvas.Width()) ContinueBeyond(rows, known, TContinuedSide::Right);
+        const float plain[3] = {float(colour.r), float(colour.g), float(colour.b)};
+        for (int y = 0; y < p.Height(); ++y) {
+            std::uint8_t* q = canvas.Row(p.top + y);
+            for (int x = 0; x < canvas.Width(); ++x) {
+                if (x >= p.left && x < p.right) continue;
+                const float* v = rows.At(x, y);
+                const float share = std::clamp(v[3] / kPersonBeside, 0.f, 1.f);
+                for (int k = 0; k < 3; ++k)
+                    q[3 * x + k] = static_cast<std::uint8_t>(
+                        std::clamp(plain[k] + (v[k] - plain[k]) * share + 0.5f, 0.f, 255.f));
+            }
+        }
+        filled.left = 0;
+        filled.right = canvas.Width();
+    }
+    // Above, the colour found at the photo's top fades into the colour; below, the body goes on.
     // Above a crown the photo's top cuts, the colour itself: hair drawn out upward would be a
     // band with a flat edge.
     const std::optional<TRgb> above = r.findings.crownCut ? std::optional<TRgb>(colour) : std::nullopt;
-    ExtendBeyondPhoto(canvas, p, {colour, above, 24, 8});
+    ExtendBeyondPhoto(canvas, filled, {colour, above, 24, 8});
 }
 
 TAreaSeparator GrabCutSeparator(TFaceDetector& detector) {

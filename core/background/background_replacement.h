@@ -81,8 +81,10 @@ struct TReplacementFindings {
     bool headCutLeft = false;          // the photo's left edge cuts the head
     bool headCutRight = false;         // or its right edge
     bool edgeUncertain = false;        // the edge's alpha is uncertain over a long stretch
-    // Whether the clothes along the shoulders are near each colour (indexed by TBackdrop).
+    // Whether the clothes along the shoulders are near each colour (indexed by TBackdrop), and
+    // how near they come (clothes_colour.h; ColourApartFromClothes picks the colour from it).
     std::array<bool, 3> clothesNear{};
+    std::array<double, 3> clothesDistance{};
 };
 
 // What the replacement made.
@@ -96,6 +98,7 @@ struct TReplacement {
     TRgbRaster foreground;
     TMask alpha;
     TRect photoInCanvas;
+    double edgeUncertainty = 0;  // the share of the turn round the head its edge stays uncertain along
 };
 
 // Everything the replacement is given: the working photo, the face the intake found and the head

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/background/body_continuation.h"
 #include "core/picture/area_reduction.h"
 
 namespace corvantis {
@@ -59,51 +60,60 @@ void Put(std::uint8_t* px, const float colour[3], const std::optional<TRgb>& fad
 TCanvasLayout PlanCanvas(TSize photo, const THead& head) {
     TCanvasLayout l;
     const double width = std::max(head.Width(), 1.0);
-    double s = kTargetHeadWidth / width;
-    double crownRow = kCanvasCrownRow;
     const double below = std::max(photo.height - head.top, 1.0);
-    // The photo's bottom may lie at most kMaxBodyContinuation rows above the frame's.
-    const double reach = kFrameBelowCrown - kMaxBodyContinuation;
+    double s = kTargetHeadWidth / width;
     double oy = 0;
-    if (below * s < reach) {
-        // The photo's bottom (continued) must reach the canvas's end with the crown at row
-        // 54 + d, d = (s · width − 120) / 2: s · (below + width / 2) = reach + 60.
-        l.headEnlarged = true;
-        s = (reach + kTargetHeadWidth / 2) / (below + width / 2);
-        double shift = (s * width - kTargetHeadWidth) / 2;
-        if (shift > kMaxMarginShift) {  // beyond that the crown stays and only the head grows
-            shift = kMaxMarginShift;
-            s = (reach - kMaxMarginShift) / below;
-        }
-        crownRow = kEnlargedFrameTop + kFrameCrown + shift;
-        // The photo lies on whole rows, the row above its place or the one below, each with the
-        // scale that brings its bottom back to where the continuation may start: the row above
-        // lifts the crown (it stays within the shift), the row below lowers it and shrinks the
-        // head; the one taken leaves both nearer the format (their shares of the tolerances, 12
-        // and 6).
-        const double height = std::max(double(photo.height), 1.0);
-        auto offFormat = [&](double row, double& scale) {
-            scale = (kEnlargedCanvasHeight - kMaxBodyContinuation - row) / height;
-            const double crownOff = row + scale * head.top - kEnlargedFrameTop - kFrameCrown;
-            if (crownOff > kMaxMarginShift + 1e-9) return 1e9;
-            return std::max((scale * width - kTargetHeadWidth) / 12, crownOff / 6);
-        };
-        const double above = std::floor(crownRow - s * head.top + 1e-9);
-        double aboveScale = s, belowScale = s;
-        const double offAbove = offFormat(above, aboveScale);
-        const double offBelow = offFormat(above + 1, belowScale);
-        const bool lower = offBelow < offAbove;
-        oy = lower ? above + 1 : above;
-        s = lower ? belowScale : aboveScale;
+    int rows = 0;
+    if (below * s >= kFrameBelowCrown) {
+        oy = std::round(kCanvasCrownRow - s * head.top);
     } else {
-        oy = std::round(crownRow - s * head.top);
+        // The photo ends above the frame's bottom: the canvas ends where the frame does, and the
+        // photo's bottom lies `rows` above that. For each number of rows, fewest first, the scale
+        // that brings it there with the crown at 54 + d, d = (s · width − 120) / 2 at most 5.5:
+        // the first whose head stays within kMaxGrownHead is taken; beyond kMaxBodyContinuation
+        // rows the head grows further (enlarged).
+        const double height = std::max(double(photo.height), 1.0);
+        auto plan = [&](int r, double& scale, double& top) {
+            const double reach = kFrameBelowCrown - r;
+            scale = (reach + kTargetHeadWidth / 2) / (below + width / 2);
+            if ((scale * width - kTargetHeadWidth) / 2 > kMaxMarginShift)  // beyond: only the head grows
+                scale = (reach - kMaxMarginShift) / below;
+            const double crownRow =
+                kEnlargedFrameTop + kFrameCrown + std::min(kMaxMarginShift, (scale * width - kTargetHeadWidth) / 2);
+            // The photo lies on whole rows, the row above its place or the one below, each with
+            // the scale that brings its bottom back to where the continuation starts: the row
+            // above lifts the crown (it stays within the shift), the row below lowers it and
+            // shrinks the head; the one taken leaves both nearer the format (their shares of the
+            // tolerances, 12 and 6).
+            auto offFormat = [&](double row, double& sc) {
+                sc = (kEnlargedCanvasHeight - r - row) / height;
+                const double crownOff = row + sc * head.top - kEnlargedFrameTop - kFrameCrown;
+                if (crownOff > kMaxMarginShift + 1e-9) return 1e9;
+                return std::max((sc * width - kTargetHeadWidth) / 12, crownOff / 6);
+            };
+            const double above = std::floor(crownRow - scale * head.top + 1e-9);
+            double aboveScale = scale, belowScale = scale;
+            const double offAbove = offFormat(above, aboveScale);
+            const double offBelow = offFormat(above + 1, belowScale);
+            const bool lower = offBelow < offAbove;
+            top = lower ? above + 1 : above;
+            scale = lower ? belowScale : aboveScale;
+        };
+        for (rows = 0;; ++rows) {
+            plan(rows, s, oy);
+            if (s * width <= kMaxGrownHead + 1e-9) break;
+            if (rows == kMaxBodyContinuation) {
+                l.headEnlarged = true;
+                break;
+            }
+        }
     }
     const double ox = std::round(kCanvasWidth / 2.0 - s * head.CentreX());
     l.transform = {s, ox, oy};
     const int bodyEnd = static_cast<int>(std::floor(oy + s * photo.height + 1e-6));
     const int frameBottom = kCanvasCrownRow + kFrameBelowCrown;
-    const int height = l.headEnlarged ? kEnlargedCanvasHeight
-                                      : std::min(kCanvasMaxHeight, std::max(frameBottom, bodyEnd));
+    const bool tight = below * (kTargetHeadWidth / width) < kFrameBelowCrown;
+    const int height = tight ? kEnlargedCanvasHeight : std::min(kCanvasMaxHeight, std::max(frameBottom, bodyEnd));
     l.canvas = {kCanvasWidth, height};
     const int x0 = std::clamp(static_cast<int>(std::ceil(ox - 1e-6)), 0, kCanvasWidth);
     const int x1 = std::clamp(static_cast<int>(std::floor(ox + s * photo.width + 1e-6)), x0, kCanvasWidth);
@@ -120,7 +130,27 @@ void ExtendBeyondPhoto(TRgbRaster& canvas, TRect p, const TExtension& e) {
     std::vector<float> line;
     TEdgeLine edge;
     float colour[3];
-    // The sides, along the photo's rows.
+    // The sides, along the photo's rows: where nothing fades, with the photo's lines and texture
+    // (a shoulder cut by the photo's side runs on, the wall keeps its grain).
+    if (!e.fadeTo && (p.left > 0 || p.right < W)) {
+        TFloatPicture rows(W, p.Height(), 3);
+        for (int y = 0; y < p.Height(); ++y) {
+            const std::uint8_t* row = canvas.Row(p.top + y);
+            std::copy(row + 3 * p.left, row + 3 * p.right, rows.At(p.left, y));
+        }
+        const TRect known{p.left, 0, p.right, p.Height()};
+        if (p.left > 0) ContinueBeyond(rows, known, TContinuedSide::Left);
+        if (p.right < W) ContinueBeyond(rows, known, TContinuedSide::Right);
+        for (int y = 0; y < p.Height(); ++y) {
+            std::uint8_t* row = canvas.Row(p.top + y);
+            const float* from = rows.At(0, y);
+            for (int i = 0; i < 3 * W; ++i)
+                if (i < 3 * p.left || i >= 3 * p.right)
+                    row[i] = static_cast<std::uint8_t>(std::clamp(from[i] + 0.5f, 0.f, 255.f));
+        }
+        p.left = 0;
+        p.right = W;
+    }
     for (int side = 0; side < 2; ++side) {
         const bool left = side == 0;
         if (left ? p.left <= 0 : p.right >= W) continue;
@@ -173,32 +203,20 @@ void ExtendBeyondPhoto(TRgbRaster& canvas, TRect p, const TExtension& e) {
             }
         }
     }
-    // Below, the body goes on as the rows above the edge mirrored, turning over the first rows
-    // into the mean of the last rows, ever softer: the clothes keep their texture at the seam,
-    // and neither a pattern's mirror image nor a stripe drawn out shows further down.
+    // Below, the body goes on with its lines and texture (body_continuation.h).
     if (p.bottom < H) {
-        const int depth = std::min(4, p.Height());
-        std::vector<float> mean(std::size_t(W) * 3, 0.f);
-        for (int j = 0; j < depth; ++j) {
-            const std::uint8_t* row = canvas.Row(p.bottom - 1 - j);
-            for (int i = 0; i < W * 3; ++i) mean[std::size_t(i)] += row[i] / float(depth);
+        const int first = std::max(p.top, p.bottom - 32);
+        TFloatPicture rows(W, H - first, 3);
+        for (int y = first; y < p.bottom; ++y) {
+            const std::uint8_t* row = canvas.Row(y);
+            std::copy(row, row + std::size_t(W) * 3, rows.At(0, y - first));
         }
-        TEdgeLine steady;
-        steady.Build(mean);
-        float mirrored[3], smooth[3];
+        ContinueDownward(rows, 0, W, 0, p.bottom - first, H - first);
         for (int y = p.bottom; y < H; ++y) {
-            const int d = y - p.bottom + 1;
-            const std::uint8_t* from = canvas.Row(std::max(p.top, p.bottom - d));
-            line.assign(from, from + std::size_t(W) * 3);
-            edge.Build(line);
-            const float t = std::min(1.0f, d / 8.0f);
             std::uint8_t* row = canvas.Row(y);
-            for (int x = 0; x < W; ++x) {
-                edge.Mean(x, std::min(d / 4, 4), mirrored);
-                steady.Mean(x, std::min(1 + d / 2, 10), smooth);
-                for (int k = 0; k < 3; ++k) colour[k] = (1 - t) * mirrored[k] + t * smooth[k];
-                Put(row + 3 * x, colour, std::nullopt, 0);
-            }
+            const float* from = rows.At(0, y - first);
+            for (int i = 0; i < 3 * W; ++i)
+                row[i] = static_cast<std::uint8_t>(std::clamp(from[i] + 0.5f, 0.f, 255.f));
         }
     }
 }

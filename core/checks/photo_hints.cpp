@@ -86,6 +86,26 @@ TFaceMeasures MeasureFace(const TRgbRaster& photo, TFaceBox face,
             squares += l * l;
         }
     m.sharpness = squares / n - (sum / n) * (sum / n);
+    // The band of the eyes (30 to 45 % of the face's height) against the cheeks below them (55
+    // to 70 %), over the columns of the eyes: dark glasses make the band far darker.
+    auto bandMean = [&](int topPercent, int bottomPercent) {
+        // FaceMiddle spans 20 to 90 % of the face's height and 15 to 85 % of its width.
+        const int y0 = (topPercent - 20) * kGrid / 70, y1 = (bottomPercent - 20) * kGrid / 70;
+        double total = 0;
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < kGrid; ++x) {
+                const int percent = 15 + x * 70 / kGrid;
+                if ((percent >= 20 && percent < 45) || (percent >= 55 && percent < 80)) {
+                    total += grid[y * kGrid + x];
+                    ++count;
+                }
+            }
+        return count ? total / count : 0.0;
+    };
+    const double cheeks = bandMean(55, 70);
+    m.eyeBandRatio = cheeks > 0 ? bandMean(30, 45) / cheeks : 1;
+    m.darkGlasses = !eyes && m.eyeBandRatio < kMaxDarkGlassesRatio;
     return m;
 }
 

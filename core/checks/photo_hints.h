@@ -24,7 +24,11 @@ struct TFaceMeasures {
     double sideBalance = 1;             // darker half's luma over the brighter half's, 0..1
     double sharpness = 0;               // variance of the Laplacian over the face at a fixed size
     bool severalPeople = false;         // another person's face was found beside this one
+    double eyeBandRatio = 1;            // luma of the eyes' band over the cheeks' below it
+    bool darkGlasses = false;           // no eyes found, and their band far darker than the cheeks
 };
+// Below this the eyes' band is dark glasses (or a hand, a fringe) where no eyes were found.
+inline constexpr double kMaxDarkGlassesRatio = 0.5;
 
 // The tilt is known when the eye boxes are alike and the pupils inside them give the same line
 // within kMaxTiltDisagreement, or when both measures put the head beyond kMaxTiltDegrees on the

@@ -6,9 +6,9 @@
 #include <string>
 #include <stdexcept>
 
-#include "core/faces/detector_module.h"
+#include "core/faces/vision_module.h"
 #include "core/files/file_io.h"
-#include "core/faces/sha256.h"
+#include "core/files/sha256.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -86,7 +86,7 @@ struct TFaceDetector::TImpl {
 
     bool OpenModule() {
         if (create) return true;
-        auto candidate = std::make_unique<TModule>(directory / kDetectorModuleFileName);
+        auto candidate = std::make_unique<TModule>(directory / kVisionModuleFileName);
         create = candidate->Find<TCorvantisDetectorCreate>(kDetectorCreateName);
         detect = candidate->Find<TCorvantisDetectorDetect>(kDetectorDetectName);
         release = candidate->Find<TCorvantisDetectorRelease>(kDetectorReleaseName);
@@ -113,7 +113,7 @@ void* FindDetectorModuleEntry(const std::filesystem::path& directory, const char
     const std::lock_guard<std::mutex> lock(guard);
     auto& module = (*modules)[directory];
     if (!module || !module->IsOpen())
-        module = std::make_unique<TModule>(directory / kDetectorModuleFileName);
+        module = std::make_unique<TModule>(directory / kVisionModuleFileName);
     return module->Find<void*>(name);
 }
 
@@ -146,7 +146,7 @@ bool TFaceDetector::EnsureLoaded() {
     const std::string expected = ExpectedCascadeDigest(impl_->cascadeFileName);
     if (!expected.empty() && Sha256Hex(bytes) != expected) return false;
     if (!impl_->OpenModule()) {
-        impl_->missing = kDetectorModuleFileName;
+        impl_->missing = kVisionModuleFileName;
         return false;
     }
     impl_->detector = impl_->create(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -14,7 +14,7 @@ namespace corvantis {
 
 inline constexpr const char* kCascadeFileName = "haarcascade_frontalface_alt.xml";
 // The module with the detector's OpenCV part, beside the cascade.
-inline constexpr const char* kDetectorModuleFileName = CORVANTIS_DETECTOR_MODULE;
+inline constexpr const char* kVisionModuleFileName = CORVANTIS_VISION_MODULE;
 
 struct TFaceBox {
     std::int32_t x, y, width, height;

@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/faces/detector_module.h"
+#include "core/faces/vision_module.h"
 #include "core/faces/face_detector.h"
-#include "core/faces/sha256.h"
+#include "core/files/sha256.h"
 #include "core/files/file_io.h"
 
 namespace corvantis {
@@ -58,7 +58,7 @@ bool TPersonSeparator::EnsureLoaded() {
     impl_->destroy = reinterpret_cast<TCorvantisSeparatorDestroy>(
         FindDetectorModuleEntry(impl_->directory, kSeparatorDestroyName));
     if (!create || !impl_->separate || !impl_->destroy) {
-        impl_->missing = kDetectorModuleFileName;
+        impl_->missing = kVisionModuleFileName;
         return false;
     }
     char error[512] = {};

@@ -56,18 +56,39 @@ void LimitScans(j_common_ptr info) {
 struct TDecodeTarget {
     TRgbRaster raster;
     std::vector<JSAMPROW> rows;
+    std::vector<JSAMPLE> inks;  // one row of C, M, Y, K samples, for a four-ink photo
 };
 
-bool PrepareTarget(TDecodeTarget& target, JDIMENSION width, JDIMENSION height) noexcept {
+bool PrepareTarget(TDecodeTarget& target, JDIMENSION width, JDIMENSION height,
+                   bool fourInks) noexcept {
     try {
         target.raster = TRgbRaster::MakeUninitialised(static_cast<std::int32_t>(width),
                                                       static_cast<std::int32_t>(height));
         target.rows.resize(height);
         for (JDIMENSION y = 0; y < height; ++y)
             target.rows[y] = target.raster.Row(static_cast<std::int32_t>(y));
+        if (fourInks) target.inks.resize(std::size_t{width} * 4);
         return true;
     } catch (...) {
         return false;
+    }
+}
+
+// a * b / 255, rounded.
+std::uint8_t Product(unsigned a, unsigned b) {
+    return static_cast<std::uint8_t>((a * b + 127) / 255);
+}
+
+// One row of C, M, Y, K samples as RGB: each colour is what its ink and the black leave of the
+// paper's white (R = (255 - C)(255 - K) / 255). Inverted samples, as Adobe's programs write
+// them, hold 255 for no ink (R = C K / 255).
+void InksToRgb(const JSAMPLE* inks, JSAMPLE* rgb, JDIMENSION width, bool inverted) {
+    const unsigned flip = inverted ? 0 : 255;
+    for (JDIMENSION x = 0; x < width; ++x, inks += 4, rgb += 3) {
+        const unsigned paper = inks[3] ^ flip;
+        rgb[0] = Product(inks[0] ^ flip, paper);
+        rgb[1] = Product(inks[1] ^ flip, paper);
+        rgb[2] = Product(inks[2] ^ flip, paper);
     }
 }
 
@@ -99,7 +120,12 @@ int DecodeInto(const std::uint8_t* data, std::size_t size, TSize atLeast, TDecod
     info.progress = &progress;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
+    // A four-ink photo (CMYK, or YCCK, which the library turns into CMYK) is read as its inks and
+    // made RGB here: the library converts them to nothing else. An Adobe marker means inverted
+    // inks (Photoshop writes them so, and other readers take them so).
+    const bool fourInks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    const bool inverted = fourInks && info.saw_Adobe_marker;
+    info.out_color_space = fourInks ? JCS_CMYK : JCS_RGB;
     // The library reduces by 1/2, 1/4 or 1/8 while decoding, at a fraction of the cost.
     info.scale_num = 1;
     info.scale_denom = 1;
@@ -113,9 +139,17 @@ int DecodeInto(const std::uint8_t* data, std::size_t size, TSize atLeast, TDecod
     if (!PhotoSizeAllowed(info.image_width, info.image_height) ||
         !PhotoSizeAllowed(info.output_width, info.output_height))
         failure = JERR_IMAGE_TOO_BIG;
-    else if (!PrepareTarget(*target, info.output_width, info.output_height))
+    else if (!PrepareTarget(*target, info.output_width, info.output_height, fourInks))
         failure = JERR_OUT_OF_MEMORY;
-    if (failure == 0) {
+    if (failure == 0 && fourInks) {
+        jpeg_start_decompress(&info);
+        JSAMPROW inks = target->inks.data();
+        while (info.output_scanline < info.output_height) {
+            const JDIMENSION y = info.output_scanline;
+            if (jpeg_read_scanlines(&info, &inks, 1) == 1)
+                InksToRgb(inks, target->rows[y], info.output_width, inverted);
+        }
+    } else if (failure == 0) {
         jpeg_start_decompress(&info);
         while (info.output_scanline < info.output_height)
             jpeg_read_scanlines(&info, target->rows.data() + info.output_scanline,

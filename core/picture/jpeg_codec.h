@@ -28,7 +28,8 @@ inline constexpr std::int64_t kMaxPhotoPixels = std::int64_t{1} << 26;
 // True when the picture is within both kMaxPhotoPixels and the raster limits (overflow-safe).
 bool PhotoSizeAllowed(std::int64_t width, std::int64_t height);
 
-// Full-size 24-bit decode; grey-scale becomes R = G = B. Damage after a good header is decoded
+// Full-size 24-bit decode; grey-scale becomes R = G = B, CMYK and YCCK (Adobe's inverted inks
+// included) the RGB their inks leave of white paper. Damage after a good header is decoded
 // as far as the library gets. Throws EJpegError for anything the library refuses, for an empty
 // buffer, and for pictures larger than kMaxPhotoPixels (before any pixel memory is allocated).
 TRgbRaster DecodeJpeg(std::span<const std::uint8_t> bytes);

@@ -20,12 +20,6 @@ std::optional<THead> HeadInCrop(const TPhotoWorkspace& workspace, const TAccepte
                         workspace.BoxPosition(), workspace.FrameOrigin());
 }
 
-TFraming AutoFrame(TPhotoWorkspace& workspace, const TAcceptedPhoto& accepted) {
-    const TFraming framing = PlanAutoFrame(workspace, accepted);
-    ApplyFraming(workspace, framing);
-    return framing;
-}
-
 std::vector<TFramingWarning> FramingWarnings(const TFraming& f, TSize frame) {
     std::vector<TFramingWarning> warnings;
     const double target = kTargetHeadWidth * frame.width / 200.0;

@@ -17,9 +17,6 @@ TFraming PlanAutoFrame(const TPhotoWorkspace& workspace, const TAcceptedPhoto& a
 // Zooms and places the photo as planned (the slider moves as a user's move would).
 void ApplyFraming(TPhotoWorkspace& workspace, const TFraming& framing);
 
-// Plans and applies; the framing made.
-TFraming AutoFrame(TPhotoWorkspace& workspace, const TAcceptedPhoto& accepted);
-
 // Where the accepted photo's head lies in a crop made now (result coordinates); none without a
 // photo, a face or pixels to show.
 std::optional<THead> HeadInCrop(const TPhotoWorkspace& workspace, const TAcceptedPhoto& accepted);

@@ -10,6 +10,7 @@
 #include "core/checks/frame_check.h"
 #include "core/files/file_io.h"
 #include "core/session/intake.h"
+#include "core/session/words.h"
 #include "core/picture/jpeg_codec.h"
 #include "core/session/words.h"
 
@@ -201,36 +202,6 @@ TSaveReport WriteResult(const TRgbRaster& result, const std::filesystem::path& p
     report.quality = encoded.quality;
     report.bytes = error ? encoded.bytes.size() + 9 : size;
     report.path = path;
-    return report;
-}
-
-namespace {
-
-void Show(IUserInterface& ui, const TMessage& message) {
-    ui.ShowMessageBox(message.text, message.caption, message.kind);
-}
-
-}  // namespace
-
-TSaveReport SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
-                      const std::function<bool(const std::filesystem::path&)>& addToFile,
-                      const std::vector<TPhotoSource>& originals) {
-    const TSaveCheck check = CheckForSave(workspace);
-    if (check != TSaveCheck::Passes) {
-        const TSaveReport refused(RefusalOf(check));
-        Show(ui, *SaveMessage(refused));
-        // A refused result is gone: the next save asks for a new crop.
-        if (check != TSaveCheck::NoResult) workspace.DiscardResult();
-        return refused;
-    }
-    const auto chosen = ui.AskSavePath(kSaveTitle, kJpegFilter);
-    if (!chosen) return TSaveResult::Cancelled;
-    const std::filesystem::path path = NormaliseSaveName(*chosen);
-    // Every other file is replaced without asking; the user's own original is not.
-    if (IsOriginalPhoto(path, originals) && !ui.AskYesNo(kReplaceOriginalMessage, kHintCaption))
-        return TSaveResult::Cancelled;
-    const TSaveReport report = WriteResult(*workspace.Result(), path, addToFile);
-    if (const auto message = SaveMessage(report)) Show(ui, *message);
     return report;
 }
 

@@ -88,8 +88,7 @@ struct TPhotoSource {
     std::optional<TFileIdentity> identity;
 };
 
-// How a registration photo's name ends, after the name of the photo it was cut from (UTF-8).
-inline constexpr const char* kResultNameEnding = "_报名照.jpg";
+// How a registration photo's name ends is words.h's kResultNameEnding.
 // The registration photo's file name for a result cut from the photo at source: its name with
 // _报名照.jpg (me.jpg -> me_报名照.jpg); 报名照.jpg when the source is not known (empty).
 std::filesystem::path ResultFileName(const std::filesystem::path& source);
@@ -101,22 +100,11 @@ std::filesystem::path ProposedSaveName(const std::filesystem::path& source);
 // appending the code there, and the file replaced only when both are complete. TrailerFailed
 // (nothing replaced) when addToFile answers false, else Saved with what was written. A path that
 // is a link is followed, or replaced itself with TLinkHandling::ReplaceLink. Throws EJpegError or
-// EFileError as SavePhoto does.
+// EFileError (with the platform's message) when the file cannot be made; an existing file is
+// then unchanged unless it was being written in place (see TFileReplacement).
 TSaveReport WriteResult(const TRgbRaster& result, const std::filesystem::path& path,
                         const std::function<bool(const std::filesystem::path&)>& addToFile,
                         TLinkHandling links = TLinkHandling::Follow);
-
-// The save command. The JPEG and its code are written beside the chosen file, which they replace
-// only when both are complete; addToFile appends the code there. When it answers false, the user
-// is told the file cannot be uploaded instead of that it was saved, and nothing is replaced.
-// Where the folder takes no new file, the chosen file is written in place (see
-// TFileReplacement). Choosing one of the originals (the photo the result was cut from, the photo
-// opened last) asks before replacing it, by whatever name it is chosen. Throws EJpegError or
-// EFileError (with the platform's message) when the file cannot be made; an existing file is
-// then unchanged unless it was being written in place.
-TSaveReport SavePhoto(IUserInterface& ui, TPhotoWorkspace& workspace,
-                      const std::function<bool(const std::filesystem::path&)>& addToFile,
-                      const std::vector<TPhotoSource>& originals = {});
 
 // Whether two paths name the same existing file (through links and different spellings).
 bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -16,13 +16,6 @@ namespace {
 
 TIntakeOutcome Refused(TIntakeResult result) { return {result, {}}; }
 
-// The intake's message, where it has one, shown to the person at the screen.
-TIntakeResult Tell(const TIntake& intake, const TIntakeOutcome& outcome) {
-    if (const auto message = IntakeMessage(outcome))
-        intake.ui.ShowMessageBox(message->text, message->caption, message->kind);
-    return outcome.result;
-}
-
 // Decodes and turns the picture upright, or no value when it is not a usable JPEG.
 std::optional<TRgbRaster> DecodeUpright(std::span<const std::uint8_t> bytes) {
     try {
@@ -72,24 +65,6 @@ TUnreadableDetail ExplainUnreadable(const std::filesystem::path& path) {
             return {TUnreadableCause::TooManyPixels, *frame, {}};
     }
     return {};
-}
-
-TPhotoReader ReaderOf(const TIntake& intake) {
-    return {intake.workspace, intake.buffer, intake.detector, intake.accepted, intake.eyeDetector};
-}
-
-TIntakeResult OpenPhoto(const TIntake& intake) {
-    const auto path = intake.ui.AskOpenPath(kOpenTitle, kJpegFilter);
-    if (!path) return TIntakeResult::Cancelled;
-    return OpenPhotoFile(intake, *path);
-}
-
-TIntakeResult OpenPhotoFile(const TIntake& intake, const std::filesystem::path& path) {
-    return Tell(intake, ReadPhotoFile(ReaderOf(intake), path));
-}
-
-TIntakeResult OpenPhotoBytes(const TIntake& intake) {
-    return Tell(intake, ReadPhotoBytes(ReaderOf(intake)));
 }
 
 TIntakeOutcome ReadPhotoFile(const TPhotoReader& intake, const std::filesystem::path& path) {

@@ -80,23 +80,4 @@ TIntakeOutcome ReadPhotoFile(const TPhotoReader& reader, const std::filesystem::
 // Takes in the reader's buffer as if read from a file.
 TIntakeOutcome ReadPhotoBytes(const TPhotoReader& reader);
 
-// The same with a person at the screen, who is asked for the file and shown the intake's message.
-struct TIntake {
-    IUserInterface& ui;
-    TPhotoWorkspace& workspace;
-    std::vector<std::uint8_t>& buffer;
-    TFaceDetector& detector;
-    TAcceptedPhoto* accepted = nullptr;  // filled in when a photo is accepted
-    TFaceDetector* eyeDetector = nullptr;  // finds the eyes of an accepted photo's face
-};
-
-TPhotoReader ReaderOf(const TIntake& intake);
-
-// Asks for a file and takes it in.
-TIntakeResult OpenPhoto(const TIntake& intake);
-// Takes in the file at path, as after the dialog.
-TIntakeResult OpenPhotoFile(const TIntake& intake, const std::filesystem::path& path);
-// Takes in bytes as if read from a file.
-TIntakeResult OpenPhotoBytes(const TIntake& intake);
-
 }  // namespace corvantis

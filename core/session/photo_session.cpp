@@ -5,8 +5,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/background/clothes_colour.h"
 #include "core/checks/savable_framing.h"
 #include "core/picture/area_reduction.h"
+#include "core/session/words.h"
 
 namespace corvantis {
 namespace {
@@ -84,6 +86,7 @@ TIntakeOutcome TPhotoSession::AfterIntake(TIntakeOutcome outcome) {
         made_ = TMade::Own;
         madeScale_ = 1;
         madeTransform_.reset();
+        ForgetSeparation();
     }
     return outcome;
 }
@@ -123,7 +126,9 @@ TPhotoSession::TAutoPlan TPhotoSession::PlanSteps() const {
                     FrameHead(ScaledSize(photo.Size(), scale), t.Map(head), origin, frame)};
         }
     }
-    if (LacksRoom(plan.framing, frame) && PlainWallClass(photo, head)) {
+    // Only a wall a person calls plain is extended (without a separation, what the checks say).
+    if (LacksRoom(plan.framing, frame) && PlainWallClass(photo, head) &&
+        (!Wall() || (Wall()->personAtFace && Wall()->plain))) {
         const TCanvasLayout layout = PlanCanvas(photo.Size(), head);
         const TFraming onWall = FrameHead(layout.canvas, layout.transform.Map(head), origin, frame);
         if (!LacksRoom(onWall, frame)) plan = {TMade::WallExtended, layout.transform.scale, onWall};
@@ -185,20 +190,39 @@ void TPhotoSession::AfterCut(TViewStep step) {
             if (std::find(resultHints_.begin(), resultHints_.end(), h) == resultHints_.end())
                 resultHints_.push_back(h);
     }
-    if (face_ && !accepted_.eyes &&
+    if (face_ && face_->darkGlasses &&
         std::find(resultHints_.begin(), resultHints_.end(), THint::NoEyes) == resultHints_.end())
         resultHints_.push_back(THint::NoEyes);
+    // What the separation says of the photo: no person at the face comes first; a wall that is
+    // not plain (the photo's own, not a replaced one) before the face's hints, instead of the
+    // hint for a plain wall of another colour.
+    if (const std::optional<TWallJudgement>& wall = Wall()) {
+        if (wall->personAtFace && !wall->plain && made_ != TMade::Replaced) {
+            std::erase(resultHints_, THint::WallColour);
+            resultHints_.insert(resultHints_.begin(), THint::WallNotPlain);
+        }
+        if (!wall->personAtFace) resultHints_.insert(resultHints_.begin(), THint::NoPerson);
+    }
 }
 
-TSaveReport TPhotoSession::SaveTo(
-    const std::filesystem::path& path,
-    const std::function<bool(const std::filesystem::path&)>& addCode, TLinkHandling links) {
+TSaveReport TPhotoSession::SaveTo(const TSaveRequest& request) {
     const TSaveCheck check = Check();
     if (check != TSaveCheck::Passes) {
+        // A refused result is gone: the next save asks for a new crop.
         if (check != TSaveCheck::NoResult) workspace_.DiscardResult();
         return RefusalOf(check);
     }
-    return WriteResult(*workspace_.Result(), path, addCode, links);
+    std::filesystem::path path = request.path;
+    if (path.empty()) {
+        const auto chosen = request.choosePath ? request.choosePath() : std::nullopt;
+        if (!chosen) return TSaveResult::Cancelled;
+        path = NormaliseSaveName(*chosen);
+    }
+    // Every other file is replaced without asking; the user's own original is not.
+    if (IsOriginalPhoto(path, Originals()) &&
+        !(request.mayReplaceOriginal && request.mayReplaceOriginal()))
+        return TSaveResult::Cancelled;
+    return WriteResult(*workspace_.Result(), path, request.addCode, request.links);
 }
 
 std::vector<THint> ReplacementHints(const TReplacement& replacement, TBackdrop backdrop) {
@@ -221,8 +245,11 @@ std::vector<THint> ReplacementHints(const TReplacement& replacement, TBackdrop b
 TPhotoHints TPhotoSession::Hints() const {
     const bool result = workspace_.Result().has_value();
     TPhotoHints hints{framingWarnings_, result ? resultHints_ : std::vector<THint>{},
-                      face_.value_or(TFaceMeasures{}), result ? resultBackdrop_ : std::nullopt, {}};
+                      face_.value_or(TFaceMeasures{}), result ? resultBackdrop_ : std::nullopt, {}, {}};
     hints.verdict = JudgeResult(hints.framing, hints.result);
+    if (result && replacement_ && std::find(hints.result.begin(), hints.result.end(),
+                                            THint::ClothesNearColour) != hints.result.end())
+        hints.clothesApart = ColourApartFromClothes(replacement_->findings.clothesDistance);
     return hints;
 }
 
@@ -253,18 +280,16 @@ TReplaceOutcome TPhotoSession::ReplaceBackground(TBackdrop backdrop) {
     outcome.backdrop = backdrop;
     if (!CanAutoFrame()) return outcome;
     if (!replacement_) {
-        TAreaSeparator separate = areaSeparator_;
-        if (!separate) {
-            if (!separator_ || !separator_->EnsureLoaded()) {
-                outcome.result = TReplaceResult::SeparatorMissing;
-                outcome.missingFile = separator_ ? separator_->MissingFile() : kPersonModelFileName;
-                if (outcome.missingFile.empty()) outcome.missingFile = kPersonModelFileName;
-                return outcome;
-            }
-            separate = [separator = separator_](const TRgbRaster& area, const TBoxF&) {
-                return separator->SeparatePerson(area);
-            };
+        if (!areaSeparator_ && (!separator_ || !separator_->EnsureLoaded())) {
+            outcome.result = TReplaceResult::SeparatorMissing;
+            outcome.missingFile = separator_ ? separator_->MissingFile() : kPersonModelFileName;
+            if (outcome.missingFile.empty()) outcome.missingFile = kPersonModelFileName;
+            return outcome;
         }
+        // The separation the wall was judged from, where it was made already.
+        const TAreaSeparator separate = [this](const TRgbRaster& area, const TBoxF& face) {
+            return Separated(area, face, true);
+        };
         const TRgbRaster& photo = OriginalPhoto();
         const std::vector<TFaceBox>& faces = original_ ? original_->faces : accepted_.faces;
         const std::optional<TEyes>& eyes = original_ ? original_->eyes : accepted_.eyes;
@@ -301,16 +326,62 @@ TReplaceOutcome TPhotoSession::ReplaceBackground(TBackdrop backdrop) {
     return outcome;
 }
 
-void TPhotoSession::AdoptWorkingPhoto(TRgbRaster photo, std::optional<TFaceMeasures> measures) {
-    if (!CanAutoFrame()) throw std::invalid_argument("no working photo with a face to replace");
-    workspace_.SwapWorkingPhoto(std::move(photo));
-    face_ = measures ? *measures
-                     : MeasurePhoto(*workspace_.WorkingPhoto(), accepted_.faces, accepted_.eyes);
+void TPhotoSession::SetAreaSeparator(TAreaSeparator separator) {
+    areaSeparator_ = std::move(separator);
+    ForgetSeparation();
+}
+
+void TPhotoSession::ForgetSeparation() {
+    separated_.reset();
+    wallJudged_ = false;
+    wall_.reset();
+}
+
+std::optional<TMask> TPhotoSession::Separated(const TRgbRaster& area, const TBoxF& face,
+                                              bool refined) const {
+    const bool same = separated_ && (separated_->refined || !refined) && separated_->area == area &&
+                      separated_->face.x == face.x && separated_->face.y == face.y &&
+                      separated_->face.width == face.width && separated_->face.height == face.height;
+    if (!same) {
+        std::optional<TMask> mask;
+        if (areaSeparator_) mask = areaSeparator_(area, face);
+        else if (separator_ && separator_->EnsureLoaded())
+            mask = refined ? separator_->SeparatePerson(area) : separator_->PersonConfidence(area);
+        separated_ = TSeparated{area, face, refined || areaSeparator_, std::move(mask)};
+        // The wall is judged again from the finer separation.
+        if (refined) wallJudged_ = false;
+    }
+    return separated_->mask;
+}
+
+const std::optional<TWallJudgement>& TPhotoSession::Wall() const {
+    if (wallJudged_) return wall_;
+    wallJudged_ = true;
+    wall_.reset();
+    if (!CanAutoFrame() || (!areaSeparator_ && !separator_)) return wall_;
+    const std::vector<TFaceBox>& faces = original_ ? original_->faces : accepted_.faces;
+    const TSeparationPicture area = SeparationPicture(OriginalPhoto(), OriginalHead());
+    if (area.picture.IsEmpty() || faces.empty()) return wall_;
+    const TBoxF face = area.Map(*LargestFace(faces));
+    try {
+        if (const std::optional<TMask> mask = Separated(area.picture, face, false))
+            wall_ = JudgeWall(area.picture, *mask, face, area.Map(OriginalHead()));
+    } catch (const std::runtime_error&) {
+        // OpenCV failed on this picture: nothing is said of its wall.
+    }
+    return wall_;
 }
 
 TSaveReport SaveWithDialogs(IUserInterface& ui, TPhotoSession& session,
                             const std::function<bool(const std::filesystem::path&)>& addCode) {
-    return SavePhoto(ui, session.Workspace(), addCode, session.Originals());
+    TSaveRequest request;
+    request.choosePath = [&] { return ui.AskSavePath(kSaveTitle, kJpegFilter); };
+    request.mayReplaceOriginal = [&] { return ui.AskYesNo(kReplaceOriginalMessage, kHintCaption); };
+    request.addCode = addCode;
+    const TSaveReport report = session.SaveTo(request);
+    if (const auto message = SaveMessage(report))
+        ui.ShowMessageBox(message->text, message->caption, message->kind);
+    return report;
 }
 
 }  // namespace corvantis

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/background/background_replacement.h"
+#include "core/background/wall_plainness.h"
 #include "core/checks/frame_check.h"
 #include "core/checks/photo_hints.h"
 #include "core/faces/face_detector.h"
@@ -37,6 +38,8 @@ struct TPhotoHints {
     std::optional<TBackdrop> replacedBackdrop;
     // The tier these hints and warnings call for, and what sets it.
     TVerdict verdict;
+    // Where the clothes are near the colour of a replaced background, the colour they stand out on.
+    std::optional<TBackdrop> clothesApart;
 };
 
 // The hints a replacement's findings call for on a canvas of this colour: another person kept or
@@ -59,6 +62,15 @@ struct TReplaceOutcome {
     int bodyContinuedRows = 0;        // rows below the photo that continue the body
     bool headEnlarged = false;        // the photo ends so close below the head that it was enlarged
     std::optional<TFraming> framing;  // the 自动对齐 made on the replaced photo
+};
+
+// What differs between one save and another.
+struct TSaveRequest {
+    std::filesystem::path path;  // the file to write; empty: the one choosePath answers
+    std::function<std::optional<std::filesystem::path>()> choosePath;
+    std::function<bool()> mayReplaceOriginal;  // asked before an original is replaced
+    std::function<bool(const std::filesystem::path&)> addCode;  // appends the code to the file
+    TLinkHandling links = TLinkHandling::Follow;  // a link is followed, or replaced itself
 };
 
 class TPhotoSession {
@@ -87,6 +99,9 @@ class TPhotoSession {
     TIntakeOutcome OpenFile(const std::filesystem::path& path);
     // Takes in bytes as if read from a file.
     TIntakeOutcome OpenBytes(std::vector<std::uint8_t> bytes);
+
+    // The room kept for a file's bytes: none once a photo is decoded or refused (given back).
+    std::size_t HeldFileBytes() const { return buffer_.capacity(); }
 
     // --- 自动对齐 ---
     // Whether there is a photo with a face to frame.
@@ -120,13 +135,12 @@ class TPhotoSession {
     TFrameVerdict FrameVerdictNow() const { return JudgeFrameNow(workspace_); }
 
     // --- save ---
-    // Saves the result at path as it is named (see NormaliseSaveName for a name from a person):
-    // a result the checks refuse is discarded and its refusal given; else WriteResult, with
-    // addCode appending the code; a path that is a link is followed unless links says to replace
-    // the link itself.
-    TSaveReport SaveTo(const std::filesystem::path& path,
-                       const std::function<bool(const std::filesystem::path&)>& addCode,
-                       TLinkHandling links = TLinkHandling::Follow);
+    // The one save, the window's and the batch's: a result the checks refuse is discarded and
+    // its refusal given (before anything is asked); else the file is the request's path as it is
+    // named, or the one its choosePath answers (NormaliseSaveName'd; no answer: Cancelled); one
+    // of the Originals() is replaced only where mayReplaceOriginal says yes (without it, never:
+    // Cancelled); then WriteResult, with addCode appending the code.
+    TSaveReport SaveTo(const TSaveRequest& request);
 
     // --- hints ---
     // The hints for the result; the framing's warnings alone before a crop.
@@ -148,16 +162,14 @@ class TPhotoSession {
     // The last replacement made of the photo opened (its separation's measures); none before one.
     const std::optional<TReplacement>& Replacement() const { return replacement_; }
     // Separates with this instead of the person separator (tests; an empty one restores it).
-    void SetAreaSeparator(TAreaSeparator separator) { areaSeparator_ = std::move(separator); }
+    void SetAreaSeparator(TAreaSeparator separator);
 
-    // --- a new working photo ---
-    // Takes photo, made from the working photo and of its size (its background replaced, say), as
-    // the photo to work on, with the zoom, the box, the faces and the head where they are;
-    // measures are its face's measures, measured anew from its pixels when none are given. The
-    // result cut before stays until the next crop. A later step ReplaceBackground(colour) will
-    // build the replacement (core/background/) and hand it here. Throws std::invalid_argument
-    // without a working photo with a face, or for a photo of another size.
-    void AdoptWorkingPhoto(TRgbRaster photo, std::optional<TFaceMeasures> measures = std::nullopt);
+    // --- the photo's own wall ---
+    // What the person separation says of the photo opened: whether there is a person at the face,
+    // and whether their wall is plain as a person sees it. Separated once, when first needed (a
+    // crop's hints, 自动对齐's wall extension), judged again from 换背景's finer separation once
+    // one is made; none without a separator or where it gives no answer.
+    const std::optional<TWallJudgement>& Wall() const;
 
   private:
     // The photo as the intake gave it, with what it learnt of it, kept while the working photo is
@@ -205,10 +217,25 @@ class TPhotoSession {
     double madeScale_ = 1;  // the photo opened to the working photo (1 while worked on as opened)
     std::optional<TPhotoToCanvas> madeTransform_;
     std::optional<TBackdrop> resultBackdrop_;       // of the photo the result was cut from
+    // The person separation of the photo opened, made once: the model's confidence alone for the
+    // wall (a few milliseconds), refined (by GrabCut, ten times as long) for 换背景, whose
+    // separation then serves the wall too.
+    struct TSeparated {
+        TRgbRaster area;
+        TBoxF face;
+        bool refined = false;
+        std::optional<TMask> mask;
+    };
+    std::optional<TMask> Separated(const TRgbRaster& area, const TBoxF& face, bool refined) const;
+    void ForgetSeparation();
+    mutable std::optional<TSeparated> separated_;
+    mutable bool wallJudged_ = false;
+    mutable std::optional<TWallJudgement> wall_;
 };
 
-// The save with a person at the screen, as the window's 另存为 makes it: the refusal shown, else
-// the save dialog, the question before replacing an original, then the save and its message.
+// The save with a person at the screen, as the window's 另存为 makes it: SaveTo with the save
+// dialog and the question before replacing an original, and its message shown (the refusal, the
+// missing code, or the file written).
 TSaveReport SaveWithDialogs(IUserInterface& ui, TPhotoSession& session,
                             const std::function<bool(const std::filesystem::path&)>& addCode);
 

@@ -6,9 +6,10 @@ namespace corvantis {
 
 namespace {
 
-// The stops a sentence may end with in the system's texts, Chinese ones included.
+// The stops a sentence may end with in the system's texts, Chinese ones included (the full stop,
+// exclamation and question marks of CJK text, in UTF-8).
 bool EndsWithFinalStop(std::string_view text) {
-    for (const std::string_view stop : {".", "。", "！", "？"})
+    for (const std::string_view stop : {".", "\u3002", "\uFF01", "\uFF1F"})
         if (text.ends_with(stop)) return true;
     return false;
 }

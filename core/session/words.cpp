@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/checks/checks.h"
+#include "core/files/path_text.h"
 
 namespace corvantis {
 namespace {
@@ -37,11 +38,13 @@ std::string WithDetail(std::string text, const std::string& detail) {
 constexpr const char* kCannotSave = "，不能保存";
 
 // A wall that is not one colour, for the window's user (who can replace it) and the report's
-// reader (who can choose a colour for the batch).
+// reader (who can choose a colour for the batch, in the window or with the console's option).
 constexpr const char* kWindowNotPlainWall =
     "背景不是单色（有图案、文字或物体），审核可能不通过，请按换背景（Ctrl+B）换成蓝、红或白色背景";
 constexpr const char* kReportNotPlainWall =
     "背景不是单色（有图案、文字或物体），审核可能不通过，请在批量处理中选择背景颜色后重新处理";
+constexpr const char* kConsoleReportNotPlainWall =
+    "背景不是单色（有图案、文字或物体），审核可能不通过，请加 --background 选择背景颜色后重新处理";
 
 // What the report's reader can do about a background the save refuses, whatever is wrong with it.
 constexpr const char* kReportWallAdvice =
@@ -51,6 +54,13 @@ constexpr const char* kReportWallAdvice =
 constexpr const char* kReportWhiteBottomAdvice =
     "照片下边一整排都是白色，会被当作白边：请换一张下边拍到深色衣服的照片，或用 --background "
     "换成蓝色或红色背景";
+
+// The same for the reader of a report of a batch run from the window, which has no options.
+constexpr const char* kWindowReportWallAdvice =
+    "请换一张在蓝、红或白色单色墙前（或头后挂白纸）拍的照片，或在批量处理中选择背景颜色";
+constexpr const char* kWindowReportWhiteBottomAdvice =
+    "照片下边一整排都是白色，会被当作白边：请换一张下边拍到深色衣服的照片，或在批量处理中选择"
+    "蓝色或红色背景";
 
 // A crown too near the top with a head too wide, for the report's reader.
 constexpr const char* kReportTooHighAndWide =
@@ -115,10 +125,9 @@ std::optional<TMessage> SaveMessage(const TSaveReport& report) {
         case TSaveResult::TrailerFailed:
             return TMessage{kTrailerFailedMessage, kErrorCaption, TMessageKind::Error};
         case TSaveResult::Saved: {
-            // The path as the platform writes it: C:\照片\face.jpg on Windows, not C:/照片/face.jpg.
-            std::filesystem::path shown = report.path;
-            shown.make_preferred();
-            return TMessage{kSavedMessage + PathToUtf8(shown), kSavedCaption,
+            // The path as the platform writes it (C:\照片\face.jpg on Windows, not C:/照片/face.jpg),
+            // what in it is no text or would turn the text's direction made visible.
+            return TMessage{kSavedMessage + ShownPath(report.path), kSavedCaption,
                             TMessageKind::Information};
         }
         case TSaveResult::Cancelled:
@@ -168,13 +177,15 @@ std::string DescribeVerdict(const TFrameVerdict& verdict, TSize size) {
 
 std::string HintText(THint hint, const TFaceMeasures& face, TAudience audience) {
     const int degrees = static_cast<int>(std::lround(std::abs(face.tiltDegrees.value_or(0))));
-    if (audience == TAudience::Report) {
+    if (audience != TAudience::Window) {
         // The report's reader cannot move or zoom the photo: only another photo, or another
         // background, mends it.
         switch (hint) {
             case THint::SeveralFaces:
                 return "照片中有多个人脸，报名照只能有本人一人，请换一张只有本人的照片";
-            case THint::WallColour: return kReportWallAdvice;
+            case THint::WallColour:
+                return audience == TAudience::WindowReport ? kWindowReportWallAdvice
+                                                           : kReportWallAdvice;
             case THint::CrownNearTop:
                 return "头顶离照片上边太近，请换一张头部上方留有更多背景的照片";
             case THint::HeadTooWide: return "头像太大，请换一张头部上方和两侧留有更多背景的照片";
@@ -206,7 +217,9 @@ std::string HintText(THint hint, const TFaceMeasures& face, TAudience audience) 
             case THint::RowsInvented: return "照片下部太短，衣服下部是补出来的，请看一眼";
             case THint::EdgeUncertain: return "头发与原背景颜色相近，请看一眼头发边缘";
             case THint::ClothesNearColour: return "衣服颜色与背景颜色相近，请看一眼肩膀";
-            case THint::WallNotPlain: return kReportNotPlainWall;
+            case THint::WallNotPlain:
+                return audience == TAudience::WindowReport ? kReportNotPlainWall
+                                                           : kConsoleReportNotPlainWall;
         }
         return "";
     }
@@ -242,7 +255,7 @@ std::string HintText(THint hint, const TFaceMeasures& face, TAudience audience) 
 }
 
 std::string FramingWarningText(TFramingWarning warning, TAudience audience) {
-    if (audience == TAudience::Report) {
+    if (audience != TAudience::Window) {
         switch (warning) {
             case TFramingWarning::TooSmallToCover:
                 return "照片太小，盖不满裁剪框，请换一张更大的照片";
@@ -333,22 +346,23 @@ std::string UnreadableDetailText(const TUnreadableDetail& detail) {
 
 TReportHints ReportHints(const std::vector<TFramingWarning>& framing,
                          const std::vector<THint>& hints, const TFaceMeasures& face,
-                         const TFrameVerdict& verdict) {
+                         const TFrameVerdict& verdict, TAudience audience) {
     TReportHints report;
+    const bool window = audience == TAudience::WindowReport;
     auto addOnce = [](std::vector<std::string>& to, const std::string& text) {
         if (!text.empty() && std::find(to.begin(), to.end(), text) == to.end()) to.push_back(text);
     };
     // Every background the save refuses gets the same advice, whatever its words say is wrong;
     // a white bottom row in a photo that covers the frame, what would take it away.
     if (!verdict.backgroundUniform)
-        addOnce(report.flags, kReportWallAdvice);
+        addOnce(report.flags, window ? kWindowReportWallAdvice : kReportWallAdvice);
     else if (verdict.bottomWhite && verdict.frameCovered)
-        addOnce(report.flags, kReportWhiteBottomAdvice);
+        addOnce(report.flags, window ? kWindowReportWhiteBottomAdvice : kReportWhiteBottomAdvice);
     for (const TFramingWarning w : framing) {
         if (w == TFramingWarning::TooSmallToCover)
-            addOnce(report.flags, FramingWarningText(w, TAudience::Report));
+            addOnce(report.flags, FramingWarningText(w, audience));
         else if (!SaidByResult(w, hints))
-            addOnce(report.notes, FramingWarningText(w, TAudience::Report));
+            addOnce(report.notes, FramingWarningText(w, audience));
     }
     // A crown too near the top and a head too wide ask for the same other photo: said once.
     const bool tooHighAndWide = Has(hints, THint::CrownNearTop) && Has(hints, THint::HeadTooWide);
@@ -358,7 +372,7 @@ TReportHints ReportHints(const std::vector<TFramingWarning>& framing,
             addOnce(report.flags, kReportTooHighAndWide);
         else
             addOnce(h == THint::NearEdge ? report.notes : report.flags,
-                    HintText(h, face, TAudience::Report));
+                    HintText(h, face, audience));
     }
     return report;
 }
@@ -496,11 +510,14 @@ std::string SeparationProblemText(TSeparationProblem problem) {
 std::string ReplaceNotice(const TReplaceOutcome& outcome) {
     switch (outcome.result) {
         case TReplaceResult::Replaced: {
-            std::string text = "已换成" + BackdropName(outcome.backdrop) + "背景；请检查头发边缘";
-            if (outcome.headEnlarged)
+            // What needs a look is the verdict's after the crop; here only what was made up.
+            std::string text = "已换成" + BackdropName(outcome.backdrop) + "背景";
+            if (outcome.bodyContinuedRows > 0)
+                text += outcome.headEnlarged
+                            ? "；照片下部太短，肩部以下是补画的，头像也已放大到刚好盖满裁剪框，请看一眼"
+                            : "；照片下部太短，肩部以下是补画的，请看一眼";
+            else if (outcome.headEnlarged)
                 text += "；照片下部太短，头像已放大到刚好盖满裁剪框";
-            else if (outcome.bodyContinuedRows > 0)
-                text += "；照片下部太短，肩部以下是补画的，请检查";
             return text;
         }
         case TReplaceResult::NoPhoto: return kNoPhotoMessage;
@@ -509,6 +526,10 @@ std::string ReplaceNotice(const TReplaceOutcome& outcome) {
         case TReplaceResult::Implausible: return SeparationProblemText(outcome.problem);
     }
     return "";
+}
+
+std::string ClothesApartText(TBackdrop apart) {
+    return "衣服颜色与背景颜色相近，换成" + BackdropName(apart) + "背景更好";
 }
 
 std::string TierName(TTier tier) {
@@ -526,13 +547,33 @@ std::string VerdictText(const TVerdict& verdict, const TFaceMeasures& face, TAud
     std::vector<std::string> said;
     for (const THint h : verdict.findings) {
         if (h == THint::ClothesNearColour && apart)
-            said.push_back("衣服颜色与背景颜色相近，换成" + BackdropName(*apart) + "背景更好");
+            said.push_back(ClothesApartText(*apart));
         else
             said.push_back(HintText(h, face, audience));
     }
     for (const TFramingWarning w : verdict.warnings) said.push_back(FramingWarningText(w, audience));
     for (std::size_t i = 0; i < said.size(); ++i) text += (i == 0 ? "：" : "；") + said[i];
     return text;
+}
+
+std::string ResultNotice(const TFrameVerdict& verdict, TSize size, const TPhotoHints& hints) {
+    const bool refused = !verdict.backgroundUniform || verdict.bottomWhite || !verdict.frameCovered;
+    if (refused) return CropNotice(verdict, size, hints.result, hints.face);
+    TVerdict shown = hints.verdict;
+    // What moving or zooming mends in the window asks for a look there.
+    const auto movable = [](THint h) {
+        return h == THint::HeadTooWide || h == THint::HeadTooNarrow || h == THint::CrownNearTop ||
+               h == THint::FrameNotCovered || h == THint::Enlarged;
+    };
+    if (shown.tier == TTier::NewPhoto && !shown.findings.empty() &&
+        std::all_of(shown.findings.begin(), shown.findings.end(), movable)) {
+        shown.tier = TTier::Look;
+    }
+    // The status line has room for one: the most important.
+    if (shown.findings.size() > 1) shown.findings.erase(shown.findings.begin() + 1, shown.findings.end());
+    if (shown.warnings.size() > 1) shown.warnings.erase(shown.warnings.begin() + 1, shown.warnings.end());
+    return DescribeVerdict(verdict, size) + "；" +
+           VerdictText(shown, hints.face, TAudience::Window, hints.clothesApart);
 }
 
 }  // namespace corvantis

@@ -31,6 +31,9 @@ inline constexpr const char* kErrorCaption = "错误提示";
 inline constexpr const char* kHintCaption = "提示";
 inline constexpr const char* kSavedCaption = "信息提示";
 
+// How a registration photo's name ends, after the name of the photo it was cut from (UTF-8).
+inline constexpr const char* kResultNameEnding = "_报名照.jpg";
+
 inline constexpr const char* kOpenTitle = "打开照片源文件";
 inline constexpr const char* kSaveTitle = "保存照片上传文件为...";
 inline constexpr const char* kJpegFilter = "JPEG Image File (*.jpg)|*.jpg";
@@ -78,8 +81,9 @@ std::string DescribeFault(const TFrameVerdict& verdict, TSize size);
 
 // Who reads a hint: the person at the window, who can still move and zoom the photo, or the
 // reader of the batch's report (a teacher, say), who can only take another photo or have its
-// background replaced.
-enum class TAudience { Window, Report };
+// background replaced. The report of the console program may name its options (--background);
+// that of a batch run from the window (WindowReport) never does.
+enum class TAudience { Window, Report, WindowReport };
 
 std::string HintText(THint hint, const TFaceMeasures& face, TAudience audience = TAudience::Window);
 // One warning of 自动对齐, a sentence without its stop.
@@ -138,7 +142,7 @@ struct TReportHints {
 };
 TReportHints ReportHints(const std::vector<TFramingWarning>& framing,
                          const std::vector<THint>& hints, const TFaceMeasures& face,
-                         const TFrameVerdict& verdict);
+                         const TFrameVerdict& verdict, TAudience audience = TAudience::Report);
 // Why the intake refused a photo: its message, with what more is known in brackets (for a photo
 // without a face: that none was found, and that it must be frontal with both eyes showing).
 std::string IntakeReason(const TIntakeOutcome& outcome, const std::string& detail = {});
@@ -147,12 +151,20 @@ std::string SaveRefusalReason(TSaveCheck check, const TFrameVerdict& verdict, TS
 
 // --- The verdict ------------------------------------------------------------------------------
 
+// The clothes near the background's colour, with the colour they stand out on.
+std::string ClothesApartText(TBackdrop apart);
 // The tier in words: 可以上传, 请看一眼, 需要新照片.
 std::string TierName(TTier tier);
 // The verdict for its reader: the tier, then the one or two things that set it ("请看一眼：……"),
 // the clothes' hint naming the colour that keeps them apart (apart, where one does).
 std::string VerdictText(const TVerdict& verdict, const TFaceMeasures& face, TAudience audience,
                         std::optional<TBackdrop> apart = std::nullopt);
+
+// After a crop: what the checks say of it and, where the save takes it, the verdict on it
+// ("背景：蓝色，可以裁剪保存；请看一眼：……"); where the save refuses it, CropNotice. In the window a
+// head the user can still move or zoom into place is for a look, not for another photo; only the
+// most important finding is named.
+std::string ResultNotice(const TFrameVerdict& verdict, TSize size, const TPhotoHints& hints);
 
 // --- 换背景 ----------------------------------------------------------------------------------
 

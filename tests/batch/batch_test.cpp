@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #ifndef _WIN32
@@ -38,6 +41,7 @@
 #include "batch/thumbnail.h"
 #include "core/session/export.h"
 #include "core/session/intake.h"
+#include "core/session/photo_session.h"
 #include "core/session/words.h"
 #include "tests/support.h"
 
@@ -62,18 +66,18 @@ class BatchFolder : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = test::TempFolder() / U(std::string("批量-") + info->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        own.emplace(std::string("批量-") + info->name());
+        folder = own->Path();
     }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(folder, error);
-    }
+    void TearDown() override { own.reset(); }
+    // The fixture under this name, its own photo: the name follows the picture's end, so that
+    // no two copies are the same file's bytes (a batch reports a repeat as such).
     fs::path Copy(const std::string& fixture, const std::string& name, const fs::path& into = {}) {
         const fs::path target = (into.empty() ? folder : into) / U(name);
         fs::create_directories(target.parent_path());
-        fs::copy_file(test::FixturePath(fixture), target, fs::copy_options::overwrite_existing);
+        std::vector<std::uint8_t> bytes = test::ReadFile(test::FixturePath(fixture));
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        test::WriteFile(target, bytes);
         return target;
     }
     void Touch(const fs::path& path) { test::WriteFile(path, {'x'}); }
@@ -83,6 +87,7 @@ class BatchFolder : public ::testing::Test {
         std::sort(names.begin(), names.end());
         return names;
     }
+    std::optional<test::TTestFolder> own;
     fs::path folder;
 };
 
@@ -156,6 +161,10 @@ TEST(BatchArguments, BackgroundColour) {
         {{"--background=红", "a.jpg"}, TBackdrop::Red},
         {{"a.jpg", "--background", "白"}, TBackdrop::White},
         {{"--background=white", "a.jpg"}, TBackdrop::White},
+        {{"--background", "BLUE", "a.jpg"}, TBackdrop::Blue},  // colour names in any case
+        {{"--background=Red", "a.jpg"}, TBackdrop::Red},
+        {{"--background", "wHiTe", "a.jpg"}, TBackdrop::White},
+        {{"--background", "bluee", "a.jpg"}, std::nullopt, false},
         {{"--background", "green", "a.jpg"}, std::nullopt, false},
         {{"a.jpg", "--background"}, std::nullopt, false},
     };
@@ -375,13 +384,15 @@ TEST(JpegHeader, FrameSizeFromTheFirstBytes) {
     const TRgbRaster picture = test::NoiseRaster(321, 123);
     std::vector<std::uint8_t> baseline = EncodeJpeg(picture, 90);
     // An APP segment of 60000 bytes before the frame header.
-    std::vector<std::uint8_t> withApp(baseline.begin(), baseline.begin() + 2);
     const std::size_t appLength = 60000;
-    withApp.insert(withApp.end(),
-                   {0xFF, 0xE1, std::uint8_t(appLength >> 8), std::uint8_t(appLength & 255)});
-    withApp.resize(withApp.size() + appLength - 2, 0xAB);
+    std::vector<std::uint8_t> withApp = {baseline[0], baseline[1], 0xFF, 0xE1,
+                                         std::uint8_t(appLength >> 8),
+                                         std::uint8_t(appLength & 255)};
+    withApp.reserve(baseline.size() + appLength + 2);
+    for (std::size_t i = 2; i < appLength; ++i) withApp.push_back(0xAB);
     withApp.insert(withApp.end(), baseline.begin() + 2, baseline.end());
     const auto fixture = test::ReadFile(test::FixturePath("portrait.jpg"));
+    const TRgbRaster blank = test::SolidRaster(77, 55, kWhite);
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -391,6 +402,8 @@ TEST(JpegHeader, FrameSizeFromTheFirstBytes) {
         {"baseline", baseline, TSize{321, 123}},
         {"behind an APP segment", withApp, TSize{321, 123}},
         {"a photo", fixture, DecodeJpeg(fixture).Size()},
+        {"a CMYK photo", test::EncodeInkJpeg(blank, test::TInkForm::Inverted), TSize{77, 55}},
+        {"a YCCK photo", test::EncodeInkJpeg(blank, test::TInkForm::Ycck), TSize{77, 55}},
         {"cut in the APP segment", {withApp.begin(), withApp.begin() + 1000}, std::nullopt},
         {"not a JPEG", {'G', 'I', 'F', '8', '9', 'a'}, std::nullopt},
         {"nothing", {}, std::nullopt},
@@ -431,12 +444,12 @@ TEST(Thumbnail, ShrinksByAveragingAndKeepsProportions) {
     EXPECT_EQ(ShrinkToFit(test::SolidRaster(7, 3, {1, 2, 3}), kThumbnailSize).Size(),
               (TSize{7, 3}));
     EXPECT_EQ(ShrinkToFit(test::SolidRaster(5000, 1, {1, 2, 3}), kThumbnailSize).Size(),
-              (TSize{100, 1}));
+              (TSize{200, 1}));
     const auto jpeg = ThumbnailOfJpegFile(test::FixturePath("hopper.jpg"));
     ASSERT_FALSE(jpeg.empty());
     const TSize full = DecodeJpeg(test::ReadFile(test::FixturePath("hopper.jpg"))).Size();
     const TSize thumb = DecodeJpeg(jpeg).Size();
-    EXPECT_TRUE(thumb.width == 100 || thumb.height == 140);
+    EXPECT_TRUE(thumb.width == 200 || thumb.height == 280);
     EXPECT_NEAR(double(thumb.width) / thumb.height, double(full.width) / full.height, 0.02);
     EXPECT_TRUE(ThumbnailOfJpegFile(test::FixturePath("heads.txt")).empty());
 }
@@ -507,9 +520,13 @@ TEST(MemoryBudget, FirstComeFirstServed) {
     const std::atomic<bool> go{false};
     ASSERT_TRUE(budget.Acquire(60, go));
     auto large = std::async(std::launch::async, [&] { return budget.Acquire(60, go); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(budget.AwaitWaiting(1, std::chrono::seconds(10)));
     auto small = std::async(std::launch::async, [&] { return budget.Acquire(10, go); });
-    EXPECT_EQ(small.wait_for(std::chrono::milliseconds(150)), std::future_status::timeout);
+    // Both wait: the small request would fit, but the large one came first. Nothing is granted
+    // until room is given back, so this holds however the threads were scheduled.
+    ASSERT_TRUE(budget.AwaitWaiting(2, std::chrono::seconds(10)));
+    EXPECT_EQ(small.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    EXPECT_EQ(budget.Peak(), 60u);
     budget.Release(60);
     ASSERT_EQ(large.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     ASSERT_EQ(small.wait_for(std::chrono::seconds(5)), std::future_status::ready);
@@ -522,7 +539,7 @@ TEST(MemoryBudget, WaitersGiveUpWhenStopped) {
     std::atomic<bool> stop{false};
     ASSERT_TRUE(budget.Acquire(10, stop));
     auto waiting = std::async(std::launch::async, [&] { return budget.Acquire(5, stop); });
-    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    ASSERT_TRUE(budget.AwaitWaiting(1, std::chrono::seconds(10)));
     stop = true;
     ASSERT_EQ(waiting.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_FALSE(waiting.get());
@@ -544,13 +561,14 @@ TEST(MemoryBudget, EstimatesFollowThePictureNotTheFile) {
 // ---- the report
 
 TPhotoOutcome Outcome(const std::string& name, TPhotoStatus status, std::string reason = {},
-                      std::vector<std::string> hints = {}) {
+                      std::vector<std::string> hints = {}, TTier tier = TTier::Ready) {
     TPhotoOutcome o;
     o.input = U(name);
     o.output = U("out") / U(PathToUtf8(U(name).stem()) + "_报名照.jpg");
     o.status = status;
     o.reason = std::move(reason);
     o.hints = std::move(hints);
+    o.verdict.tier = tier;
     if (status == TPhotoStatus::Saved) {
         o.quality = 96;
         o.jpegBytes = 28000;
@@ -560,58 +578,197 @@ TPhotoOutcome Outcome(const std::string& name, TPhotoStatus status, std::string 
     return o;
 }
 
+#ifndef _WIN32
+// A folder as a file address spells it: every byte but letters, digits, -._~ and / encoded.
+std::string PercentEncodedPath(const fs::path& folder) {
+    std::string out;
+    for (const char c : PathToUtf8(folder)) {
+        const auto b = static_cast<unsigned char>(c);
+        if (std::isalnum(b) || std::string("-._~/").find(c) != std::string::npos) {
+            out += c;
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", b);
+            out += hex;
+        }
+    }
+    return out;
+}
+#endif
+
+TPhotoOutcome NeedsNewPhoto(const std::string& name, std::string ask) {
+    TPhotoOutcome o = Outcome(name, TPhotoStatus::Saved, {}, {ask}, TTier::NewPhoto);
+    o.ask = std::move(ask);
+    return o;
+}
+
+// A class in every group, in the order the photos came.
 TBatchReport SampleReport() {
     TBatchReport report;
     report.outFolder = U("out");
     report.startedAt = "2024-05-01 08:00:00";
+    TPhotoOutcome notAPhoto = Outcome("文档.jpg", TPhotoStatus::Refused, kUnreadableMessage);
+    notAPhoto.notAPhoto = true;
+    notAPhoto.ask = kNotAPhotoAsk;
+    TPhotoOutcome noFace = Outcome("<script>alert(1)</script>.jpg", TPhotoStatus::Refused,
+                                   kNoFaceMessage);
+    noFace.ask = noFace.reason;
+    TPhotoOutcome repeat = Outcome("李明.jpg", TPhotoStatus::Skipped, SameAsReason("王芳.jpg"));
+    repeat.sameAs = U("王芳.jpg");
     report.outcomes = {
-        Outcome("好.jpg", TPhotoStatus::Saved),
-        Outcome("<script>alert(1)</script>.jpg", TPhotoStatus::Refused, kNoFaceMessage),
-        Outcome("提示.jpg", TPhotoStatus::Saved, {}, {"照片不够清晰"}),
+        Outcome("王芳.jpg", TPhotoStatus::Saved),
+        noFace,
+        Outcome("提示.jpg", TPhotoStatus::Saved, {}, {"照片不够清晰"}, TTier::Look),
         Outcome("=cmd|' /C calc'!A0.jpg", TPhotoStatus::Skipped, kOutputExistsReason),
+        NeedsNewPhoto("歪头.jpg", "头部倾斜约12度，请换一张头部端正的照片"),
         Outcome("满.jpg", TPhotoStatus::Failed, "保存失败：No space left on device"),
+        notAPhoto,
+        repeat,
         Outcome("未.jpg", TPhotoStatus::NotProcessed, kNotProcessedReason),
     };
     return report;
 }
 
-TEST(BatchReport, NeedsAttentionFirst) {
+// Each photo's group and its result's words; the rows in the groups' order, each group in the
+// photos' order.
+TEST(BatchReport, RowsAreGroupedByWhatTheyNeed) {
     const TBatchReport report = SampleReport();
+    const std::pair<const char*, const char*> words[] = {
+        {"王芳.jpg", "可以上传"},   {"<script>alert(1)</script>.jpg", "需要新照片"},
+        {"提示.jpg", "请看一眼"},   {"=cmd|' /C calc'!A0.jpg", "已跳过"},
+        {"歪头.jpg", "需要新照片"}, {"满.jpg", "保存失败"},
+        {"文档.jpg", "不是照片"},   {"李明.jpg", "请看一眼"},
+        {"未.jpg", "未处理"},
+    };
+    ASSERT_EQ(std::size(words), report.outcomes.size());
+    for (std::size_t i = 0; i < report.outcomes.size(); ++i)
+        EXPECT_EQ(StatusWords(report.outcomes[i]), words[i].second) << words[i].first;
     std::vector<std::string> order;
     for (const TPhotoOutcome* o : AttentionOrder(report.outcomes))
         order.push_back(PathToUtf8(o->input));
-    EXPECT_EQ(order, (std::vector<std::string>{"<script>alert(1)</script>.jpg", "满.jpg",
-                                               "=cmd|' /C calc'!A0.jpg", "提示.jpg", "好.jpg"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"<script>alert(1)</script>.jpg", "歪头.jpg",
+                                               "文档.jpg", "满.jpg", "提示.jpg", "李明.jpg",
+                                               "王芳.jpg", "=cmd|' /C calc'!A0.jpg"}));
     EXPECT_EQ(SummaryText(report),
-              "共 6 张照片：已保存 2 张（其中 1 张请看提示），不合格 1 张，保存失败 1 张，跳过 1 "
-              "张，已中断，未处理 1 张。");
+              "共 9 张照片：可以上传 1 张，请看一眼 2 张，需要新照片 2 张，不是照片 1 张，保存失败 1 "
+              "张，已跳过 1 张，已中断，未处理 1 张。");
+    // An earlier report's tier goes with the result it skipped.
+    TPhotoOutcome kept = Outcome("旧.jpg", TPhotoStatus::Skipped, kOutputExistsReason);
+    kept.earlierTier = TTier::NewPhoto;
+    EXPECT_EQ(GroupOf(kept), TRowGroup::NewPhoto);
+}
+
+// At the top: the count by group, then who must send a new photo and what photo to ask for,
+// before any row; the groups' headings in order below.
+TEST(BatchReport, WhoMustSendANewPhotoIsListedAtTheTop) {
+    const TBatchReport report = SampleReport();
+    EXPECT_EQ(ResendList(report.outcomes),
+              (std::vector<TResend>{{PersonName(report.outcomes[1]), kNoFaceMessage},
+                                    {"歪头", "头部倾斜约12度，请换一张头部端正的照片"},
+                                    {"文档", kNotAPhotoAsk}}));
+    const std::string html = ReportHtml(report);
+    const std::size_t list = html.find("<h2>需要重新交照片的同学</h2>");
+    const std::size_t table = html.find("<table>");
+    ASSERT_NE(list, std::string::npos);
+    EXPECT_LT(list, table);
+    EXPECT_LT(html.find("9 人中 3 人需要重交"), table);
+    // Each name leads to its row.
+    EXPECT_LT(html.find("<li><span class=\"ask\">头部倾斜约12度，请换一张头部端正的照片</span>（1 "
+                        "人）：<span class=\"names\"><a href=\"#r1\">歪头</a></span></li>"),
+              table);
+    const std::size_t row = html.find("<tr class=\"g-new\" id=\"r1\">");
+    ASSERT_NE(row, std::string::npos);
+    EXPECT_LT(html.find("<td class=\"name\">歪头</td>", row), html.find("<tr", row + 1));
+    EXPECT_LT(html.find("<span class=\"count g-new\">需要新照片 2 张</span>"), list);
+    std::size_t at = table;
+    for (const char* heading : {"需要新照片 2 张", "不是照片 1 张", "保存失败 1 张", "请看一眼 2 张",
+                                "可以上传 1 张", "已跳过 1 张"}) {
+        const std::size_t next = html.find(std::string("\">") + heading + "</th></tr>", at);
+        ASSERT_NE(next, std::string::npos) << heading;
+        at = next;
+    }
+    // Who is asked for the same photo is named together, in the report's order.
+    TBatchReport wall;
+    const std::string ask = HintText(THint::WallColour, {}, TAudience::Report);
+    wall.outcomes = {NeedsNewPhoto("甲.jpg", ask), NeedsNewPhoto("乙.jpg", "照片不够清晰，最好换一张更清晰的照片"),
+                     Outcome("好.jpg", TPhotoStatus::Saved), NeedsNewPhoto("丙.jpg", ask)};
+    const std::string grouped = ReportHtml(wall);
+    EXPECT_NE(grouped.find(ask + "</span>（2 人）：<span class=\"names\"><a href=\"#r0\">甲</a>、<a "
+                           "href=\"#r2\">丙</a></span>"),
+              std::string::npos);
+    EXPECT_NE(grouped.find("（1 人）：<span class=\"names\"><a href=\"#r1\">乙</a>"), std::string::npos);
+    EXPECT_NE(grouped.find("4 人中 3 人需要重交"), std::string::npos);
+    TBatchReport none;
+    none.outcomes = {Outcome("王芳.jpg", TPhotoStatus::Saved)};
+    EXPECT_NE(ReportHtml(none).find("1 人都不需要重交"), std::string::npos);
 }
 
 TEST(BatchReport, HtmlIsOneSelfContainedPageWithoutScript) {
     const std::string html = ReportHtml(SampleReport());
     EXPECT_EQ(html.find("<script"), std::string::npos);
-    // The name "script>.jpg" in the folder "<script>alert(1)<", both shown as text.
-    EXPECT_NE(html.find("script&gt;.jpg<br><span class=\"folder\">&lt;script&gt;alert(1)&lt;<"),
-              std::string::npos);
+    EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;"), std::string::npos);
     EXPECT_EQ(html.find("http"), std::string::npos);  // nothing fetched from anywhere
-    // Every finished photo a row with its thumbnail inside the page; the one never started none.
-    std::size_t rows = 0, images = 0;
-    for (std::size_t at = html.find("<tr class="); at != std::string::npos;
-         at = html.find("<tr class=", at + 1))
-        ++rows;
-    for (std::size_t at = html.find("src=\"data:image/jpeg;base64,"); at != std::string::npos;
-         at = html.find("src=\"data:image/jpeg;base64,", at + 1))
-        ++images;
-    EXPECT_EQ(rows, 5u);
-    EXPECT_EQ(images, 5u);
-    EXPECT_EQ(html.find("未.jpg"), std::string::npos);
-    EXPECT_NE(html.find("<a href=\"%E5%A5%BD_%E6%8A%A5%E5%90%8D%E7%85%A7.jpg\">"),
-              std::string::npos);
     EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
+    auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = html.find(text); at != std::string::npos;
+             at = html.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    // Every finished photo a row with its picture, enlarged by a click; the one never started
+    // none. The print view repeats the three results.
+    EXPECT_EQ(count("<tr class=\"g-"), 8u);
+    EXPECT_EQ(count("\" id=\"r"), 8u);
+    EXPECT_EQ(count("<input type=\"checkbox\" class=\"zoom\""), 8u);
+    EXPECT_EQ(count("src=\"data:image/jpeg;base64,"), 8u + 3u);
+    EXPECT_EQ(html.find("未.jpg"), std::string::npos);
+    EXPECT_NE(html.find("<a href=\"%E7%8E%8B%E8%8A%B3_%E6%8A%A5%E5%90%8D%E7%85%A7.jpg\">"),
+              std::string::npos);
+    // The name column, and the photo itself linked where a row needs a look.
+    EXPECT_NE(html.find("<td class=\"name\">王芳</td>"), std::string::npos);
+#ifndef _WIN32
+    const std::string here = PercentEncodedPath(fs::current_path());
+    EXPECT_NE(html.find("<a class=\"original\" href=\"file://" + here +
+                        "/%E6%AD%AA%E5%A4%B4.jpg\">歪头.jpg</a>"),
+              std::string::npos);
+    EXPECT_EQ(html.find("href=\"file://" + here + "/%E7%8E%8B%E8%8A%B3.jpg\""), std::string::npos);
+#endif
+    EXPECT_EQ(html.find("<a class=\"original\" href=\"file:///", html.find(">王芳</td>")),
+              html.npos);
+    // Technical columns last.
+    EXPECT_LT(html.find("<th>备注</th>"), html.find("<th>JPEG质量</th>"));
+    EXPECT_LT(html.find("<th>文件</th>"), html.find("<th>校验码</th>"));
     // Without thumbnails (a full disk) the same rows, no pictures.
     const std::string compact = ReportHtml(SampleReport(), false);
     EXPECT_EQ(compact.find("data:image"), std::string::npos);
     EXPECT_NE(compact.find("满.jpg"), std::string::npos);
+}
+
+// The print view: the saved photos with their names, 6 × 5 to an A4 page, in the class's order.
+TEST(BatchReport, PrintViewPutsThirtyResultsToAPage) {
+    TBatchReport report;
+    for (int i = 0; i < 31; ++i)
+        report.outcomes.push_back(Outcome(Numbered(i), TPhotoStatus::Saved));
+    report.outcomes.push_back(Outcome("拒.jpg", TPhotoStatus::Refused, kNoFaceMessage));
+    const std::string html = ReportHtml(report);
+    EXPECT_NE(html.find("@media print"), std::string::npos);
+    EXPECT_NE(html.find("grid-template-columns: repeat(6, 1fr)"), std::string::npos);
+    const std::size_t sheet = html.find("<section class=\"sheet\">");
+    ASSERT_NE(sheet, std::string::npos);
+    const std::string printed = html.substr(sheet);
+    const std::size_t first = printed.find("<div class=\"page\">");
+    const std::size_t second = printed.find("<div class=\"page\">", first + 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(printed.find("<div class=\"page\">", second + 1), std::string::npos);
+    std::size_t cells = 0;
+    for (std::size_t at = printed.find("<div class=\"cell\">"); at < second;
+         at = printed.find("<div class=\"cell\">", at + 1))
+        ++cells;
+    EXPECT_EQ(cells, 30u);
+    EXPECT_NE(printed.find(">p30</span></div>", second), std::string::npos);
+    EXPECT_LT(printed.find(">p2</span></div>"), printed.find(">p10</span></div>"));
+    EXPECT_EQ(printed.find("拒"), std::string::npos);
 }
 
 TEST(BatchReport, CsvForASpreadsheet) {
@@ -621,27 +778,66 @@ TEST(BatchReport, CsvForASpreadsheet) {
     for (std::size_t from = 3, end; (end = csv.find("\r\n", from)) != std::string::npos;
          from = end + 2)
         lines.push_back(csv.substr(from, end - from));
-    ASSERT_EQ(lines.size(), 6u);  // the header and five photos
+    ASSERT_EQ(lines.size(), 9u);  // the header and eight photos
     EXPECT_EQ(lines[0],
-              "\"照片\",\"结果\",\"原因\",\"提示\",\"备注\",\"JPEG质量\",\"大小（字节）\","
-              "\"校验码\",\"报名照文件\"");
-    EXPECT_EQ(lines[3],
-              "\"'=cmd|' " + std::string(1, char(fs::path::preferred_separator)) +
-                  "C calc'!A0.jpg\",\"已跳过\",\"输出文件已存在，未覆盖\",\"\",\"\","
-              "\"\",\"\",\"\",\"\"");
-    EXPECT_EQ(lines[5],
-              "\"好.jpg\",\"已保存\",\"\",\"\",\"\",\"96\",\"28009\",\"123456785\","
-              "\"好_报名照.jpg\"");
-    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 6);
+              "\"姓名\",\"结果\",\"重交要求\",\"原因\",\"提示\",\"备注\",\"照片\",\"报名照文件\","
+              "\"JPEG质量\",\"大小（字节）\",\"校验码\"");
+    EXPECT_EQ(lines[2],
+              "\"歪头\",\"需要新照片\",\"头部倾斜约12度，请换一张头部端正的照片\",\"\","
+              "\"头部倾斜约12度，请换一张头部端正的照片\",\"\",\"歪头.jpg\",\"歪头_报名照.jpg\","
+              "\"96\",\"28009\",\"123456785\"");
+    const std::string slash(1, char(fs::path::preferred_separator));
+    EXPECT_EQ(lines[8], "\"C calc'!A0\",\"已跳过\",\"\",\"输出文件已存在，未覆盖\","
+                        "\"\",\"\",\"'=cmd|' " + slash + "C calc'!A0.jpg\",\"\",\"\",\"\",\"\"");
+    EXPECT_EQ(lines[7],
+              "\"王芳\",\"可以上传\",\"\",\"\",\"\",\"\",\"王芳.jpg\",\"王芳_报名照.jpg\",\"96\","
+              "\"28009\",\"123456785\"");
 }
 
-// The link column wraps as the photo column does: a long name never makes the page scroll
-// sideways.
-TEST(BatchReport, LinkColumnWraps) {
-    const std::string html = ReportHtml(SampleReport());
-    EXPECT_NE(html.find("td.file { max-width: 16em; overflow-wrap: anywhere; }"),
-              std::string::npos);
-    EXPECT_NE(html.find("<td class=\"file\"><a href="), std::string::npos);
+// A later batch reads the CSV back: what it said of each result, by the result's name, hints
+// on their lines, names guarded against formulas as they were.
+TEST(BatchReport, AnEarlierReportIsReadBack) {
+    TBatchReport report;
+    TPhotoOutcome look = Outcome("=看.jpg", TPhotoStatus::Saved, {},
+                                 {"看不到眼睛，请换一张露出双眼的照片", "他说\"你好\"，逗号,也在"},
+                                 TTier::Look);
+    look.notes = {"头像比标准略大（受缩放档位所限）"};
+    report.outcomes = {look, NeedsNewPhoto("歪头.jpg", "头部倾斜约12度，请换一张头部端正的照片"),
+                       Outcome("拒.jpg", TPhotoStatus::Refused, kNoFaceMessage)};
+    const auto earlier = ReadEarlierResults(ReportCsv(report));
+    ASSERT_EQ(earlier.size(), 2u);  // a refused photo has no result
+    const TEarlierResult& first = earlier.at("=看_报名照.jpg");
+    EXPECT_EQ(first.tier, TTier::Look);
+    EXPECT_EQ(first.hints, look.hints);
+    EXPECT_EQ(first.notes, look.notes);
+    EXPECT_EQ(earlier.at("歪头_报名照.jpg").tier, TTier::NewPhoto);
+    EXPECT_EQ(earlier.at("歪头_报名照.jpg").ask, "头部倾斜约12度，请换一张头部端正的照片");
+    // Skipped now, each result keeps what was said of it; nothing else changes.
+    std::vector<TPhotoOutcome> now = {
+        Outcome("=看.jpg", TPhotoStatus::Skipped, kOutputExistsReason),
+        Outcome("歪头.jpg", TPhotoStatus::Skipped, kOutputIsInputReason),
+        Outcome("新.jpg", TPhotoStatus::Saved)};
+    KeepEarlierResults(now, earlier);
+    EXPECT_EQ(now[0].earlierTier, TTier::Look);
+    EXPECT_EQ(now[0].hints, look.hints);
+    EXPECT_EQ(StatusWords(now[0]), "请看一眼");
+    EXPECT_FALSE(now[1].earlierTier);
+    EXPECT_FALSE(now[2].earlierTier);
+    // A report of the version before tiers: its saved rows' words and its hints read back.
+    const std::string before =
+        "\xEF\xBB\xBF\"照片\",\"结果\",\"原因\",\"提示\",\"备注\",\"JPEG质量\",\"大小（字节）\","
+        "\"校验码\",\"报名照文件\"\r\n"
+        "\"班/a.jpg\",\"已保存（请看提示），已换背景\",\"\",\"照片不够清晰；脸部太暗\",\"\",\"96\","
+        "\"28009\",\"123456785\",\"a_报名照.jpg\"\r\n"
+        "\"班/b.jpg\",\"已保存\",\"\",\"\",\"\",\"96\",\"28009\",\"123456785\",\"b_报名照.jpg\"\r\n";
+    const auto old = ReadEarlierResults(before);
+    ASSERT_EQ(old.size(), 2u);
+    EXPECT_EQ(old.at("a_报名照.jpg").tier, TTier::Look);
+    EXPECT_EQ(old.at("a_报名照.jpg").hints, (std::vector<std::string>{"照片不够清晰", "脸部太暗"}));
+    EXPECT_EQ(old.at("b_报名照.jpg").tier, TTier::Ready);
+    // Anything else is no report.
+    EXPECT_TRUE(ReadEarlierResults("").empty());
+    EXPECT_TRUE(ReadEarlierResults("\"a\",\"b\"\r\n\"1\",\"2\"\r\n").empty());
 }
 
 TEST(BatchReport, ReserveHoldsTheCompactReports) {
@@ -655,33 +851,56 @@ TEST(BatchReport, ReserveHoldsTheCompactReports) {
         o.reason = std::string(kBadBackgroundMessage) +
                    "（左上角、上边左侧、上边中间、上边右侧、"
                    "左侧上部和右侧上部不是同一种背景色）";
+        o.ask = o.hints.front();
+        // Long names in a deep folder, with a character to escape.
+        o.input = fs::current_path() / U("三年二班的照片 & 补交的照片") / U("同学" + PathToUtf8(o.input));
+        o.output = U("报名照") / U(PathToUtf8(o.input.stem()) + "_报名照.jpg");
         jobs.push_back({o.input, o.output});
     }
     EXPECT_GE(ReportReserveBytes(jobs),
               ReportHtml(report, false).size() + ReportCsv(report).size());
 }
 
-// A saved photo with notes only reads 已保存: the notes stand apart, quieter, and ask for nothing.
+// A saved photo with notes only can be handed in: the notes stand apart, quieter.
 TEST(BatchReport, NotesNeverAskForAttention) {
     TBatchReport report;
     report.outFolder = U("out");
-    report.outcomes = {Outcome("备注.jpg", TPhotoStatus::Saved),
-                       Outcome("提示.jpg", TPhotoStatus::Saved, {}, {"照片不够清晰"})};
+    report.outcomes = {Outcome("备注.jpg", TPhotoStatus::Saved)};
     const std::string note = "头像离照片边缘较近，未能完全放在标准位置（不影响保存）";
-    for (TPhotoOutcome& o : report.outcomes) o.notes = {note};
-    EXPECT_EQ(StatusWords(report.outcomes[0]), "已保存");
-    EXPECT_EQ(StatusWords(report.outcomes[1]), "已保存（请看提示）");
-    EXPECT_EQ(CountOutcomes(report.outcomes).withHints, 1u);
-    EXPECT_EQ(SummaryText(report), "共 2 张照片：已保存 2 张（其中 1 张请看提示），全部可以上传。");
+    report.outcomes[0].notes = {note};
+    EXPECT_EQ(StatusWords(report.outcomes[0]), "可以上传");
     const std::string html = ReportHtml(report);
-    EXPECT_NE(html.find("<th>备注</th>"), std::string::npos);
     EXPECT_NE(html.find("<td class=\"notes\"><ul><li>" + note + "</li></ul></td>"),
               std::string::npos);
-    const std::size_t row = html.find("备注.jpg");
+    const std::size_t row = html.find("<td class=\"name\">备注</td>");
     ASSERT_NE(row, std::string::npos);
-    EXPECT_EQ(html.rfind("<tr class=\"ok\">", row), html.rfind("<tr class=", row));
-    const std::string csv = ReportCsv(report);
-    EXPECT_NE(csv.find("\"备注.jpg\",\"已保存\",\"\",\"\",\"" + note + "\""), std::string::npos);
+    EXPECT_EQ(html.rfind("<tr class=\"g-ready\"", row), html.rfind("<tr class=", row));
+}
+
+// The report of a batch run from the window never names an option of the console program.
+TEST(BatchReport, FromTheWindowNoConsoleOption) {
+    TBatchReport report;
+    report.leftOut = {{U("班") / U("补交"), U("补交"), 3}};
+    report.outcomes = {Outcome("王芳.jpg", TPhotoStatus::Saved)};
+    const std::string console = ReportHtml(report);
+    EXPECT_NE(console.find("子文件夹 补交 中有 3 张照片没有处理；要处理请加 --recursive"),
+              std::string::npos);
+    report.audience = TBatchAudience::Window;
+    EXPECT_EQ(LeftOutLines(report),
+              (std::vector<std::string>{"子文件夹 补交 中有 3 张照片没有处理；要处理请在批量处理中选择包括子文件夹"}));
+    EXPECT_EQ(ReportHtml(report).find("--"), std::string::npos);
+}
+
+// Names that are no valid text show their bytes, so two of them never look alike.
+TEST(BatchReport, UndecodableBytesOfANameAreShown) {
+#ifndef _WIN32
+    EXPECT_EQ(ShownName("\xD5\xC5\xC8\xFD.jpg"), "\\xD5\\xC5\\xC8\\xFD.jpg");
+    EXPECT_NE(ShownName("\xD5\xC5.jpg"), ShownName("\xD5\xC6.jpg"));
+    EXPECT_EQ(ShownName("照\xE7\x89.jpg"), "照\\xE7\\x89.jpg");  // a character cut short
+    EXPECT_EQ(ShownName("\xED\xA0\x80"), "\\xED\\xA0\\x80");   // a surrogate is no text
+#endif
+    EXPECT_EQ(ShownName(U("王芳.jpg")), "王芳.jpg");
+    EXPECT_EQ(ShownName(U("a\nb.jpg")), "a␊b.jpg");
 }
 
 // ---- on the terminal
@@ -869,6 +1088,39 @@ TEST_F(BatchFolder, ReportWordsSayWhatTheReaderCanDo) {
     }
 }
 
+// A wall the save's checks take for plain blue, with white bars beside the head between the
+// points they sample, as lettering on a backdrop: saved, never in the top tier, and the report
+// says the wall is not plain, where the wall as it was says nothing.
+TEST_F(BatchFolder, LetteringOnAWallTheChecksPassIsNotInTheTopTier) {
+    TBatchWorker worker(kProgramFolder);
+    TTrailerCodes codes;
+    const std::string notPlain = HintText(THint::WallNotPlain, {}, TAudience::Report);
+    const fs::path plainPath = test::FixturePath(kGoodFixture);
+    const TPhotoOutcome plain = worker.Process({plainPath, folder / "plain.jpg"}, codes);
+    ASSERT_EQ(plain.status, TPhotoStatus::Saved) << plain.reason;
+    EXPECT_EQ(std::find(plain.hints.begin(), plain.hints.end(), notPlain), plain.hints.end());
+
+    TFaceDetector faces{kProgramFolder};
+    TFaceDetector eyes{kProgramFolder, kEyeCascadeFileName};
+    TPhotoSession session(faces, eyes);
+    ASSERT_TRUE(session.OpenFile(plainPath).Accepted());
+    const THead head = session.Accepted().head;
+    TRgbRaster photo = *session.Workspace().WorkingPhoto();
+    const double w = head.Width(), h = head.bottom - head.top;
+    for (const double side : {-1.0, 1.0})
+        for (int bar = 0; bar < 3; ++bar) {
+            const int x0 = static_cast<int>((side < 0 ? head.left : head.right) + side * (0.23 + 0.035 * bar) * w);
+            for (int y = static_cast<int>(head.top + 0.25 * h); y < head.top + 0.45 * h; ++y)
+                for (int x = x0; x < x0 + 0.02 * w; ++x) photo.SetPixel(x, y, {250, 250, 250});
+        }
+    test::WriteFile(folder / "lettering.jpg", EncodeJpeg(photo, 95));
+    const TPhotoOutcome lettering = worker.Process({folder / "lettering.jpg", folder / "out.jpg"}, codes);
+    ASSERT_EQ(lettering.status, TPhotoStatus::Saved) << lettering.reason;
+    EXPECT_NE(lettering.verdict.tier, TTier::Ready);
+    ASSERT_FALSE(lettering.hints.empty());
+    EXPECT_EQ(lettering.hints.front(), notPlain);
+}
+
 // A refused crop is shown as it was judged, at thumbnail size, its sample points marked: red
 // where the wall fails, green where it passes, as the window marks them.
 TEST_F(BatchFolder, ARefusedCropShowsItsMarkedSamplePoints) {
@@ -917,6 +1169,29 @@ TEST_F(BatchFolder, APhotoWithoutAFaceSaysWhy) {
 
 // With --background blue the portrait before a grey studio wall, refused as it is, is saved on
 // blue; its line says the background was replaced, with the result's thumbnail.
+// A print shop's CMYK export of a good photo is saved by the batch like the photo itself, with the
+// same words and nearly the same pixels.
+TEST_F(BatchFolder, ACmykPhotoIsSavedLikeItsRgbTwin) {
+    const TRgbRaster photo = DecodeJpeg(test::ReadFile(test::FixturePath(kGoodFixture)));
+    test::WriteFile(folder / "rgb.jpg", EncodeJpeg(photo, 95));
+    test::WriteFile(folder / "cmyk.jpg", test::EncodeInkJpeg(photo, test::TInkForm::Inverted, 95));
+    std::atomic<bool> stop{false};
+    const TBatchSummary summary = RunBatch(Request({folder}, folder / "out", 2), stop, {});
+    const TPhotoOutcome& rgb = *ByName(summary).at("rgb.jpg");
+    const TPhotoOutcome& cmyk = *ByName(summary).at("cmyk.jpg");
+    ASSERT_EQ(rgb.status, TPhotoStatus::Saved) << rgb.reason;
+    ASSERT_EQ(cmyk.status, TPhotoStatus::Saved) << cmyk.reason;
+    EXPECT_EQ(cmyk.hints, rgb.hints);
+    const TRgbRaster a = DecodeJpeg(test::ReadFile(folder / "out" / U("rgb_报名照.jpg")));
+    const TRgbRaster b = DecodeJpeg(test::ReadFile(folder / "out" / U("cmyk_报名照.jpg")));
+    ASSERT_EQ(a.Size(), b.Size());
+    double difference = 0;
+    for (std::int32_t y = 0; y < a.Height(); ++y)
+        for (std::int32_t x = 0; x < a.Width() * 3; ++x)
+            difference += std::abs(int{a.Row(y)[x]} - int{b.Row(y)[x]});
+    EXPECT_LT(difference / (3.0 * a.Width() * a.Height()), 4.0);
+}
+
 TEST_F(BatchFolder, EveryPhotoOnTheColourAskedFor) {
     Copy("hopper.jpg", "灰墙.jpg");
     const fs::path out = folder / U("输出");
@@ -931,8 +1206,9 @@ TEST_F(BatchFolder, EveryPhotoOnTheColourAskedFor) {
     const TPhotoOutcome& photo = *ByName(summary).at("灰墙.jpg");
     ASSERT_EQ(photo.status, TPhotoStatus::Saved) << photo.reason;
     EXPECT_EQ(photo.replacedBackdrop, TBackdrop::Blue);
-    ASSERT_FALSE(photo.hints.empty());
-    EXPECT_EQ(photo.hints.front().rfind("已换成蓝色背景", 0), 0u);
+    // What was done is in the result column; the hints say only what to look at.
+    for (const std::string& hint : photo.hints)
+        EXPECT_EQ(hint.find("已换成"), std::string::npos) << hint;
     const fs::path saved = out / U("灰墙_报名照.jpg");
     ExpectCodedPhoto(saved);
     const TRgbRaster result = DecodeJpeg(test::ReadFile(saved));
@@ -940,7 +1216,7 @@ TEST_F(BatchFolder, EveryPhotoOnTheColourAskedFor) {
     EXPECT_EQ(JudgeResult(result).borderClass, ColourClass::B);
     EXPECT_EQ(DecodeJpeg(photo.thumbnail).Size(), kThumbnailSize);
     const std::vector<std::uint8_t> csv = test::ReadFile(out / U("报告.csv"));
-    EXPECT_NE(std::string(csv.begin(), csv.end()).find("已保存（请看提示），已换背景"),
+    EXPECT_NE(std::string(csv.begin(), csv.end()).find("\"" + StatusWords(photo) + "，已换背景\""),
               std::string::npos);
     const std::vector<std::uint8_t> html = test::ReadFile(out / U("报告.html"));
     EXPECT_NE(std::string(html.begin(), html.end()).find("已换背景"), std::string::npos);
@@ -949,8 +1225,7 @@ TEST_F(BatchFolder, EveryPhotoOnTheColourAskedFor) {
 TEST_F(BatchFolder, TwoHundredPhotosTwoHundredCodes) {
     const fs::path photos = folder / "photos";
     fs::create_directories(photos);
-    const fs::path good = test::FixturePath(kGoodFixture);
-    for (int i = 0; i < 200; ++i) fs::copy_file(good, photos / Numbered(i));
+    for (int i = 0; i < 200; ++i) Copy(kGoodFixture, Numbered(i), photos);
     std::atomic<bool> stop{false};
     const TBatchSummary summary = RunBatch(Request({photos}, folder / "out", 8), stop);
     ASSERT_EQ(summary.exitStatus, kBatchAllSaved) << summary.message;
@@ -969,6 +1244,7 @@ TEST_F(BatchFolder, TwoHundredPhotosTwoHundredCodes) {
 
 TEST_F(BatchFolder, ExistingResultsAreSkippedUnlessOverwritten) {
     Copy(kGoodFixture, "a.jpg");
+    const std::vector<std::uint8_t> photo = test::ReadFile(folder / "a.jpg");
     Copy(kGoodFixture, "b.jpg");
     const fs::path out = folder / "out";
     fs::create_directories(out);
@@ -988,7 +1264,7 @@ TEST_F(BatchFolder, ExistingResultsAreSkippedUnlessOverwritten) {
     EXPECT_EQ(summary.exitStatus, kBatchAllSaved);
     ExpectCodedPhoto(out / U("a_报名照.jpg"));
     // The inputs are never touched.
-    EXPECT_EQ(test::ReadFile(folder / "a.jpg"), test::ReadFile(test::FixturePath(kGoodFixture)));
+    EXPECT_EQ(test::ReadFile(folder / "a.jpg"), photo);
 }
 
 // With --overwrite a link in the output folder under a result's or a report's name is replaced
@@ -996,6 +1272,7 @@ TEST_F(BatchFolder, ExistingResultsAreSkippedUnlessOverwritten) {
 TEST_F(BatchFolder, OverwriteReplacesLinksInTheOutputFolderNeverWhatTheyLeadTo) {
     Copy(kGoodFixture, "a.jpg");
     Copy(kGoodFixture, "b.jpg");
+    const std::vector<std::uint8_t> photo = test::ReadFile(folder / "b.jpg");
     const fs::path out = folder / "out";
     fs::create_directories(out);
     fs::create_directories(folder / "elsewhere");
@@ -1013,7 +1290,7 @@ TEST_F(BatchFolder, OverwriteReplacesLinksInTheOutputFolderNeverWhatTheyLeadTo) 
     EXPECT_EQ(summary.exitStatus, kBatchAllSaved) << summary.message;
     EXPECT_EQ(test::ReadFile(folder / "thesis.txt"),
               (std::vector<std::uint8_t>{'t', 'h', 'e', 's', 'i', 's'}));
-    EXPECT_EQ(test::ReadFile(folder / "b.jpg"), test::ReadFile(test::FixturePath(kGoodFixture)));
+    EXPECT_EQ(test::ReadFile(folder / "b.jpg"), photo);
     EXPECT_TRUE(fs::is_empty(folder / "elsewhere"));
     for (const char* name : {"a_报名照.jpg", "b_报名照.jpg", "报告.html", "报告.csv"})
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / U(name)))) << name;
@@ -1046,15 +1323,111 @@ TEST_F(BatchFolder, ASecondRunListsTheResultsOfTheFirstAndKeepsItsReport) {
     EXPECT_TRUE(fs::exists(out / U("报告-1.csv")));
 }
 
+// A second run into the same folder (one late photo added): every result it skips keeps the
+// tier, the hints and the picture the first run gave it, and so does a third.
+TEST_F(BatchFolder, ASecondRunKeepsWhatWasKnownOfEachResult) {
+    const fs::path photos = folder / U("三年二班");
+    fs::create_directories(photos);
+    // Saved, with dark glasses over the eyes: a look.
+    {
+        TRgbRaster glasses = DecodeJpeg(test::ReadFile(test::FixturePath(kGoodFixture)));
+        TFaceDetector faces(CORVANTIS_CASCADE_DIR);
+        const TFaceBox face = *LargestFace(*faces.FindFaces(glasses));
+        for (int y = face.y + face.height * 32 / 100; y < face.y + face.height * 44 / 100; ++y)
+            for (int x = face.x + face.width * 20 / 100; x < face.x + face.width * 80 / 100; ++x) {
+                const int percent = (x - face.x) * 100 / face.width;
+                if (percent < 46 || percent >= 54) glasses.SetPixel(x, y, {18, 18, 22});
+            }
+        test::WriteFile(photos / U("看.jpg"), EncodeJpeg(glasses, 95));
+    }
+    Copy(kGoodFixture, "好.jpg", photos);
+    const fs::path out = folder / U("报名照");
+    std::atomic<bool> stop{false};
+    const TBatchSummary first = RunBatch(Request({photos}, out), stop);
+    const TPhotoOutcome was = *ByName(first).at("看.jpg");
+    ASSERT_EQ(was.status, TPhotoStatus::Saved) << was.reason;
+    ASSERT_EQ(GroupOf(was), TRowGroup::Look);
+    ASSERT_FALSE(was.hints.empty());
+
+    Copy("no-face.jpg", "迟交.jpg", photos);
+    for (int run = 2; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        const TBatchSummary again = RunBatch(Request({photos}, out), stop);
+        const auto found = ByName(again);
+        const TPhotoOutcome& kept = *found.at("看.jpg");
+        EXPECT_EQ(kept.status, TPhotoStatus::Skipped);
+        EXPECT_EQ(kept.earlierTier, TTier::Look);
+        EXPECT_EQ(GroupOf(kept), TRowGroup::Look);
+        EXPECT_EQ(kept.hints, was.hints);
+        EXPECT_EQ(kept.notes, was.notes);
+        EXPECT_EQ(GroupOf(*found.at("好.jpg")), TRowGroup::Ready);
+        EXPECT_EQ(GroupOf(*found.at("迟交.jpg")), TRowGroup::NewPhoto);
+        // The picture is the result saved, as the first report showed it.
+        EXPECT_EQ(kept.thumbnail, ThumbnailOfJpegFile(was.output));
+        EXPECT_EQ(DecodeJpeg(kept.thumbnail).Size(), kThumbnailSize);
+        const auto html = test::ReadFile(out / U("报告.html"));
+        const std::string page(html.begin(), html.end());
+        EXPECT_NE(page.find("<li>" + was.hints.front() + "</li>"), std::string::npos);
+    }
+    EXPECT_TRUE(fs::exists(out / U("报告-2.csv")));
+}
+
+// A photo whose bytes are an earlier one's is said to be that photo and not saved again; a photo
+// of the same size with other bytes is a photo of its own.
+TEST_F(BatchFolder, TheSamePhotoTwiceIsSavedOnce) {
+    const fs::path photos = folder / U("班");
+    fs::create_directories(photos);
+    std::vector<std::uint8_t> photo = test::ReadFile(test::FixturePath(kGoodFixture));
+    photo.push_back('y');  // behind the picture's end
+    test::WriteFile(photos / U("王芳.jpg"), photo);
+    test::WriteFile(photos / U("王芳2.jpg"), photo);
+    photo.back() = 'x';
+    test::WriteFile(photos / U("李明.jpg"), photo);
+    ASSERT_EQ(fs::file_size(photos / U("李明.jpg")), fs::file_size(photos / U("王芳.jpg")));
+    const fs::path out = folder / U("报名照");
+    std::atomic<bool> stop{false};
+    const TBatchSummary summary = RunBatch(Request({photos}, out), stop);
+    const auto found = ByName(summary);
+    const TPhotoOutcome& repeat = *found.at("王芳2.jpg");
+    EXPECT_EQ(repeat.status, TPhotoStatus::Skipped);
+    EXPECT_EQ(repeat.reason, "与 王芳.jpg 是同一张照片");
+    EXPECT_EQ(GroupOf(repeat), TRowGroup::Look);
+    EXPECT_FALSE(repeat.thumbnail.empty());
+    EXPECT_FALSE(fs::exists(out / U("王芳2_报名照.jpg")));
+    EXPECT_EQ(found.at("王芳.jpg")->status, TPhotoStatus::Saved);
+    EXPECT_TRUE(found.at("李明.jpg")->sameAs.empty());
+    const auto csv = test::ReadFile(out / U("报告.csv"));
+    EXPECT_NE(std::string(csv.begin(), csv.end()).find("\"王芳2\",\"请看一眼\",\"\",\"与 王芳.jpg 是同一张照片\""),
+              std::string::npos);
+}
+
+// Three photos of one content among others: each repeat names the first.
+TEST_F(BatchFolder, RepeatsNameTheFirstOfTheirContent) {
+    const std::pair<const char*, std::vector<std::uint8_t>> files[] = {
+        {"a.jpg", {1, 2, 3, 4}}, {"b.jpg", {1, 2, 3, 5}}, {"c.jpg", {1, 2, 3, 4}},
+        {"d.jpg", {1, 2, 3}},    {"e.jpg", {1, 2, 3, 4}}, {"f.jpg", {1, 2, 3, 5}},
+    };
+    std::vector<TPhotoJob> jobs;
+    for (const auto& [name, bytes] : files) {
+        test::WriteFile(folder / name, bytes);
+        jobs.push_back({folder / name, folder / "out" / name});
+    }
+    jobs.push_back({folder / "gone.jpg", folder / "out" / "gone.jpg"});
+    MarkRepeats(jobs);
+    std::vector<std::string> sameAs;
+    for (const TPhotoJob& job : jobs) sameAs.push_back(job.sameAs.empty() ? "" : Name(job.sameAs));
+    EXPECT_EQ(sameAs, (std::vector<std::string>{"", "", "a.jpg", "", "a.jpg", "b.jpg", ""}));
+}
+
 #ifndef _WIN32
 // A name that is no valid text (GBK from a ZIP made on a Chinese Windows), control characters in
-// a name: every text made of them shows them, U+FFFD for what cannot be read, pictures for the
-// controls; and nothing a progress callback throws ends the program.
+// a name: every text made of them shows them, \xNN for the bytes that cannot be read, pictures
+// for the controls; and nothing a progress callback throws ends the program.
 TEST_F(BatchFolder, NamesThatAreNoTextAreShownAndNothingEndsTheProgram) {
     const fs::path gbk = folder / "\xD5\xC5\xC8\xFD.jpg";  // 张三
     const fs::path control = folder / "a\nb.jpg";
     test::WriteFile(gbk, std::vector<std::uint8_t>(100, 'x'));
-    test::WriteFile(control, std::vector<std::uint8_t>(100, 'x'));
+    test::WriteFile(control, std::vector<std::uint8_t>(100, 'y'));
     std::vector<std::string> lines;
     TBatchCallbacks callbacks;
     callbacks.progress = [&](const TBatchProgress& p, const TPhotoOutcome& o) {
@@ -1068,19 +1441,25 @@ TEST_F(BatchFolder, NamesThatAreNoTextAreShownAndNothingEndsTheProgram) {
     const auto csv = test::ReadFile(folder / "out" / U("报告.csv"));
     const auto html = test::ReadFile(folder / "out" / U("报告.html"));
     ASSERT_EQ(lines.size(), 2u);
-    for (const std::string& text : {lines[0] + lines[1], std::string(csv.begin(), csv.end()),
-                                    std::string(html.begin(), html.end())}) {
+    // The progress and the reports show its bytes, so that two such names never look alike.
+    const std::pair<std::string, const char*> shown[] = {
+        {lines[0] + lines[1], "\\xD5\\xC5\\xC8\\xFD.jpg"},
+        {std::string(csv.begin(), csv.end()), "\\xD5\\xC5\\xC8\\xFD.jpg"},
+        {std::string(html.begin(), html.end()), "\\xD5\\xC5\\xC8\\xFD.jpg"},
+    };
+    for (const auto& [text, name] : shown) {
         EXPECT_EQ(VisibleText(text).size(), VisibleText(VisibleText(text)).size());
-        EXPECT_NE(text.find("\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.jpg"),
-                  std::string::npos);
+        EXPECT_NE(text.find(name), std::string::npos) << name;
         EXPECT_EQ(text.find("\xD5\xC5"), std::string::npos);
         EXPECT_NE(text.find("a␊b.jpg"), std::string::npos);
         EXPECT_EQ(text.find("a\nb.jpg"), std::string::npos);
     }
-    // The result's name keeps the bytes: the file is the photo's own.
-    EXPECT_EQ(summary.report.outcomes[0].output.filename().native().substr(0, 4) +
-                  summary.report.outcomes[1].output.filename().native().substr(0, 4),
-              std::string("a\nb_").substr(0, 4) + "\xD5\xC5\xC8\xFD");
+    // The results' names keep the bytes: each file is its photo's own.
+    std::vector<std::string> starts;
+    for (const TPhotoOutcome& o : summary.report.outcomes)
+        starts.push_back(o.output.filename().native().substr(0, 4));
+    std::sort(starts.begin(), starts.end());
+    EXPECT_EQ(starts, (std::vector<std::string>{"a\nb_", "\xD5\xC5\xC8\xFD"}));
 }
 
 // Closing the terminal (SIGHUP) or being asked to end (SIGTERM) stops the batch as Ctrl+C does:
@@ -1289,14 +1668,14 @@ TEST_F(BatchFolder, ProgramSaysEachPhotoOnALineAndExitsAsTheBatchWent) {
     const std::string out = PathToUtf8(folder / "out");
     TProgramRun run = RunProgram({"--out", out, PathToUtf8(folder / "class")});
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("1/1 已保存 "), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("全部可以上传"), std::string::npos);
+    EXPECT_NE(run.output.find("1/1 可以上传 "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("共 1 张照片：可以上传 1 张。"), std::string::npos);
     ExpectCodedPhoto(folder / "out" / U("好_报名照.jpg"));
 
     Copy("no-face.jpg", "风景.jpg", folder / "class");
     run = RunProgram({"--out", out, "--overwrite", "--jobs", "1", PathToUtf8(folder / "class")});
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("不合格 " + PathToUtf8(folder / "class" / U("风景.jpg")) + "：" +
+    EXPECT_NE(run.output.find("需要新照片 " + PathToUtf8(folder / "class" / U("风景.jpg")) + "：" +
                               kNoFaceMessage),
               std::string::npos)
         << run.output;
@@ -1312,12 +1691,53 @@ TEST_F(BatchFolder, ProgramSaysEachPhotoOnALineAndExitsAsTheBatchWent) {
     EXPECT_NE(run.output.find("--overwrite"), std::string::npos);
 }
 
+// A folder given without recursion whose subfolders hold photos says so: in the report, on the
+// console, and from the window without the console's option.
+TEST_F(BatchFolder, SubfoldersLeftOutAreNamed) {
+    const fs::path photos = folder / U("三年二班");
+    Copy(kGoodFixture, "王芳.jpg", photos);
+    Copy(kGoodFixture, "1.jpg", photos / U("补交"));
+    Copy(kGoodFixture, "2.jpg", photos / U("补交"));
+    Copy(kGoodFixture, "3.jpg", photos / U("补交") / U("更早"));
+    Copy(kGoodFixture, "旧_报名照.jpg", photos / U("结果"));  // a result is no photo
+    fs::create_directories(photos / U("空"));
+    test::WriteFile(photos / U("空") / "notes.txt", {'x'});
+    EXPECT_EQ(LeftOutFolders({photos}, false),
+              (std::vector<TLeftOutFolder>{{photos / U("补交"), U("补交"), 3}}));
+    EXPECT_TRUE(LeftOutFolders({photos}, true).empty());
+    EXPECT_TRUE(LeftOutFolders({photos / U("王芳.jpg")}, false).empty());
+
+    const std::string line = "子文件夹 补交 中有 3 张照片没有处理；要处理请加 --recursive";
+    TProgramRun run = RunProgram({"--out", PathToUtf8(folder / "out"), PathToUtf8(photos)});
+    EXPECT_NE(run.output.find(line + "\n"), std::string::npos) << run.output;
+    const auto html = test::ReadFile(folder / "out" / U("报告.html"));
+    EXPECT_NE(std::string(html.begin(), html.end()).find(line), std::string::npos);
+
+    // From the window: the same, without the option; no option anywhere in its report.
+    Copy("portrait.jpg", "墙.jpg", photos);  // refused for its wall: the advice names no option
+    TBatchRequest request = Request({photos}, folder / "window");
+    request.audience = TBatchAudience::Window;
+    std::atomic<bool> stop{false};
+    const TBatchSummary summary = RunBatch(request, stop);
+    ASSERT_EQ(summary.report.leftOut.size(), 1u);
+    ASSERT_EQ(ByName(summary).at("墙.jpg")->status, TPhotoStatus::Refused);
+    const auto page = test::ReadFile(folder / "window" / U("报告.html"));
+    const std::string text(page.begin(), page.end());
+    EXPECT_NE(text.find("子文件夹 补交 中有 3 张照片没有处理；要处理请在批量处理中选择包括子文件夹"),
+              std::string::npos);
+    EXPECT_EQ(text.find("--"), std::string::npos);
+}
+
 TEST_F(BatchFolder, CtrlCStopsAfterThePhotosInProgressAndWritesTheReport) {
     // Photos without a face: each takes the whole face search.
     const TRgbRaster scene = DecodeJpeg(test::ReadFile(test::FixturePath("no-face.jpg")));
     const std::vector<std::uint8_t> photo = EncodeJpeg(Resample(scene, 2000, 1500), 90);
     fs::create_directories(folder / "class");
-    for (int i = 0; i < 30; ++i) test::WriteFile(folder / "class" / Numbered(i), photo);
+    for (int i = 0; i < 30; ++i) {
+        std::vector<std::uint8_t> own = photo;
+        own.push_back(static_cast<std::uint8_t>(i));  // after the picture: no two the same file
+        test::WriteFile(folder / "class" / Numbered(i), own);
+    }
     bool interrupted = false;
     const TProgramRun run = RunProgram(
         {"--jobs", "2", "--out", PathToUtf8(folder / "out"), PathToUtf8(folder / "class")},
@@ -1331,10 +1751,26 @@ TEST_F(BatchFolder, CtrlCStopsAfterThePhotosInProgressAndWritesTheReport) {
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("正在停止"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("已中断，未处理"), std::string::npos) << run.output;
+    // The photos finished, each a line "n/30 ...": those before the batch said it was stopping,
+    // and after it only what the two jobs had begun when Ctrl+C came, whenever that was.
+    const std::size_t stopping = run.output.find("正在停止");
+    ASSERT_NE(stopping, std::string::npos) << run.output;
+    auto finishedLines = [](const std::string& text) {
+        std::istringstream lines(text);
+        std::size_t count = 0;
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t number = line.find_first_not_of("0123456789");
+            count += number > 0 && number != std::string::npos &&
+                     line.compare(number, 4, "/30 ") == 0;
+        }
+        return count;
+    };
+    const std::size_t finished = finishedLines(run.output);
+    EXPECT_GE(finished, 1u);
+    EXPECT_LE(finishedLines(run.output.substr(stopping)), 2u) << run.output;
     const auto csv = test::ReadFile(folder / "out" / U("报告.csv"));
     const auto lines = std::count(csv.begin(), csv.end(), '\n');
-    EXPECT_GE(lines, 2);  // the header and the photo finished first
-    EXPECT_LE(lines, 5);  // and the few in progress when Ctrl+C came
+    EXPECT_EQ(static_cast<std::size_t>(lines), 1 + finished) << run.output;  // and the header
     EXPECT_TRUE(NoPartFiles(folder / "out"));
 }
 #endif

@@ -120,25 +120,35 @@ INSTANTIATE_TEST_SUITE_P(Alphas, Decontamination, testing::Values(40, 90, 128, 1
 
 // ---- Room around the head ----------------------------------------------------------------
 
+// How the canvas holds the head: framed as asked, grown within its tolerance so that the photo
+// reaches further down, or enlarged beyond it.
+enum class TCanvasHead { AsAsked, Grown, Enlarged };
+
 struct TRoomCase {
     const char* name;
     TSize photo;
     THead head;
-    bool enlarged;
+    TCanvasHead kind;
     double headWidth;  // in the frame
+    int rows;          // continued below the photo
 };
 
 class CanvasPlans : public testing::TestWithParam<TRoomCase> {};
 
-// The head framed as asked (120 px, crown at 40) or, enlarged, with the margins beside and above
+// The head framed as asked (120 px, crown at 40) or, grown, with the margins beside and above
 // it equally near 40: crown at 40 + d for a head 120 + 2d wide, d at most 5.5.
-void ExpectMarginsAsAsked(const TFraming& f, bool enlarged) {
-    if (!enlarged) {
+void ExpectMarginsAsAsked(const TFraming& f, TCanvasHead kind) {
+    if (kind == TCanvasHead::AsAsked) {
         EXPECT_NEAR(f.headTop, 40, 1);
         EXPECT_NEAR(f.headWidth, 120, 0.5);
         return;
     }
-    EXPECT_GT(f.headWidth, 121);
+    EXPECT_GT(f.headWidth, 120);
+    if (kind == TCanvasHead::Grown) {
+        EXPECT_LE(f.headWidth, kMaxGrownHead + 1e-6);
+    } else {
+        EXPECT_GT(f.headWidth, kMaxGrownHead);
+    }
     EXPECT_NEAR(f.headTop, 40 + std::min(5.5, (f.headWidth - 120) / 2), 1);
     EXPECT_LE(f.headTop, 45.5 + 1e-6);  // whole rows never push the crown past the shift
     EXPECT_FALSE(HeadOutOfPlace(f, kStandardSize));
@@ -147,23 +157,20 @@ void ExpectMarginsAsAsked(const TFraming& f, bool enlarged) {
 TEST_P(CanvasPlans, LetAutoFrameSizeAndPlaceTheHeadAsAskedWithTheFrameCovered) {
     const TRoomCase& c = GetParam();
     const TCanvasLayout l = PlanCanvas(c.photo, c.head);
-    EXPECT_EQ(l.headEnlarged, c.enlarged);
+    EXPECT_EQ(l.headEnlarged, c.kind == TCanvasHead::Enlarged);
+    EXPECT_EQ(l.bodyContinuedRows, c.rows);
     EXPECT_LE(l.bodyContinuedRows, kMaxBodyContinuation);
-    // An enlarged head is no larger than it must be: the body is continued as far as it may.
-    if (c.enlarged) {
-        EXPECT_EQ(l.bodyContinuedRows, kMaxBodyContinuation);
-    }
     EXPECT_EQ(l.photoInCanvas.bottom + l.bodyContinuedRows, l.canvas.height);
     const THead head = l.transform.Map(c.head);
     const TFraming f = FrameHead(l.canvas, head, FrameOrigin(kViewportSize, kStandardSize), kStandardSize);
     EXPECT_TRUE(f.fillsFrame);
-    EXPECT_EQ(f.placedExactly, !c.enlarged);
+    EXPECT_EQ(f.placedExactly, c.kind == TCanvasHead::AsAsked);
     EXPECT_EQ(f.zoom, 0);
     EXPECT_NEAR(f.headCentreX, 100, 1);
-    ExpectMarginsAsAsked(f, c.enlarged);
+    ExpectMarginsAsAsked(f, c.kind);
     EXPECT_NEAR(f.headWidth, c.headWidth, 1);
-    // Room to drag: the canvas is larger than the viewport unless the head had to be enlarged.
-    if (!c.enlarged) {
+    // Room to drag: the canvas is larger than the viewport unless the photo ends above the frame.
+    if (c.kind == TCanvasHead::AsAsked) {
         EXPECT_GE(l.canvas.height, 320);
     }
     EXPECT_GT(l.canvas.width, kViewportSize.width);
@@ -171,21 +178,25 @@ TEST_P(CanvasPlans, LetAutoFrameSizeAndPlaceTheHeadAsAskedWithTheFrameCovered) {
 
 INSTANTIATE_TEST_SUITE_P(
     Photos, CanvasPlans,
-    testing::Values(TRoomCase{"PlentyOfRoom", {3000, 4000}, {880, 1120, 1000, 1300}, false, 120},
-                    TRoomCase{"CrownAtTheTop", {1000, 1400}, {400, 700, 3, 380}, false, 120},
-                    TRoomCase{"HeadAtTheLeftEdge", {1000, 1400}, {5, 305, 300, 700}, false, 120},
-                    TRoomCase{"EndsALittleAboveTheFrameBottom", {1000, 660},
-                              {350, 650, 100, 480}, false, 120},
-                    // 272 / (490 + 150) · 300: the crown 3.8 lower, the head 7.5 wider
-                    TRoomCase{"EndsJustBelowTheChin", {1000, 590}, {350, 650, 100, 480}, true, 127.5},
-                    // 206.5 / 400 · 300: the crown 5.5 lower, the rest taken by the head
-                    TRoomCase{"EndsAtTheChin", {1000, 500}, {350, 650, 100, 480}, true, 154.9},
-                    // a phone photo whose top falls past the middle of a row: the row below would
-                    // push the crown past the shift (45.98)
-                    TRoomCase{"EndsAtTheChinTopBetweenRows", {3024, 1526}, {1100, 1900, 356, 1350},
-                              true, 141.55},
-                    TRoomCase{"HeadSmallerThanTheTarget", {400, 500}, {170, 230, 100, 180}, false,
-                              120}),
+    testing::Values(
+        TRoomCase{"PlentyOfRoom", {3000, 4000}, {880, 1120, 1000, 1300}, TCanvasHead::AsAsked, 120, 0},
+        TRoomCase{"CrownAtTheTop", {1000, 1400}, {400, 700, 3, 380}, TCanvasHead::AsAsked, 120, 0},
+        TRoomCase{"HeadAtTheLeftEdge", {1000, 1400}, {5, 305, 300, 700}, TCanvasHead::AsAsked, 120, 0},
+        // 300 / (560 + 150) · 300: the head grows by 6.8 and no row is made up
+        TRoomCase{"EndsALittleAboveTheFrameBottom", {1000, 660}, {350, 650, 100, 480}, TCanvasHead::Grown,
+                  126.8, 0},
+        // at 130 wide (the crown at 45) the photo ends 5.3 rows short
+        TRoomCase{"EndsAFewRowsShort", {1000, 630}, {350, 650, 100, 480}, TCanvasHead::Grown, 130, 6},
+        // 22.7 rows short at 130; with the photo on whole rows the head keeps within 130 at 24
+        TRoomCase{"EndsJustBelowTheChin", {1000, 590}, {350, 650, 100, 480}, TCanvasHead::Grown, 130, 24},
+        // 206.5 / 400 · 300: the crown 5.5 lower, the rest taken by the head
+        TRoomCase{"EndsAtTheChin", {1000, 500}, {350, 650, 100, 480}, TCanvasHead::Enlarged, 154.9,
+                  kMaxBodyContinuation},
+        // a phone photo whose top falls past the middle of a row: the row below would push the
+        // crown past the shift (45.98)
+        TRoomCase{"EndsAtTheChinTopBetweenRows", {3024, 1526}, {1100, 1900, 356, 1350}, TCanvasHead::Enlarged,
+                  141.55, kMaxBodyContinuation},
+        TRoomCase{"HeadSmallerThanTheTarget", {400, 500}, {170, 230, 100, 180}, TCanvasHead::AsAsked, 120, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExtendBeyondPhoto, GoesOnWithTheEdgeColourAndFadesToThePlainColour) {
@@ -203,6 +214,26 @@ TEST(ExtendBeyondPhoto, GoesOnWithTheEdgeColourAndFadesToThePlainColour) {
     EXPECT_EQ(PixelAt(canvas, 55, 5), blue);        // 25 above it
     EXPECT_GT(PixelAt(canvas, 39, 45).r, 180);      // next to it: nearly its colour
     EXPECT_EQ(PixelAt(canvas, 55, 75), (TRgb{200, 30, 30}));  // below: the body goes on
+}
+
+struct TFramed {
+    TFraming framing;
+    TRgbRaster result;
+    bool covered = false;
+};
+TFramed FrameOnCanvas(const THeadRoom& room) {
+    TSilentUi ui;
+    TPhotoWorkspace workspace;
+    workspace.PlacePhoto(room.canvas);
+    TAcceptedPhoto accepted;
+    accepted.head = room.head;
+    TFramed out;
+    out.framing = PlanAutoFrame(workspace, accepted);
+    ApplyFraming(workspace, out.framing);
+    workspace.Crop();
+    out.result = *workspace.Result();
+    out.covered = workspace.ResultCoversFrame();
+    return out;
 }
 
 // A photo of a blue wall with noise, a dark head near its top edge.
@@ -231,7 +262,8 @@ TEST(ExtendPlainWall, GivesATightBluePhotoRoomThatPassesTheChecks) {
     workspace.PlacePhoto(room.canvas);
     TAcceptedPhoto accepted;
     accepted.head = room.head;
-    const TFraming f = AutoFrame(workspace, accepted);
+    const TFraming f = PlanAutoFrame(workspace, accepted);
+    ApplyFraming(workspace, f);
     workspace.Crop();
     ASSERT_TRUE(workspace.Result());
     EXPECT_TRUE(workspace.ResultCoversFrame());
@@ -246,6 +278,26 @@ TEST(ExtendPlainWall, GivesATightBluePhotoRoomThatPassesTheChecks) {
         EXPECT_NEAR(c.r, 67, 4);
         EXPECT_NEAR(c.g, 142, 4);
         EXPECT_NEAR(c.b, 219, 4);
+    }
+}
+
+TEST(ExtendPlainWall, RunsAShoulderCutByThePhotosSideOnOutOfTheFrame) {
+    // The body reaches 240 pixels right of the head's middle; the photo ends 170 right of it.
+    const THead head{100, 400, 4, 380};
+    const TRgbRaster photo = WallPhoto({420, 760}, BackdropColour(TBackdrop::Blue), head);
+    const THeadRoom room = ExtendPlainWall(photo, head);
+    const TFramed f = FrameOnCanvas(room);
+    ASSERT_TRUE(f.covered);
+    EXPECT_TRUE(BackgroundIsUniform(f.result));
+    // The shoulder's top where the photo still is, and beside it: as sharp out there, neither
+    // blurred into the wall nor faded.
+    int shoulder = 0;
+    while (shoulder < 279 && PixelAt(f.result, 164, shoulder).b > 150) ++shoulder;
+    ASSERT_GT(shoulder, 150);
+    ASSERT_LT(shoulder, 260);
+    for (const int x : {185, 199}) {
+        EXPECT_GT(PixelAt(f.result, x, shoulder - 6).b, 190) << x;  // the wall
+        for (const int y : {shoulder + 6, 279}) EXPECT_LT(PixelAt(f.result, x, y).b, 100) << x << "," << y;
     }
 }
 
@@ -264,7 +316,7 @@ struct TScene {
     THead head{300, 600, 410, 790};
 };
 
-TScene MakeScene(int height) {
+TScene MakeScene(int height, TRgb clothes = {150, 30, 40}) {
     TScene s;
     s.photo = TRgbRaster::MakeWhite(900, height);
     TNoise noise;
@@ -274,7 +326,7 @@ TScene MakeScene(int height) {
             const double half = std::min(110.0 + 1.5 * (y - 760), 330.0);
             TRgb c;
             if (dx * dx + dy * dy < 1) c = y < 480 ? TRgb{90, 50, 30} : TRgb{220, 170, 140};
-            else if (y >= 760 && std::abs(x + 0.5 - 450) < half) c = {150, 30, 40};
+            else if (y >= 760 && std::abs(x + 0.5 - 450) < half) c = clothes;
             else c = ((x / 23 + y / 31) % 2) ? TRgb{40, 190, 60} : TRgb{90, 150, 70};  // busy wall
             s.photo.SetPixel(x, y, {Clamp(c.r + noise.Next(10)), Clamp(c.g + noise.Next(10)), Clamp(c.b + noise.Next(10))});
         }
@@ -290,25 +342,6 @@ std::optional<TMask> TrueSeparation(const TRgbRaster& area, const TBoxF&) {
             m.At(x, y) = c.r > c.g + 20 ? 255 : 0;
         }
     return m;
-}
-
-struct TFramed {
-    TFraming framing;
-    TRgbRaster result;
-    bool covered = false;
-};
-TFramed FrameOnCanvas(const THeadRoom& room) {
-    TSilentUi ui;
-    TPhotoWorkspace workspace;
-    workspace.PlacePhoto(room.canvas);
-    TAcceptedPhoto accepted;
-    accepted.head = room.head;
-    TFramed out;
-    out.framing = AutoFrame(workspace, accepted);
-    workspace.Crop();
-    out.result = *workspace.Result();
-    out.covered = workspace.ResultCoversFrame();
-    return out;
 }
 
 TEST(ReplaceBackground, PutsThePersonOnBlueWithTheHeadWhereAutoFrameWantsIt) {
@@ -379,8 +412,9 @@ TEST(ReplaceBackground, LeavesOutAPersonBehindThatTouchesTheJaw) {
 
 struct TEndCase {
     const char* name;
-    int height;      // where the photo ends
-    bool enlarged;   // the head had to be made larger
+    int height;  // where the photo ends
+    TCanvasHead kind;
+    bool rows;   // rows are made up below it
 };
 class PhotoEndingAboveTheFrame : public testing::TestWithParam<TEndCase> {};
 
@@ -388,13 +422,13 @@ TEST_P(PhotoEndingAboveTheFrame, TheBodyStillReachesTheFramesBottom) {
     const TScene s = MakeScene(GetParam().height);
     const TReplacement r = ReplaceBackground({s.photo, s.face, std::nullopt, s.head, TBackdrop::Blue}, TrueSeparation);
     ASSERT_EQ(r.problem, TSeparationProblem::None);
-    EXPECT_EQ(r.room.headEnlarged, GetParam().enlarged);
-    EXPECT_GT(r.room.bodyContinuedRows, 0);
+    EXPECT_EQ(r.room.headEnlarged, GetParam().kind == TCanvasHead::Enlarged);
+    EXPECT_EQ(r.room.bodyContinuedRows > 0, GetParam().rows);
     EXPECT_LE(r.room.bodyContinuedRows, kMaxBodyContinuation);
     const TFramed f = FrameOnCanvas(r.room);
     EXPECT_TRUE(f.covered);
     EXPECT_TRUE(f.framing.fillsFrame);
-    ExpectMarginsAsAsked(f.framing, GetParam().enlarged);
+    ExpectMarginsAsAsked(f.framing, GetParam().kind);
     // The bottom row's middle is the body (red), not the blue.
     for (int x = 80; x <= 120; x += 10) {
         const TRgb c = PixelAt(f.result, x, 277);
@@ -403,7 +437,63 @@ TEST_P(PhotoEndingAboveTheFrame, TheBodyStillReachesTheFramesBottom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, PhotoEndingAboveTheFrame,
-                         testing::Values(TEndCase{"ALittle", 960, false}, TEndCase{"AtTheShoulders", 880, true}),
+                         testing::Values(TEndCase{"ALittle", 960, TCanvasHead::Grown, false},
+                                         TEndCase{"FurtherUp", 920, TCanvasHead::Grown, true},
+                                         TEndCase{"AtTheShoulders", 880, TCanvasHead::Enlarged, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The photo's sides cut the shoulders inside the frame: they run on out of it in their own
+// colour, neither faded into the blue nor cut off straight.
+TEST(ReplaceBackground, RunsShouldersCutByThePhotosSidesOnOutOfTheFrame) {
+    const TScene wide = MakeScene(1500);
+    const int left = 250, right = 650;  // 160 canvas pixels of the frame's 200
+    TRgbRaster photo = TRgbRaster::MakeWhite(right - left, wide.photo.Height());
+    CopyRegion(photo, {0, 0, right - left, photo.Height()}, wide.photo, {left, 0, right, photo.Height()});
+    const TFaceBox face{wide.face.x - left, wide.face.y, wide.face.width, wide.face.height};
+    const THead head{wide.head.left - left, wide.head.right - left, wide.head.top, wide.head.bottom};
+    const TReplacement r = ReplaceBackground({photo, face, std::nullopt, head, TBackdrop::Blue}, TrueSeparation);
+    ASSERT_EQ(r.problem, TSeparationProblem::None);
+    const TFramed f = FrameOnCanvas(r.room);
+    ASSERT_TRUE(f.covered);
+    for (const int y : {240, 260, 279})
+        for (const int x : {0, 5, 194, 199}) {
+            const TRgb c = PixelAt(f.result, x, y);
+            EXPECT_GT(c.r, 120) << x << "," << y;
+            EXPECT_LT(c.b, 80) << x << "," << y;
+        }
+    // Above the shoulders beside the head: the blue.
+    EXPECT_EQ(PixelAt(f.result, 3, 60), BackdropColour(TBackdrop::Blue));
+}
+
+// A separator that knows a scene whose clothes may be white: the wall is greener than red.
+std::optional<TMask> NotTheWall(const TRgbRaster& area, const TBoxF&) {
+    TMask m(area.Width(), area.Height());
+    for (int y = 0; y < area.Height(); ++y)
+        for (int x = 0; x < area.Width(); ++x) {
+            const TRgb c = PixelAt(area, x, y);
+            m.At(x, y) = c.g > c.r + 25 && c.g > c.b + 25 ? 0 : 255;
+        }
+    return m;
+}
+
+struct TShirtCase {
+    const char* name;
+    TRgb clothes;
+    std::array<bool, 3> near;  // blue, red, white
+};
+class ShirtsOnColours : public testing::TestWithParam<TShirtCase> {};
+
+TEST_P(ShirtsOnColours, AreFoundNearTheColoursTheyMeltInto) {
+    const TScene s = MakeScene(1500, GetParam().clothes);
+    const TReplacement r = ReplaceBackground({s.photo, s.face, std::nullopt, s.head, TBackdrop::White}, NotTheWall);
+    ASSERT_EQ(r.problem, TSeparationProblem::None);
+    EXPECT_EQ(r.findings.clothesNear, GetParam().near);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shirts, ShirtsOnColours,
+                         testing::Values(TShirtCase{"White", {236, 236, 240}, {false, false, true}},
+                                         TShirtCase{"Blue", {60, 130, 205}, {true, false, false}},
+                                         TShirtCase{"DarkRed", {150, 30, 40}, {false, false, false}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct TProblemCase {
@@ -721,7 +811,7 @@ TEST(ReplaceBackground, LeavesOutTheBlackBarBelowAVideoFrame) {
     const TReplacement r = ReplaceBackground({s.photo, s.face, std::nullopt, s.head, TBackdrop::Blue}, withTheBar);
     ASSERT_EQ(r.problem, TSeparationProblem::None);
     const TFramed f = FrameOnCanvas(r.room);
-    EXPECT_NEAR(f.framing.headWidth, 120, 1);
+    EXPECT_NEAR(f.framing.headWidth, 120, 12);  // the head may grow a little for a short photo
     for (int y = 200; y < 280; ++y) {
         int dark = 0;
         for (int x = 0; x < 200; ++x) dark += std::max({PixelAt(f.result, x, y).r, PixelAt(f.result, x, y).g, PixelAt(f.result, x, y).b}) <= 40;

@@ -23,6 +23,7 @@
 
 #include "core/checks/checks.h"
 #include "core/checks/frame_check.h"
+#include "core/session/photo_session.h"
 #include "core/session/words.h"
 #include "core/files/file_io.h"
 #include "core/picture/jpeg_codec.h"
@@ -132,24 +133,17 @@ TRgbRaster StandardLookingResult() {
 class SaveTest : public testing::Test {
   protected:
     void SetUp() override {
-        // ctest runs tests in parallel: each gets its own folder.
-        directory =
-            test::TempFolder() /
-            ("save-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        // A read-only file left by an earlier run would stop the removal on Windows.
-        std::error_code error;
-        for (const auto& entry : fs::recursive_directory_iterator(directory, error))
-            fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, error);
-        fs::remove_all(directory);
-        fs::create_directories(directory);
+        own.emplace("save-" +
+                    std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        directory = own->Path();
     }
     void MakeResult(const TRgbRaster& photo) {
         workspace.PlacePhoto(photo);  // 200 x 280: centred exactly under the frame
-        workspace.Crop();
+        session.Crop();
     }
     TSaveResult Save(const std::optional<fs::path>& answer) {
         ui.answers.push_back(answer);
-        return SavePhoto(ui, workspace, [&](const fs::path& p) {
+        return SaveWithDialogs(ui, session, [&](const fs::path& p) {
             trailerPaths.push_back(p);
             return AppendTrailerCode(p);
         });
@@ -165,7 +159,11 @@ class SaveTest : public testing::Test {
     }
 
     TScriptedUi ui;
-    TPhotoWorkspace workspace;
+    TFaceDetector faces{CORVANTIS_CASCADE_DIR};
+    TFaceDetector eyes{CORVANTIS_CASCADE_DIR, kEyeCascadeFileName};
+    TPhotoSession session{faces, eyes};
+    TPhotoWorkspace& workspace = session.Workspace();
+    std::optional<test::TTestFolder> own;
     fs::path directory;
     std::vector<fs::path> trailerPaths;
 };
@@ -202,7 +200,7 @@ TEST_F(SaveTest, SavedFileIsTheJpegAndANineDigitCode) {
 TEST_F(SaveTest, SaveReportsWhatItWrote) {
     MakeResult(StandardLookingResult());
     ui.answers.push_back(directory / "face");
-    const TSaveReport report = SavePhoto(ui, workspace, AppendTrailerCode);
+    const TSaveReport report = SaveWithDialogs(ui, session, AppendTrailerCode);
     ASSERT_EQ(report.result, TSaveResult::Saved);
     const fs::path saved = directory / "face.jpg";
     EXPECT_EQ(report.path, saved);
@@ -211,7 +209,7 @@ TEST_F(SaveTest, SaveReportsWhatItWrote) {
     EXPECT_EQ(report.bytes, fs::file_size(saved));
     EXPECT_EQ(report.bytes, EncodeUnderLimit(*workspace.Result()).bytes.size() + 9);
     ui.answers.push_back(std::nullopt);
-    const TSaveReport cancelled = SavePhoto(ui, workspace, AppendTrailerCode);
+    const TSaveReport cancelled = SaveWithDialogs(ui, session, AppendTrailerCode);
     EXPECT_EQ(cancelled.result, TSaveResult::Cancelled);
     EXPECT_EQ(cancelled.bytes, 0u);
 }
@@ -389,7 +387,7 @@ TEST_F(SaveTest, FileIsReplacedOnlyWhenComplete) {
 
     // A failed code leaves the earlier photo as it was, and nothing beside it.
     ui.answers.push_back(target);
-    EXPECT_EQ(SavePhoto(ui, workspace, [](const fs::path&) { return false; }),
+    EXPECT_EQ(SaveWithDialogs(ui, session, [](const fs::path&) { return false; }),
               TSaveResult::TrailerFailed);
     EXPECT_EQ(test::ReadFile(target), first);
     EXPECT_EQ(Listing(), std::vector<std::string>{"face.jpg"});
@@ -493,10 +491,11 @@ TEST_F(SaveTest, PipeTargetIsAnsweredAtOnce) {
 #endif
 
 TEST_F(SaveTest, OpenedPhotoIsReplacedOnlyWhenTheUserSaysSo) {
-    MakeResult(StandardLookingResult());
     const fs::path original = directory / "original.jpg";
     const std::vector<std::uint8_t> photo = test::ReadFile(test::FixturePath("portrait.jpg"));
     test::WriteFile(original, photo);
+    ASSERT_TRUE(session.OpenFile(original).Accepted());
+    MakeResult(StandardLookingResult());
     fs::create_directory(directory / "sub");
     const std::string question =
         "提示 | 您选择的文件是正在处理的原始照片，保存后原始照片将被裁剪后的照片替换。确定要替换吗？";
@@ -524,8 +523,7 @@ TEST_F(SaveTest, OpenedPhotoIsReplacedOnlyWhenTheUserSaysSo) {
         ui.answerYes = c.yes;
         ui.answers.push_back(c.chosen);
         const TSaveResult result =
-            SavePhoto(ui, workspace, [](const fs::path& p) { return AppendTrailerCode(p); },
-                      {{original, IdentifyFile(original)}});
+            SaveWithDialogs(ui, session, [](const fs::path& p) { return AppendTrailerCode(p); });
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(ui.questions, c.asked ? std::vector<std::string>{question}
                                         : std::vector<std::string>{});
@@ -536,18 +534,16 @@ TEST_F(SaveTest, OpenedPhotoIsReplacedOnlyWhenTheUserSaysSo) {
 // A photo the user renamed after opening it is still the original, whatever it is called now;
 // so is the photo the result was cut from when another one was opened since.
 TEST_F(SaveTest, RenamedOriginalIsAskedAboutByItsNewName) {
-    MakeResult(StandardLookingResult());
     const std::vector<std::uint8_t> photo = test::ReadFile(test::FixturePath("portrait.jpg"));
     const fs::path me = directory / "me.jpg";
     const fs::path other = directory / "other.jpg";
     test::WriteFile(me, photo);
     test::WriteFile(other, photo);
-    std::vector<std::uint8_t> bytes;
-    TFileIdentity meIdentity, otherIdentity;
-    ASSERT_EQ(ReadRegularFile(me, bytes, UINT64_MAX, {}, &meIdentity), TReadResult::Read);
-    ASSERT_EQ(ReadRegularFile(other, bytes, UINT64_MAX, {}, &otherIdentity), TReadResult::Read);
     // The result was cut from me.jpg; other.jpg was opened last.
-    const std::vector<TPhotoSource> originals = {{me, meIdentity}, {other, otherIdentity}};
+    ASSERT_TRUE(session.OpenFile(me).Accepted());
+    MakeResult(StandardLookingResult());
+    ASSERT_TRUE(session.OpenFile(other).Accepted());
+    ASSERT_TRUE(workspace.Result());
     const fs::path renamed = directory / PathFromUtf8("me-原图.jpg");
     fs::rename(me, renamed);
     const std::string question =
@@ -567,8 +563,8 @@ TEST_F(SaveTest, RenamedOriginalIsAskedAboutByItsNewName) {
         ui.questions.clear();
         ui.answerYes = false;
         ui.answers.push_back(c.chosen);
-        const TSaveResult result = SavePhoto(
-            ui, workspace, [](const fs::path& p) { return AppendTrailerCode(p); }, originals);
+        const TSaveResult result = SaveWithDialogs(
+            ui, session, [](const fs::path& p) { return AppendTrailerCode(p); });
         EXPECT_EQ(ui.questions,
                   c.asked ? std::vector<std::string>{question} : std::vector<std::string>{});
         EXPECT_EQ(result, c.asked ? TSaveResult::Cancelled : TSaveResult::Saved);
@@ -867,7 +863,7 @@ TEST_F(SaveTest, TargetThatBecomesUnwritableAfterTheDialogIsNotSaved) {
         ui.answers.push_back(c.prepare());
         ui.whileSaveDialogIsOpen = c.change;
         try {
-            SavePhoto(ui, workspace, [](const fs::path& p) { return AppendTrailerCode(p); });
+            SaveWithDialogs(ui, session, [](const fs::path& p) { return AppendTrailerCode(p); });
             ADD_FAILURE() << "reported as saved";
         } catch (const EFileError& e) {
             EXPECT_EQ(std::string(e.what()), PlatformText(c.error));
@@ -903,7 +899,7 @@ TEST_F(SaveTest, ReadOnlyTargetFailsUnlessThePlatformLetsUsWrite) {
 TEST_F(SaveTest, FailedTrailerIsReportedInsteadOfTheSave) {
     MakeResult(StandardLookingResult());
     ui.answers.push_back(directory / "t.jpg");
-    const TSaveResult result = SavePhoto(ui, workspace, [](const fs::path&) { return false; });
+    const TSaveResult result = SaveWithDialogs(ui, session, [](const fs::path&) { return false; });
     EXPECT_EQ(result, TSaveResult::TrailerFailed);
     EXPECT_EQ(ui.messages,
               (std::vector<TShownMessage>{{"照片文件的校验码未能写入，该文件不能上传，请重新保存！",

@@ -20,19 +20,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Folder() {
-    const fs::path folder =
-        test::TempFolder() /
-        ("file-io-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
+test::TTestFolder Folder() {
+    return test::TTestFolder("file-io-" + std::string(testing::UnitTest::GetInstance()
+                                                          ->current_test_info()
+                                                          ->name()));
 }
 
 // The identity follows the file, not its name: what a rename keeps, a new file under the old
 // name does not have.
 TEST(FileIdentity, FollowsTheFileNotItsName) {
-    const fs::path folder = Folder();
+    const test::TTestFolder folder = Folder();
     const fs::path me = folder / "me.jpg";
     test::WriteFile(me, {0xFF, 0xD8, 1, 2, 3});
     std::vector<std::uint8_t> bytes;
@@ -56,7 +53,7 @@ TEST(FileIdentity, FollowsTheFileNotItsName) {
 
 // A read that is refused, and a read that follows a bigger one, hold no memory but the file's.
 TEST(ReadRegularFile, HoldsNoMemoryItDoesNotNeed) {
-    const fs::path folder = Folder();
+    const test::TTestFolder folder = Folder();
     test::WriteFile(folder / "png.jpg", {0x89, 'P', 'N', 'G', 13, 10, 26, 10});
     test::WriteFile(folder / "big.jpg", std::vector<std::uint8_t>(5000, 0xFF));
     test::WriteFile(folder / "small.jpg", {0xFF, 0xD8, 0xFF, 0xD9});
@@ -92,7 +89,8 @@ long StatusKilobytes(const char* field) {
 // Reading a file takes about its size in memory at the peak, not twice that: measured in a
 // child process, whose peak is its own.
 TEST(ReadRegularFile, PeakIsAboutTheFilesSize) {
-    const fs::path path = Folder() / "sparse.jpg";
+    const test::TTestFolder folder = Folder();
+    const fs::path path = folder / "sparse.jpg";
     constexpr std::uint64_t kSize = std::uint64_t{256} << 20;
     {
         std::ofstream file(path, std::ios::binary);
@@ -125,12 +123,12 @@ TEST(ReadRegularFile, PeakIsAboutTheFilesSize) {
 
 // The new file beside the target has a short name of its own kind, whatever the target's name.
 TEST(FileReplacement, NewFileHasAShortRecognisableName) {
-    const fs::path folder = Folder();
+    const test::TTestFolder folder = Folder();
     for (const std::size_t length : {1u, 100u, 251u}) {
         SCOPED_TRACE(length);
         const fs::path target = folder / (std::string(length, 'x') + ".jpg");
         TFileReplacement replacement(target);
-        EXPECT_EQ(replacement.Path().parent_path(), folder);
+        EXPECT_EQ(replacement.Path().parent_path(), *folder);
         EXPECT_TRUE(IsReplacementFileName(replacement.Path().filename()));
         EXPECT_EQ(replacement.Path().filename().string().size(), 24u);
     }
@@ -145,26 +143,6 @@ TEST(FileReplacement, NewFileHasAShortRecognisableName) {
     };
     for (const auto& n : names) EXPECT_EQ(IsReplacementFileName(n.name), n.recognised) << n.name;
 }
-
-// A folder of its own for one test, removed at its end.
-class TScratch {
-  public:
-    TScratch() {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() /
-                ("corvantis-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        fs::create_directories(path_);
-    }
-    ~TScratch() {
-        std::error_code error;
-        fs::remove_all(path_, error);
-    }
-    const fs::path& operator*() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 #ifndef _WIN32
 std::string Text(const fs::path& path) {
@@ -181,7 +159,7 @@ void Replace(const fs::path& target, const std::string& text, TLinkHandling link
 // A batch writes only inside its output folder: a link there under a result's name is replaced
 // by the new file, and nothing is written where it leads; the window's save follows links.
 TEST(FileReplacement, ReplaceLinkReplacesTheLinkItselfWhileFollowWritesWhereItLeads) {
-    const TScratch scratch;
+    const test::TTestFolder scratch("file-io");
     const fs::path out = *scratch / "out";
     fs::create_directories(out);
     fs::create_directories(*scratch / "elsewhere");
@@ -209,7 +187,7 @@ TEST(FileReplacement, ReplaceLinkReplacesTheLinkItselfWhileFollowWritesWhereItLe
 // The room kept for a report is no leftover, however long its holder was paused; once its
 // holder is gone (killed), the next reservation removes it.
 TEST(ReservedRoom, SurvivesAnyPauseAndGoesWithItsHolder) {
-    const TScratch scratch;
+    const test::TTestFolder scratch("file-io");
     const auto aMinuteAgo = fs::file_time_type::clock::now() - std::chrono::minutes(3);
     std::optional<TReservedRoom> room;
     room.emplace(*scratch, 100000);
@@ -244,11 +222,19 @@ TEST(ShownPath, NamesAreShownAsTextWhateverTheyHold) {
          "01 张三.jpg"},
         {"a\nb\rc\td.jpg", "a␊b␍c␉d.jpg"},
         {"del\x7F.jpg", "del␡.jpg"},
+        {"next\u0085line.jpg", "next<U+0085>line.jpg"},   // a C1 control
+        {"photo\u202Egpj.exe", "photo<RLO>gpj.exe"},       // would read photoexe.jpg
+        {"\u202A\u202B\u202C\u202D", "<LRE><RLE><PDF><LRO>"},
+        {"\u200E\u200F\u061C.jpg", "<LRM><RLM><ALM>.jpg"},
+        {"\u2066\u2067\u2068\u2069.jpg", "<LRI><RLI><FSI><PDI>.jpg"},
+        {"a\u2028b\u2029c.jpg", "a<LSEP>b<PSEP>c.jpg"},
+        {"\u200D\u05D0.jpg", "\u200D\u05D0.jpg"},  // a joiner and a Hebrew letter are text
 #ifndef _WIN32
-        {"\xD5\xC5\xC8\xFD.jpg",
-         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.jpg"},  // GBK 张三
-        {"\xE5\xBC.jpg", "\xEF\xBF\xBD\xEF\xBF\xBD.jpg"},          // a character cut short
-        {"\xC0\xAF.jpg", "\xEF\xBF\xBD\xEF\xBF\xBD.jpg"},          // an overlong '/'
+        {"\xD5\xC5\xC8\xFD.jpg", "\\xD5\\xC5\\xC8\\xFD.jpg"},  // GBK 张三
+        {"\xC0\xEE\xCB\xC4.jpg", "\\xC0\\xEE\\xCB\\xC4.jpg"},  // GBK 李四
+        {"\xE5\xBC.jpg", "\\xE5\\xBC.jpg"},                  // a character cut short
+        {"\xC0\xAF.jpg", "\\xC0\\xAF.jpg"},                  // an overlong '/'
+        {"\xED\xA0\x80.jpg", "\\xED\\xA0\\x80.jpg"},         // a surrogate in UTF-8
 #endif
     };
     for (const auto& c : cases) {
@@ -265,7 +251,8 @@ TEST(ShownPath, NamesAreShownAsTextWhateverTheyHold) {
     // The platform's separators throughout, as the window's messages show paths.
     EXPECT_EQ(ShownPath(fs::path("C:/users/me") / PathFromUtf8("三年二班 照片")),
               "C:\\users\\me\\三年二班 照片");
-    EXPECT_EQ(ShownPath(fs::path(std::wstring(L"a\xD800.jpg"))), "a\xEF\xBF\xBD.jpg");
+    EXPECT_EQ(ShownPath(fs::path(std::wstring(L"a\xD800.jpg"))), "a\\uD800.jpg");
+    EXPECT_EQ(ShownPath(fs::path(std::wstring(L"a\xDC01.jpg"))), "a\\uDC01.jpg");
 #endif
 }
 

@@ -262,7 +262,7 @@ TEST(HeadOutline, SeparationFindsTheCrownOnABusyBackground) {
 TEST(HeadOutline, RealPortraitsAreFramedAsTheirLabelsAsk) {
     const fs::path folder = CORVANTIS_PORTRAITS_DIR;
     if (!fs::exists(folder / "heads.tsv"))
-        GTEST_SKIP() << "no labelled portraits at " << folder.string();
+        GTEST_SKIP() << test::WhyNoLabelledPortraits(folder);
     TFaceDetector faces(kCascadeDirectory);
     TFaceDetector eyes(kCascadeDirectory, kEyeCascadeFileName);
     std::vector<eval::TFramingScore> scores;

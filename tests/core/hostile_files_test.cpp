@@ -1,12 +1,13 @@
 // Files made to break the intake: every one must end in one of its outcomes with that outcome's
-// message and state, quickly, and never crash.
+// message and state, and never crash.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdlib>
 #include <opencv2/imgcodecs.hpp>
 
 #include "core/session/intake.h"
+#include "core/session/photo_session.h"
 #include "core/picture/jpeg_codec.h"
 #include "core/session/words.h"
 #include "tests/core/exif_support.h"
@@ -133,9 +134,10 @@ void PrintTo(const THostileCase& c, std::ostream* os) { *os << c.name; }
 class HostileFileTest : public testing::TestWithParam<THostileCase> {
   protected:
     test::TScriptedUi ui;
-    TPhotoWorkspace workspace;
-    std::vector<std::uint8_t> buffer;
     TFaceDetector detector{CORVANTIS_CASCADE_DIR};
+    TFaceDetector eyes{CORVANTIS_CASCADE_DIR, kEyeCascadeFileName};
+    TPhotoSession session{detector, eyes};
+    TPhotoWorkspace& workspace = session.Workspace();
 };
 
 TEST_P(HostileFileTest, EndsInOneOutcomeWithItsMessageAndState) {
@@ -147,9 +149,8 @@ TEST_P(HostileFileTest, EndsInOneOutcomeWithItsMessageAndState) {
 
     const fs::path path = test::TempFolder() / ("hostile-" + c.name + ".jpg");
     test::WriteFile(path, c.bytes);
-    const auto start = std::chrono::steady_clock::now();
-    const TIntakeResult outcome = OpenPhotoFile({ui, workspace, buffer, detector}, path);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    // Each ends by its nature, not by a clock: endless scans are cut off after a count of them.
+    const TIntakeResult outcome = test::OpenAsTheWindowDoes(ui, session, path);
 
     ASSERT_EQ(ui.messages.size(), outcome == TIntakeResult::Accepted ? 0u : 1u);
     EXPECT_EQ(*workspace.Result(), result);  // opening never touches the result
@@ -181,9 +182,9 @@ INSTANTIATE_TEST_SUITE_P(Intake, HostileFileTest, testing::ValuesIn(HostileCases
 // The cases whose outcome is certain, checked by name.
 TEST(HostileFiles, KnownOutcomes) {
     test::TScriptedUi ui;
-    TPhotoWorkspace workspace;
-    std::vector<std::uint8_t> buffer;
     TFaceDetector detector{CORVANTIS_CASCADE_DIR};
+    TFaceDetector eyes{CORVANTIS_CASCADE_DIR, kEyeCascadeFileName};
+    TPhotoSession session{detector, eyes};
     const std::vector<std::pair<std::string, TIntakeResult>> expected = {
         {"truncated_at_0", TIntakeResult::TooSmall},
         {"truncated_at_15360", TIntakeResult::TooSmall},
@@ -206,27 +207,43 @@ TEST(HostileFiles, KnownOutcomes) {
         const auto c = std::find_if(cases.begin(), cases.end(),
                                     [&wanted = name](auto& h) { return h.name == wanted; });
         ASSERT_NE(c, cases.end());
-        buffer = c->bytes;
-        EXPECT_EQ(OpenPhotoBytes({ui, workspace, buffer, detector}), outcome);
+        EXPECT_EQ(test::OpenBytesAsTheWindowDoes(ui, session, c->bytes), outcome);
     }
 }
 
 // Found by fuzzing: OpenCV's classifier sized its buffer for the widest picture seen times the
 // tallest one, so a wide strip followed by a tall one asked for tens of gigabytes.
-TEST(HostileFiles, WideThenTallPicturesNeedNoHugeBuffers) {
+// Where the system allows it, the photos are opened in a child process that may map at most 2 GiB
+// more than it holds: a buffer of that size fails there at once, however fast the machine.
+int OpenWideThenTallPictures() {
     test::TScriptedUi ui;
-    TPhotoWorkspace workspace;
-    std::vector<std::uint8_t> buffer;
     TFaceDetector detector{CORVANTIS_CASCADE_DIR};
+    TFaceDetector eyes{CORVANTIS_CASCADE_DIR, kEyeCascadeFileName};
+    TPhotoSession session{detector, eyes};
     const std::vector<TSize> sizes = {{54824, 24}, {40, 65304}, {54824, 24}, {40, 16408}};
-    for (const TSize size : sizes) {
-        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
-        buffer = EncodeJpeg(test::NoiseRaster(size.width, size.height), 90);
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(OpenPhotoBytes({ui, workspace, buffer, detector}), TIntakeResult::NoFace);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-        EXPECT_EQ(ui.messages.back().text, kNoFaceMessage);
+    std::vector<std::vector<std::uint8_t>> photos;
+    for (const TSize size : sizes)
+        photos.push_back(EncodeJpeg(test::NoiseRaster(size.width, size.height), 90));
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+    if (!test::LimitAddressSpace(std::uint64_t{2} << 30)) return 10;
+#endif
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        if (test::OpenBytesAsTheWindowDoes(ui, session, std::move(photos[i])) !=
+            TIntakeResult::NoFace)
+            return 1 + static_cast<int>(i);
+        if (ui.messages.back().text != kNoFaceMessage) return 5 + static_cast<int>(i);
     }
+    return 0;
+}
+
+TEST(HostileFiles, WideThenTallPicturesNeedNoHugeBuffers) {
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The exit code names the photo that failed: 1-4 its outcome, 5-8 its message.
+    EXPECT_EXIT(std::exit(OpenWideThenTallPictures()), testing::ExitedWithCode(0), "");
+#else
+    EXPECT_EQ(OpenWideThenTallPictures(), 0);
+#endif
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -16,6 +17,8 @@
 
 #include "core/files/file_io.h"
 #include "core/picture/jpeg_codec.h"
+#include "core/picture/jpeg_header.h"
+#include "core/session/photo_session.h"
 #include "core/session/words.h"
 #include "core/picture/orientation.h"
 #include "tests/core/exif_support.h"
@@ -70,24 +73,25 @@ class IntakeTest : public testing::Test {
   protected:
     TIntakeResult Open(const fs::path& path) {
         ui.answers.push_back(path);
-        return OpenPhoto(intake);
+        return test::OpenAsTheWindowDoes(ui, session);
     }
     // A previous photo on screen, zoomed and dragged, with a crop made from it.
-    void PreparePreviousPhoto() {
-        workspace.PlacePhoto(test::PositionRaster(300, 400));
-        workspace.MoveZoomSlider(3);
-        workspace.BeginDrag(0, 0);
-        workspace.DragTo(-5, -7);
-        workspace.EndDrag();
-        workspace.Crop();
+    static void PreparePreviousPhoto(TPhotoWorkspace& on) {
+        on.PlacePhoto(test::PositionRaster(300, 400));
+        on.MoveZoomSlider(3);
+        on.BeginDrag(0, 0);
+        on.DragTo(-5, -7);
+        on.EndDrag();
+        on.Crop();
     }
+    void PreparePreviousPhoto() { PreparePreviousPhoto(workspace); }
 
     TScriptedUi ui;
-    TPhotoWorkspace workspace;
-    std::vector<std::uint8_t> buffer;
     TFaceDetector detector{kCascadeDirectory};
-    TAcceptedPhoto accepted;
-    TIntake intake{ui, workspace, buffer, detector, &accepted};
+    TFaceDetector eyes{kCascadeDirectory, kEyeCascadeFileName};
+    TPhotoSession session{detector, eyes};
+    TPhotoWorkspace& workspace = session.Workspace();
+    const TAcceptedPhoto& accepted = session.Accepted();
 };
 
 TEST_F(IntakeTest, PortraitIsAccepted) {
@@ -98,7 +102,7 @@ TEST_F(IntakeTest, PortraitIsAccepted) {
     EXPECT_EQ(workspace.WorkingPhoto()->Size(), (TSize{512, 512}));
     EXPECT_TRUE(workspace.ZoomEnabled());
     // The bytes are given back once decoded; what the intake learnt is kept.
-    EXPECT_EQ(buffer.capacity(), 0u);
+    EXPECT_EQ(session.HeldFileBytes(), 0u);
     EXPECT_EQ(accepted.path, test::FixturePath("portrait.jpg"));
     EXPECT_EQ(accepted.identity, IdentifyFile(test::FixturePath("portrait.jpg")));
     EXPECT_TRUE(accepted.identity);
@@ -130,7 +134,7 @@ TEST_F(IntakeTest, PhotoWithoutAFaceIsRemovedAgain) {
 TEST_F(IntakeTest, CancelChangesNothing) {
     PreparePreviousPhoto();
     ui.answers.push_back(std::nullopt);
-    EXPECT_EQ(OpenPhoto(intake), TIntakeResult::Cancelled);
+    EXPECT_EQ(test::OpenAsTheWindowDoes(ui, session), TIntakeResult::Cancelled);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(workspace.ZoomPosition(), 3);
 }
@@ -157,13 +161,6 @@ std::vector<TRefusalCase> RefusalCases() {
         {"text_named_jpg_is_unreadable", text, TIntakeResult::Unreadable, kUnreadable},
         {"header_cut_off_is_unreadable",
          std::vector<std::uint8_t>(portrait.begin(), portrait.begin() + 100),
-         TIntakeResult::Unreadable, kUnreadable},
-        {"cmyk_is_unreadable",
-         [] {
-             auto b = test::EncodeCmykJpeg(16, 16);
-             b.resize(20000, 0);
-             return b;
-         }(),
          TIntakeResult::Unreadable, kUnreadable},
     };
 }
@@ -197,8 +194,7 @@ TEST_F(IntakeTest, OneByteOverTheLimitGoesOnToTheFaceTest) {
 #ifndef _WIN32
 // Names that lead to something other than a file are answered at once, never read or waited on.
 TEST_F(IntakeTest, OnlyRegularFilesAreRead) {
-    const fs::path directory = test::TempFolder() / "intake-special";
-    fs::remove_all(directory);
+    const test::TTestFolder directory("intake-special");
     fs::create_directories(directory / "folder.jpg");
     ASSERT_EQ(::mkfifo((directory / "pipe.jpg").c_str(), 0644), 0);
     fs::create_symlink("/dev/zero", directory / "zero.jpg");
@@ -209,16 +205,14 @@ TEST_F(IntakeTest, OnlyRegularFilesAreRead) {
         ASSERT_EQ(opening.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         EXPECT_EQ(opening.get(), TIntakeResult::Unreadable);
         EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kUnreadable});
-        EXPECT_EQ(buffer.capacity(), 0u);
+        EXPECT_EQ(session.HeldFileBytes(), 0u);
     }
 }
 #endif
 
 // Files far larger than any photo the decoder takes are refused unread, JPEG start or not.
 TEST_F(IntakeTest, HugeFilesAreRefusedUnread) {
-    const fs::path directory = test::TempFolder() / "intake-huge";
-    fs::remove_all(directory);
-    fs::create_directories(directory);
+    const test::TTestFolder directory("intake-huge");
     struct Case {
         const char* name;
         std::vector<std::uint8_t> start;
@@ -230,11 +224,14 @@ TEST_F(IntakeTest, HugeFilesAreRefusedUnread) {
         test::WriteFile(path, c.start);
         fs::resize_file(path, std::uintmax_t{2} << 30);  // sparse: no disk, nothing to read
         ui.messages.clear();
-        const auto start = std::chrono::steady_clock::now();
+        const auto before = test::BytesReadSoFar();
         EXPECT_EQ(Open(path), TIntakeResult::Unreadable);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        // At most the header's first bytes are read, never the gigabytes.
+        if (const auto after = test::BytesReadSoFar(); before && after) {
+            EXPECT_LE(*after - *before, kJpegHeaderBytes);
+        }
         EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kUnreadable});
-        EXPECT_EQ(buffer.capacity(), 0u);
+        EXPECT_EQ(session.HeldFileBytes(), 0u);
         fs::remove(path);
     }
 }
@@ -275,62 +272,81 @@ TEST_F(IntakeTest, OrientedPortraitIsShownUpright) {
     }
 }
 
+// A sideways YCCK export with an orientation tag (ahead of its Adobe marker) is shown upright,
+// like the RGB photo it was made from.
+TEST_F(IntakeTest, OrientedYcckPortraitIsShownUpright) {
+    const TRgbRaster upright = DecodeJpeg(test::ReadFile(test::FixturePath("portrait.jpg")));
+    const std::vector<std::uint8_t> sideways =
+        test::EncodeInkJpeg(ApplyOrientation(upright, 8), test::TInkForm::Ycck, 95);
+    ASSERT_EQ(Open(TempFile("intake-oriented-ycck.jpg",
+                            test::WithSegment(sideways, test::ExifSegment(6)))),
+              TIntakeResult::Accepted);
+    EXPECT_TRUE(ui.messages.empty());
+    const TRgbRaster& shown = *workspace.WorkingPhoto();
+    ASSERT_EQ(shown.Size(), upright.Size());
+    double difference = 0;
+    for (std::int32_t y = 0; y < shown.Height(); ++y)
+        for (std::int32_t x = 0; x < shown.Width() * 3; ++x)
+            difference += std::abs(int{shown.Row(y)[x]} - int{upright.Row(y)[x]});
+    EXPECT_LT(difference / (3.0 * shown.Width() * shown.Height()), 4.0);
+}
+
 // A fresh program folder holding copies of the given files from the build's.
-fs::path ProgramFolder(const std::string& name, const std::vector<const char*>& files) {
-    const fs::path directory = test::TempFolder() / PathFromUtf8(name);
-    fs::remove_all(directory);
-    fs::create_directories(directory);
+test::TTestFolder ProgramFolder(const std::string& name, const std::vector<const char*>& files) {
+    test::TTestFolder directory(name);
     for (const char* file : files) fs::copy_file(kCascadeDirectory / file, directory / file);
     return directory;
 }
 
 TEST_F(IntakeTest, MissingCascadeRemovesThePhotoAndIsTriedAgainLater) {
-    const fs::path directory = ProgramFolder("no-cascade-yet", {kDetectorModuleFileName});
-    TFaceDetector lonely(directory);
-    TIntake withoutCascade{ui, workspace, buffer, lonely};
-    PreparePreviousPhoto();
-    const TRgbRaster result = *workspace.Result();
-    ui.answers.push_back(test::FixturePath("portrait.jpg"));
-    EXPECT_EQ(OpenPhoto(withoutCascade), TIntakeResult::NoFace);
+    const test::TTestFolder directory = ProgramFolder("no-cascade-yet", {kVisionModuleFileName});
+    TFaceDetector lonely(*directory);
+    TPhotoSession withoutCascade(lonely, eyes);
+    const TPhotoWorkspace& shown = withoutCascade.Workspace();
+    PreparePreviousPhoto(withoutCascade.Workspace());
+    const TRgbRaster result = *shown.Result();
+    const fs::path portrait = test::FixturePath("portrait.jpg");
+    EXPECT_EQ(test::OpenAsTheWindowDoes(ui, withoutCascade, portrait), TIntakeResult::NoFace);
     EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kNoCascade});
-    EXPECT_FALSE(workspace.View());
-    EXPECT_EQ(*workspace.Result(), result);
+    EXPECT_FALSE(shown.View());
+    EXPECT_EQ(*shown.Result(), result);
     // Restored: the next photo loads it; removed again: nothing changes, it stays loaded.
     fs::copy_file(kCascadeDirectory / kCascadeFileName, directory / kCascadeFileName);
-    ui.answers.push_back(test::FixturePath("portrait.jpg"));
-    EXPECT_EQ(OpenPhoto(withoutCascade), TIntakeResult::Accepted);
+    EXPECT_EQ(test::OpenAsTheWindowDoes(ui, withoutCascade, portrait), TIntakeResult::Accepted);
     fs::remove(directory / kCascadeFileName);
-    ui.answers.push_back(test::FixturePath("portrait.jpg"));
-    EXPECT_EQ(OpenPhoto(withoutCascade), TIntakeResult::Accepted);
+    EXPECT_EQ(test::OpenAsTheWindowDoes(ui, withoutCascade, portrait), TIntakeResult::Accepted);
     EXPECT_EQ(ui.messages.size(), 1u);
 }
 
 // The program and its photos may live in folders with Chinese names, on every platform.
 TEST_F(IntakeTest, ChineseFolderNamesWork) {
-    const fs::path program = ProgramFolder("程序 文件夹", {kCascadeFileName, kDetectorModuleFileName});
+    const test::TTestFolder program =
+        ProgramFolder("程序 文件夹", {kCascadeFileName, kVisionModuleFileName});
     const fs::path photos = program / PathFromUtf8("我的照片");
     fs::create_directories(photos);
     fs::copy_file(test::FixturePath("portrait.jpg"), photos / PathFromUtf8("证件照.jpg"));
-    TFaceDetector there(program);
-    ui.answers.push_back(photos / PathFromUtf8("证件照.jpg"));
-    EXPECT_EQ(OpenPhoto({ui, workspace, buffer, there, &accepted}), TIntakeResult::Accepted);
+    TFaceDetector there(*program);
+    TPhotoSession fromThere(there, eyes);
+    EXPECT_EQ(test::OpenAsTheWindowDoes(ui, fromThere, photos / PathFromUtf8("证件照.jpg")),
+              TIntakeResult::Accepted);
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(accepted.path, photos / PathFromUtf8("证件照.jpg"));
+    EXPECT_EQ(fromThere.Accepted().path, photos / PathFromUtf8("证件照.jpg"));
 }
 
 TEST_F(IntakeTest, MissingOrDamagedDetectorModuleIsNamed) {
-    const TShownMessage noModule{std::string("找不到人脸检测文件 ") + kDetectorModuleFileName +
+    const TShownMessage noModule{std::string("找不到人脸检测文件 ") + kVisionModuleFileName +
                                      "，请重新安装本程序。",
                                  "错误提示", TMessageKind::Error};
-    const fs::path missing = ProgramFolder("no-module", {kCascadeFileName});
-    const fs::path damaged = ProgramFolder("damaged-module", {kCascadeFileName});
-    test::WriteFile(damaged / kDetectorModuleFileName, std::vector<std::uint8_t>(4096, 0x7F));
-    for (const fs::path& directory : {missing, damaged}) {
+    const test::TTestFolder missing = ProgramFolder("no-module", {kCascadeFileName});
+    const test::TTestFolder damaged = ProgramFolder("damaged-module", {kCascadeFileName});
+    test::WriteFile(damaged / kVisionModuleFileName, std::vector<std::uint8_t>(4096, 0x7F));
+    for (const fs::path& directory : {*missing, *damaged}) {
         SCOPED_TRACE(PathToUtf8(directory));
         ui.messages.clear();
         TFaceDetector withoutModule(directory);
-        ui.answers.push_back(test::FixturePath("portrait.jpg"));
-        EXPECT_EQ(OpenPhoto({ui, workspace, buffer, withoutModule}), TIntakeResult::NoFace);
+        TPhotoSession without(withoutModule, eyes);
+        EXPECT_EQ(test::OpenAsTheWindowDoes(ui, without, test::FixturePath("portrait.jpg")),
+                  TIntakeResult::NoFace);
         EXPECT_EQ(ui.messages, std::vector<TShownMessage>{noModule});
     }
 }
@@ -385,13 +401,14 @@ class DamagedCascadeTest : public IntakeTest, public testing::WithParamInterface
 
 // OpenCV trusts what it loads: a damaged cascade must never reach it, and counts as missing.
 TEST_P(DamagedCascadeTest, CountsAsMissing) {
-    const fs::path directory =
-        ProgramFolder(std::string("damaged-") + GetParam().name, {kDetectorModuleFileName});
+    const test::TTestFolder directory =
+        ProgramFolder(std::string("damaged-") + GetParam().name, {kVisionModuleFileName});
     const std::string text = GetParam().text();
     test::WriteFile(directory / kCascadeFileName, std::vector<std::uint8_t>(text.begin(), text.end()));
-    TFaceDetector damaged(directory);
-    ui.answers.push_back(test::FixturePath("portrait.jpg"));
-    EXPECT_EQ(OpenPhoto({ui, workspace, buffer, damaged}), TIntakeResult::NoFace);
+    TFaceDetector damaged(*directory);
+    TPhotoSession withDamaged(damaged, eyes);
+    EXPECT_EQ(test::OpenAsTheWindowDoes(ui, withDamaged, test::FixturePath("portrait.jpg")),
+              TIntakeResult::NoFace);
     EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kNoCascade});
     EXPECT_FALSE(damaged.IsLoaded());
 }
@@ -400,13 +417,16 @@ INSTANTIATE_TEST_SUITE_P(Cascades, DamagedCascadeTest, testing::ValuesIn(DamageC
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IntakeTest, ImplausiblyLargeCascadeIsNotRead) {
-    const fs::path directory = ProgramFolder("huge-cascade", {kDetectorModuleFileName});
+    const test::TTestFolder directory = ProgramFolder("huge-cascade", {kVisionModuleFileName});
     test::WriteFile(directory / kCascadeFileName, {'<'});
     fs::resize_file(directory / kCascadeFileName, std::uintmax_t{1} << 30);
-    TFaceDetector huge(directory);
-    const auto start = std::chrono::steady_clock::now();
+    TFaceDetector huge(*directory);
+    const auto before = test::BytesReadSoFar();
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(huge.EnsureLoaded());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // Nothing of the gigabyte is read, however often it is asked for.
+    if (const auto after = test::BytesReadSoFar(); before && after) {
+        EXPECT_LT(*after - *before, std::uint64_t{1} << 20);
+    }
     EXPECT_EQ(huge.MissingFile(), kCascadeFileName);
 }
 
@@ -547,13 +567,13 @@ TEST(Intake, RefusedLargeFileKeepsNoMemory) {
     }
     fs::resize_file(path, std::uint64_t{256} << 20);  // a hole: zeros when read
     TScriptedUi ui;
-    TPhotoWorkspace workspace;
-    std::vector<std::uint8_t> buffer;
     TFaceDetector detector{kCascadeDirectory};
+    TFaceDetector eyes{kCascadeDirectory, kEyeCascadeFileName};
+    TPhotoSession session(detector, eyes);
     const long before = ResidentMegabytes();
-    EXPECT_EQ(OpenPhotoFile({ui, workspace, buffer, detector}, path), TIntakeResult::Unreadable);
+    EXPECT_EQ(test::OpenAsTheWindowDoes(ui, session, path), TIntakeResult::Unreadable);
     EXPECT_EQ(ui.messages, std::vector<TShownMessage>{kUnreadable});
-    EXPECT_EQ(buffer.capacity(), 0u);
+    EXPECT_EQ(session.HeldFileBytes(), 0u);
     EXPECT_LT(ResidentMegabytes() - before, 40);
     fs::remove(path);
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <opencv2/imgcodecs.hpp>
+#include <string>
 
 #include "tests/support.h"
 
@@ -129,13 +131,18 @@ TEST(JpegCodec, DamageAfterAGoodHeaderStillDecodes) {
 }
 
 TEST(JpegCodec, TruncatedAtEveryPointNeverCrashes) {
-    const std::vector<std::uint8_t> whole = EncodeJpeg(test::NoiseRaster(24, 16), 80);
-    for (std::size_t n = 0; n < whole.size(); ++n) {
-        std::vector<std::uint8_t> cut(whole.begin(),
-                                      whole.begin() + static_cast<std::ptrdiff_t>(n));
-        try {
-            EXPECT_EQ(DecodeJpeg(cut).Size(), (TSize{24, 16}));
-        } catch (const EJpegError&) {
+    const TRgbRaster noise = test::NoiseRaster(24, 16);
+    // RGB, and the two four-ink forms read row by row.
+    for (const auto& whole : {EncodeJpeg(noise, 80),
+                              test::EncodeInkJpeg(noise, test::TInkForm::Inverted, 80),
+                              test::EncodeInkJpeg(noise, test::TInkForm::Ycck, 80)}) {
+        for (std::size_t n = 0; n < whole.size(); ++n) {
+            std::vector<std::uint8_t> cut(whole.begin(),
+                                          whole.begin() + static_cast<std::ptrdiff_t>(n));
+            try {
+                EXPECT_EQ(DecodeJpeg(cut).Size(), (TSize{24, 16}));
+            } catch (const EJpegError&) {
+            }
         }
     }
 }
@@ -171,9 +178,51 @@ TEST(JpegCodec, PhotoSizeLimit) {
     EXPECT_TRUE(PhotoSizeAllowed(0, 0));
 }
 
-TEST(JpegCodec, CmykIsRefused) {
-    EXPECT_THROW(DecodeJpeg(test::EncodeCmykJpeg(16, 16)), EJpegError);
+// The mean difference of two pictures of one size, over every channel of every pixel.
+double MeanDifference(const TRgbRaster& a, const TRgbRaster& b) {
+    double sum = 0;
+    for (std::int32_t y = 0; y < a.Height(); ++y)
+        for (std::int32_t x = 0; x < a.Width() * 3; ++x)
+            sum += std::abs(int{a.Row(y)[x]} - int{b.Row(y)[x]});
+    return sum / (3.0 * a.Width() * a.Height());
 }
+
+class FourInkTest : public testing::TestWithParam<test::TInkForm> {};
+
+// A print shop's or an editor's four-ink export of a photo reads as the photo, about as close to
+// it as the photo's own RGB JPEG (read with the inks the wrong way round, it is a negative).
+TEST_P(FourInkTest, DecodesCloseToTheRgbTwin) {
+    const TRgbRaster photo = DecodeJpeg(test::ReadFile(test::FixturePath("portrait.jpg")));
+    const std::vector<std::uint8_t> inks = test::EncodeInkJpeg(photo, GetParam(), 95);
+    const TRgbRaster decoded = DecodeJpeg(inks);
+    ASSERT_EQ(decoded.Size(), photo.Size());
+    const double twin = MeanDifference(DecodeJpeg(EncodeJpeg(photo, 95)), photo);
+    EXPECT_LT(MeanDifference(decoded, photo), twin + 1.0) << "the RGB twin: " << twin;
+    const TRgb red = PixelAt(
+        DecodeJpeg(test::EncodeInkJpeg(test::SolidRaster(32, 24, {220, 20, 30}), GetParam(), 100)),
+        16, 12);
+    EXPECT_NEAR(red.r, 220, 3);
+    EXPECT_NEAR(red.g, 20, 3);
+    EXPECT_NEAR(red.b, 30, 3);
+    // The preview's reduced decode takes them too.
+    const TRgbRaster reduced = DecodeJpegReduced(inks, {128, 128});
+    ASSERT_EQ(reduced.Size(), (TSize{128, 128}));
+    EXPECT_LT(MeanDifference(reduced, DecodeJpegReduced(EncodeJpeg(photo, 95), {128, 128})), 3.0);
+}
+
+std::string FormName(const testing::TestParamInfo<test::TInkForm>& info) {
+    switch (info.param) {
+        case test::TInkForm::Inverted: return "inverted_cmyk";
+        case test::TInkForm::Plain: return "plain_cmyk";
+        case test::TInkForm::Ycck: return "ycck";
+    }
+    return "unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FourInkTest,
+                         testing::Values(test::TInkForm::Inverted, test::TInkForm::Plain,
+                                         test::TInkForm::Ycck),
+                         FormName);
 
 TEST(JpegCodec, EncodingAnEmptyRasterFails) {
     EXPECT_THROW(EncodeJpeg(TRgbRaster::MakeWhite(0, 5), 90), EJpegError);

@@ -105,15 +105,13 @@ struct TModelCase {
 class PersonModelFileTest : public testing::TestWithParam<TModelCase> {};
 
 TEST_P(PersonModelFileTest, ProblemIsReportedByNameAndTriedAgain) {
-    const fs::path directory = fs::path(testing::TempDir()) / (std::string("person-model-") + GetParam().name);
-    fs::remove_all(directory);
-    fs::create_directories(directory);
-    fs::copy_file(kProgramDirectory / kDetectorModuleFileName, directory / kDetectorModuleFileName);
+    const test::TTestFolder directory(std::string("person-model-") + GetParam().name);
+    fs::copy_file(kProgramDirectory / kVisionModuleFileName, directory / kVisionModuleFileName);
     const fs::path model = directory / kPersonModelFileName;
     fs::copy_file(kProgramDirectory / kPersonModelFileName, model);
     GetParam().prepare(model);
     {
-        TPersonSeparator separator(directory);
+        TPersonSeparator separator(*directory);
         EXPECT_FALSE(separator.SeparatePerson(test::SolidRaster(40, 40, {0, 0, 255})));
         EXPECT_FALSE(separator.IsLoaded());
         EXPECT_EQ(separator.MissingFile(), kPersonModelFileName);
@@ -123,9 +121,6 @@ TEST_P(PersonModelFileTest, ProblemIsReportedByNameAndTriedAgain) {
         EXPECT_TRUE(separator.SeparatePerson(test::SolidRaster(40, 40, {0, 0, 255})));
         EXPECT_EQ(separator.MissingFile(), "");
     }
-    // A module loaded stays loaded (on Windows it cannot be removed then): left to the system.
-    std::error_code ignored;
-    fs::remove_all(directory, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,34 +141,24 @@ INSTANTIATE_TEST_SUITE_P(
 // A file under another name is not checked against the build's digest: OpenCV's reader itself
 // must refuse what is not a network, and the name is reported all the same.
 TEST(PersonSeparationTest, UnreadableModelUnderAnotherNameIsReportedByName) {
-    const fs::path directory = fs::path(testing::TempDir()) / "person-model-other-name";
-    fs::remove_all(directory);
-    fs::create_directories(directory);
-    fs::copy_file(kProgramDirectory / kDetectorModuleFileName, directory / kDetectorModuleFileName);
+    const test::TTestFolder directory("person-model-other-name");
+    fs::copy_file(kProgramDirectory / kVisionModuleFileName, directory / kVisionModuleFileName);
     test::WriteFile(directory / "other.onnx", std::vector<std::uint8_t>(5000, 0x5A));
     {
-        TPersonSeparator separator(directory, "other.onnx");
+        TPersonSeparator separator(*directory, "other.onnx");
         EXPECT_FALSE(separator.EnsureLoaded());
         EXPECT_EQ(separator.MissingFile(), "other.onnx");
     }
-    // A module loaded stays loaded (on Windows it cannot be removed then): left to the system.
-    std::error_code ignored;
-    fs::remove_all(directory, ignored);
 }
 
 TEST(PersonSeparationTest, MissingModuleIsReportedByName) {
-    const fs::path directory = fs::path(testing::TempDir()) / "person-model-no-module";
-    fs::remove_all(directory);
-    fs::create_directories(directory);
+    const test::TTestFolder directory("person-model-no-module");
     fs::copy_file(kProgramDirectory / kPersonModelFileName, directory / kPersonModelFileName);
     {
-        TPersonSeparator separator(directory);
+        TPersonSeparator separator(*directory);
         EXPECT_FALSE(separator.EnsureLoaded());
-        EXPECT_EQ(separator.MissingFile(), kDetectorModuleFileName);
+        EXPECT_EQ(separator.MissingFile(), kVisionModuleFileName);
     }
-    // A module loaded stays loaded (on Windows it cannot be removed then): left to the system.
-    std::error_code ignored;
-    fs::remove_all(directory, ignored);
 }
 
 }  // namespace

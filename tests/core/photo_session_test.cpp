@@ -19,12 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A name in the temporary folder no other run of this test uses.
-fs::path TempPath(const std::string& name) {
-    const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
-    return fs::temp_directory_path() / ("photo-session-" + std::to_string(tick) + "-" + name);
-}
-
 class PhotoSessionTest : public testing::Test {
   protected:
     TFaceDetector faces{CORVANTIS_CASCADE_DIR};
@@ -88,12 +82,39 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the steps of one photo
 
+// Dark glasses: the face is found, its eyes are not, and the band where they are is far darker
+// than the cheeks. Such a result is never ready to hand in; the same face without them is.
+TEST_F(PhotoSessionTest, DarkGlassesAreNeverReadyToHandIn) {
+    const TRgbRaster photo = DecodeJpeg(test::ReadFile(test::FixturePath("astronaut-blue.jpg")));
+    ASSERT_TRUE(session.OpenBytes(EncodeJpeg(photo, 95)).Accepted());
+    ASSERT_TRUE(session.AutoFrame());
+    ASSERT_EQ(session.Crop(), TViewStep::Done);
+    EXPECT_FALSE(session.Face()->darkGlasses);
+    EXPECT_EQ(session.Hints().verdict.tier, TTier::Ready);
+
+    // Two dark lenses over the eyes, 30 to 45 % down the face box.
+    const TFaceBox face = *LargestFace(session.Accepted().faces);
+    TRgbRaster glasses = photo;
+    for (int y = face.y + face.height * 32 / 100; y < face.y + face.height * 44 / 100; ++y)
+        for (int x = face.x + face.width * 20 / 100; x < face.x + face.width * 80 / 100; ++x) {
+            const int percent = (x - face.x) * 100 / face.width;
+            if (percent < 46 || percent >= 54) glasses.SetPixel(x, y, {18, 18, 22});
+        }
+    ASSERT_TRUE(session.OpenBytes(EncodeJpeg(glasses, 95)).Accepted());
+    ASSERT_FALSE(session.Accepted().eyes);
+    EXPECT_TRUE(session.Face()->darkGlasses);
+    ASSERT_TRUE(session.AutoFrame());
+    ASSERT_EQ(session.Crop(), TViewStep::Done);
+    const TVerdict verdict = session.Hints().verdict;
+    EXPECT_NE(verdict.tier, TTier::Ready);
+    EXPECT_NE(std::find(verdict.findings.begin(), verdict.findings.end(), THint::NoEyes),
+              verdict.findings.end());
+}
+
 TEST_F(PhotoSessionTest, AnotherPersonIsMeasuredAndHinted) {
-    const fs::path folder = TempPath("group");
-    fs::create_directories(folder);
+    const test::TTestFolder folder("group");
     test::WriteFile(folder / "group.jpg", EncodeJpeg(test::TwoPeoplePhoto(), 92));
     ASSERT_TRUE(session.OpenFile(folder / "group.jpg").Accepted());
-    fs::remove_all(folder);
     ASSERT_TRUE(session.Face());
     EXPECT_TRUE(session.Face()->severalPeople);
     ASSERT_TRUE(session.AutoFrame());
@@ -119,39 +140,16 @@ TEST_F(PhotoSessionTest, RefusalsAreOutcomesNotMessages) {
     EXPECT_EQ(session.OpenBytes({}).result, TIntakeResult::TooSmall);
 }
 
-// The working photo replaced (as a new background will replace it): the framing stays, the crop
-// is cut from the new pixels and the face is measured on them.
-TEST_F(PhotoSessionTest, AdoptedWorkingPhotoKeepsTheFraming) {
-    EXPECT_THROW(session.AdoptWorkingPhoto(test::SolidRaster(10, 10, kWhite)),
-                 std::invalid_argument);
-    ASSERT_TRUE(session.OpenFile(test::FixturePath("portrait.jpg")).Accepted());
-    ASSERT_TRUE(session.AutoFrame());
-    const TPhotoWorkspace& w = session.Workspace();
-    const int zoom = w.ZoomPosition();
-    const TPoint box = w.BoxPosition();
-    const double brightness = session.Face()->brightness;
-
-    TRgbRaster darker = *w.WorkingPhoto();
-    for (std::size_t i = 0; i < darker.ByteCount(); ++i) darker.Data()[i] /= 2;
-    const TRgbRaster expected = darker;
-    session.AdoptWorkingPhoto(std::move(darker));
-    EXPECT_EQ(*w.WorkingPhoto(), expected);
-    EXPECT_EQ(w.ZoomPosition(), zoom);
-    EXPECT_EQ(w.BoxPosition(), box);
-    EXPECT_LT(session.Face()->brightness, brightness * 0.6);
-    ASSERT_EQ(session.Crop(), TViewStep::Done);
-    EXPECT_EQ(PixelAt(*w.Result(), 100, 140), w.PixelUnderFrame({100, 140}));
-
-    EXPECT_THROW(session.AdoptWorkingPhoto(test::SolidRaster(10, 10, kWhite)),
-                 std::invalid_argument);
-}
-
 TEST_F(PhotoSessionTest, ARefusedSaveWritesNothingAndDropsTheResult) {
     session.Workspace().PlacePhoto(test::SolidRaster(300, 400, {128, 128, 128}));
     ASSERT_EQ(session.Crop(), TViewStep::Done);
-    const fs::path target = TempPath("refused.jpg");
+    const test::TTestFolder folder("refused");
+    const fs::path target = folder / "refused.jpg";
     int codes = 0;
-    const TSaveReport saved = session.SaveTo(target, [&](const fs::path&) { return ++codes > 0; });
+    TSaveRequest request;
+    request.path = target;
+    request.addCode = [&](const fs::path&) { return ++codes > 0; };
+    const TSaveReport saved = session.SaveTo(request);
     EXPECT_EQ(saved.result, TSaveResult::BadBackground);
     EXPECT_FALSE(fs::exists(target));
     EXPECT_EQ(codes, 0);
@@ -207,7 +205,7 @@ TEST_F(ReplaceTest, AReplacedPhotoIsFramedAndPassesTheSave) {
     EXPECT_NEAR(outcome.framing->headCentreX, 100, 8);
     EXPECT_TRUE(outcome.framing->fillsFrame);
     EXPECT_EQ(session.Workspace().WorkingPhoto()->Width(), kCanvasWidth);
-    EXPECT_EQ(ReplaceNotice(outcome).rfind("已换成蓝色背景；请检查头发边缘", 0), 0u);
+    EXPECT_EQ(ReplaceNotice(outcome).rfind("已换成蓝色背景", 0), 0u);
 
     ASSERT_EQ(session.Crop(), TViewStep::Done);
     EXPECT_EQ(session.Check(), TSaveCheck::Passes);
@@ -313,9 +311,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ReplaceAtSizes, testing::Values("hopper.jpg",
                          [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('.')); });
 
 TEST_F(ReplaceTest, AMissingModelChangesNothing) {
-    const fs::path empty = TempPath("no-model");
-    fs::create_directories(empty);
-    TPersonSeparator missing{empty};
+    const test::TTestFolder empty("no-model");
+    TPersonSeparator missing{*empty};
     TPhotoSession without{faces, eyes, &missing};
     TPhotoSession none{faces, eyes};
     for (TPhotoSession* s : {&without, &none}) {
@@ -332,7 +329,6 @@ TEST_F(ReplaceTest, AMissingModelChangesNothing) {
         EXPECT_EQ(s->ReplacedBackdrop(), std::nullopt);
     }
     EXPECT_EQ(none.ReplaceBackground(TBackdrop::Red).missingFile, kPersonModelFileName);
-    fs::remove_all(empty);
 }
 
 // Separations that cannot be believed leave the photo as it was and say why.
@@ -405,11 +401,12 @@ TEST(ReplaceNotice, SaysWhatWasDoneOrWhatToDo) {
     missing.result = TReplaceResult::SeparatorMissing;
     missing.missingFile = "selfie_segmentation.onnx";
     const TCase cases[] = {
-        {replaced(TBackdrop::Blue, 0, false), "已换成蓝色背景；请检查头发边缘"},
-        {replaced(TBackdrop::Red, 12, false),
-         "已换成红色背景；请检查头发边缘；照片下部太短，肩部以下是补画的，请检查"},
-        {replaced(TBackdrop::White, 42, true),
-         "已换成白色背景；请检查头发边缘；照片下部太短，头像已放大到刚好盖满裁剪框"},
+        {replaced(TBackdrop::Blue, 0, false), "已换成蓝色背景"},
+        {replaced(TBackdrop::Red, 12, false), "已换成红色背景；照片下部太短，肩部以下是补画的，请看一眼"},
+        // Rows made up and the head enlarged: both are said.
+        {replaced(TBackdrop::White, 28, true),
+         "已换成白色背景；照片下部太短，肩部以下是补画的，头像也已放大到刚好盖满裁剪框，请看一眼"},
+        {replaced(TBackdrop::White, 0, true), "已换成白色背景；照片下部太短，头像已放大到刚好盖满裁剪框"},
         {refused(TSeparationProblem::NoPersonAtFace),
          "没有换背景：照片中分不出人像，请换一张人像清楚的照片"},
         {refused(TSeparationProblem::ReachesAreaTop),
@@ -422,17 +419,189 @@ TEST(ReplaceNotice, SaysWhatWasDoneOrWhatToDo) {
     for (const TCase& c : cases) EXPECT_EQ(ReplaceNotice(c.outcome), c.words);
 }
 
+// A print shop's CMYK export of the portrait is read and framed like the portrait's RGB JPEG.
+TEST_F(PhotoSessionTest, ACmykPortraitIsFramedLikeItsRgbTwin) {
+    const TRgbRaster photo = DecodeJpeg(test::ReadFile(test::FixturePath("portrait.jpg")));
+    struct TFramed {
+        TFraming framing;
+        THead head;
+    };
+    auto frame = [&](std::vector<std::uint8_t> bytes) -> std::optional<TFramed> {
+        if (!session.OpenBytes(std::move(bytes)).Accepted()) return std::nullopt;
+        const auto framing = session.AutoFrame();
+        if (!framing || session.Crop() != TViewStep::Done) return std::nullopt;
+        const auto head = HeadInCrop(session.Workspace(), session.Accepted());
+        if (!head) return std::nullopt;
+        return TFramed{*framing, *head};
+    };
+    const auto rgb = frame(EncodeJpeg(photo, 95));
+    const auto cmyk = frame(test::EncodeInkJpeg(photo, test::TInkForm::Inverted, 95));
+    ASSERT_TRUE(rgb);
+    ASSERT_TRUE(cmyk);
+    EXPECT_EQ(cmyk->framing.zoom, rgb->framing.zoom);
+    EXPECT_NEAR(cmyk->head.left, rgb->head.left, 2);
+    EXPECT_NEAR(cmyk->head.right, rgb->head.right, 2);
+    EXPECT_NEAR(cmyk->head.top, rgb->head.top, 2);
+    EXPECT_NEAR(cmyk->head.bottom, rgb->head.bottom, 2);
+}
+
+// ---- the photo's own wall, as the person separation shows it
+
+bool Has(const std::vector<THint>& hints, THint hint) {
+    return std::find(hints.begin(), hints.end(), hint) != hints.end();
+}
+
+// The blue-wall portrait's wall with dark bars beside the head, between the points 自动对齐's
+// wall extension samples (and within the frame), as large lettering on a backdrop would be.
+TRgbRaster WithLettering(const TRgbRaster& photo, const THead& head) {
+    TRgbRaster out = photo;
+    const double w = head.Width(), h = head.bottom - head.top;
+    for (const double side : {-1.0, 1.0}) {
+        const double edge = side < 0 ? head.left : head.right;
+        for (int bar = 0; bar < 3; ++bar) {
+            const int x0 = static_cast<int>(edge + side * (0.23 + 0.035 * bar) * w);
+            for (int y = static_cast<int>(head.top + 0.25 * h); y < head.top + 0.45 * h; ++y)
+                for (int x = x0; x < x0 + 0.02 * w; ++x)
+                    if (x >= 0 && x < out.Width()) out.SetPixel(x, y, {250, 250, 250});
+        }
+    }
+    return out;
+}
+
+class OwnWallTest : public ReplaceTest {
+  protected:
+    int separations = 0;
+    void SetUp() override {
+        session.SetAreaSeparator([this](const TRgbRaster& area, const TBoxF&) {
+            ++separations;
+            return Model().SeparatePerson(area);
+        });
+    }
+    TPhotoHints CropHintsOf(const TRgbRaster& photo) {
+        EXPECT_TRUE(session.OpenBytes(EncodeJpeg(photo, 95)).Accepted());
+        session.AutoFrame();
+        session.Crop();
+        return session.Hints();
+    }
+};
+
+// A plain wall says nothing; the person is separated once for 自动对齐, the crop and 换背景.
+TEST_F(OwnWallTest, APlainWallIsSeparatedOnceAndSaysNothing) {
+    const TRgbRaster blue = DecodeJpeg(test::ReadFile(test::FixturePath("hopper-blue.jpg")));
+    const TPhotoHints hints = CropHintsOf(blue);
+    ASSERT_TRUE(session.Wall());
+    EXPECT_TRUE(session.Wall()->personAtFace);
+    EXPECT_TRUE(session.Wall()->plain);
+    EXPECT_FALSE(Has(hints.result, THint::WallNotPlain));
+    EXPECT_EQ(session.ReplaceBackground(TBackdrop::Red).result, TReplaceResult::Replaced);
+    session.Crop();
+    EXPECT_EQ(separations, 1);
+}
+
+// Lettering the save's fourteen points miss: the hint, never the top tier, in the window's words.
+TEST_F(OwnWallTest, LetteringOnTheWallIsNotPlain) {
+    const TRgbRaster blue = DecodeJpeg(test::ReadFile(test::FixturePath("hopper-blue.jpg")));
+    ASSERT_TRUE(session.OpenBytes(EncodeJpeg(blue, 95)).Accepted());
+    const TPhotoHints hints = CropHintsOf(WithLettering(blue, session.Accepted().head));
+    ASSERT_EQ(session.Check(), TSaveCheck::Passes);  // the checks see a blue wall
+    ASSERT_FALSE(hints.result.empty());
+    EXPECT_EQ(hints.result.front(), THint::WallNotPlain);
+    EXPECT_NE(hints.verdict.tier, TTier::Ready);
+    EXPECT_NE(CropNotice(session.ResultVerdict(), session.Workspace().Result()->Size(),
+                         hints.result, session.Face())
+                  .find("背景不是单色"),
+              std::string::npos);
+    // On a replaced background the wall is the colour: no such hint.
+    ASSERT_EQ(session.ReplaceBackground(TBackdrop::Blue).result, TReplaceResult::Replaced);
+    session.Crop();
+    EXPECT_FALSE(Has(session.Hints().result, THint::WallNotPlain));
+}
+
+// A wall that is not plain is not extended where the photo leaves no room above the head.
+TEST_F(OwnWallTest, AWallThatIsNotPlainIsNotExtended) {
+    const TRgbRaster whole = DecodeJpeg(test::ReadFile(test::FixturePath("hopper-blue.jpg")));
+    TRgbRaster cut = TRgbRaster::MakeWhite(whole.Width(), whole.Height() - 263);
+    CopyRegion(cut, {0, 0, cut.Width(), cut.Height()}, whole, {0, 263, whole.Width(), whole.Height()});
+    ASSERT_TRUE(session.OpenBytes(EncodeJpeg(cut, 95)).Accepted());
+    const THead head = session.Accepted().head;
+    session.AutoFrame();
+    ASSERT_EQ(session.Workspace().WorkingPhoto()->Width(), kCanvasWidth);  // extended, as plain
+
+    const TPhotoHints hints = CropHintsOf(WithLettering(cut, head));
+    EXPECT_NE(session.Workspace().WorkingPhoto()->Width(), kCanvasWidth);
+    EXPECT_TRUE(Has(hints.result, THint::WallNotPlain));
+}
+
+// Where the separation finds no person at the face (a drawing, cards, a city from above): told so
+// first and never in the top tier, whether or not 换背景 was tried.
+TEST_F(OwnWallTest, NoPersonAtTheFaceNeedsANewPhoto) {
+    session.SetAreaSeparator([this](const TRgbRaster& area, const TBoxF&) {
+        ++separations;
+        return std::optional<TMask>(TMask(area.Width(), area.Height()));
+    });
+    const TRgbRaster blue = DecodeJpeg(test::ReadFile(test::FixturePath("hopper-blue.jpg")));
+    for (const bool replace : {false, true}) {
+        ASSERT_TRUE(session.OpenBytes(EncodeJpeg(blue, 95)).Accepted());
+        if (replace) {
+            const TReplaceOutcome outcome = session.ReplaceBackground(TBackdrop::Blue);
+            EXPECT_EQ(outcome.problem, TSeparationProblem::NoPersonAtFace);
+        }
+        session.AutoFrame();
+        session.Crop();
+        ASSERT_EQ(session.Check(), TSaveCheck::Passes);
+        const TPhotoHints hints = session.Hints();
+        ASSERT_FALSE(hints.result.empty());
+        EXPECT_EQ(hints.result.front(), THint::NoPerson);
+        EXPECT_EQ(hints.verdict.tier, TTier::NewPhoto);
+        EXPECT_EQ(hints.verdict.findings.front(), THint::NoPerson);
+    }
+    EXPECT_EQ(separations, 2);  // once per photo opened
+}
+
+// A corner of the deep-sky photograph, its contrast raised: the cascade finds a face in a cluster
+// of galaxies and the model takes part of it for a person, enough for 换背景. Not a person's
+// face: told so, with or without 换背景.
+TEST_F(ReplaceTest, AFaceInAStarFieldIsNoPerson) {
+    const TRgbRaster sky = DecodeJpeg(test::ReadFile(test::FixturePath("no-face.jpg")));
+    TRgbRaster corner = ResampleByArea(sky, {0, 636, 160, 160}, {400, 400});
+    for (int y = 0; y < corner.Height(); ++y)
+        for (int x = 0; x < 3 * corner.Width(); ++x)
+            corner.Row(y)[x] = static_cast<std::uint8_t>(std::clamp((corner.Row(y)[x] - 20) * 3, 0, 255));
+    const std::vector<std::uint8_t> bytes = EncodeJpeg(corner, 92);
+    for (const bool replace : {false, true}) {
+        ASSERT_TRUE(session.OpenBytes(bytes).Accepted());
+        if (replace) session.ReplaceBackground(TBackdrop::Blue);
+        session.AutoFrame();
+        session.Crop();
+        ASSERT_TRUE(session.Wall());
+        EXPECT_FALSE(session.Wall()->personAtFace);
+        const TPhotoHints hints = session.Hints();
+        ASSERT_FALSE(hints.result.empty());
+        EXPECT_EQ(hints.result.front(), THint::NoPerson);
+        EXPECT_EQ(hints.verdict.tier, TTier::NewPhoto);
+    }
+}
+
+// Without a separator nothing is said of the wall, and 自动对齐 goes by the checks alone.
+TEST_F(PhotoSessionTest, WithoutASeparatorTheWallIsNotJudged) {
+    ASSERT_TRUE(session.OpenFile(test::FixturePath("hopper.jpg")).Accepted());
+    session.AutoFrame();
+    session.Crop();
+    EXPECT_FALSE(session.Wall());
+    EXPECT_FALSE(Has(session.Hints().result, THint::WallNotPlain));
+    EXPECT_FALSE(Has(session.Hints().result, THint::NoPerson));
+}
+
 // ---- 自动对齐 at the working size
 
 // The blue-wall portrait as a phone would take it, three times as large: the slider's steps give
 // its head 128 or 96 pixels; reduced once it is framed at 120 and saved.
 TEST_F(PhotoSessionTest, ALargePhotoIsReducedOnceSoThatTheHeadHasItsSize) {
     const TRgbRaster blue = DecodeJpeg(test::ReadFile(test::FixturePath("hopper-blue.jpg")));
-    const fs::path large = TempPath("large.jpg");
-    test::WriteFile(large,
+    const test::TTestFolder folder("large");
+    test::WriteFile(folder / "large.jpg",
                     EncodeJpeg(ResampleByArea(blue, {blue.Width() * 3, blue.Height() * 3}), 90));
-    ASSERT_TRUE(session.OpenFile(large).Accepted());
-    fs::remove(large);
+    ASSERT_TRUE(session.OpenFile(folder / "large.jpg").Accepted());
     const TSize opened = session.Workspace().WorkingPhoto()->Size();
     const TFraming bySlider = PlanAutoFrame(session.Workspace(), session.Accepted());
     ASSERT_GT(std::abs(bySlider.headWidth - 120), 6);  // as it was before

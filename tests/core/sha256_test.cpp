@@ -1,4 +1,4 @@
-#include "core/faces/sha256.h"
+#include "core/files/sha256.h"
 
 #include <gtest/gtest.h>
 

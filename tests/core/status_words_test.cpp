@@ -150,6 +150,15 @@ TEST(StatusWords, SavedNoticeNamesTheSizeAndTheQuality) {
     EXPECT_EQ(SavedNotice(TSaveResult::Cancelled), "");
 }
 
+// The saved file's name as it is: a character that turns the text's direction is shown, not obeyed.
+TEST(StatusWords, SavedMessageShowsTheNameAsItIs) {
+    TSaveReport report(TSaveResult::Saved);
+    report.path = PathFromUtf8("报名照\u202Egpj.exe");
+    const auto message = SaveMessage(report);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->text, std::string(kSavedMessage) + "报名照<RLO>gpj.exe");
+}
+
 // ---- the batch report's words
 
 TEST(ReportWords, TheWindowsWordsStayAsTheyAre) {
@@ -214,6 +223,35 @@ TEST(ReportWords, NothingAsksTheReaderToMoveOrZoomThePhoto) {
         const std::string text = HintText(h, face, TAudience::Report);
         EXPECT_NE(text.find("换一张"), std::string::npos) << text;
     }
+}
+
+// The report of a batch run from the window never names an option of the console program; the
+// console's report does where an option mends the photo.
+TEST(ReportWords, TheWindowsReportNamesNoConsoleOption) {
+    TFaceMeasures face;
+    face.tiltDegrees = 12;
+    TFrameVerdict otherColour;
+    otherColour.otherColourWall = true;
+    TFrameVerdict whiteBottom;
+    whiteBottom.backgroundUniform = whiteBottom.bottomWhite = whiteBottom.frameCovered = true;
+    for (const TAudience audience : {TAudience::WindowReport, TAudience::Report}) {
+        std::vector<std::string> texts;
+        for (const THint h : AllHints()) texts.push_back(HintText(h, face, audience));
+        for (const TFramingWarning w : kEveryWarning)
+            texts.push_back(FramingWarningText(w, audience));
+        for (const TFrameVerdict& v : {otherColour, whiteBottom}) {
+            const TReportHints words = ReportHints({}, {THint::WallColour}, face, v, audience);
+            texts.insert(texts.end(), words.flags.begin(), words.flags.end());
+        }
+        std::size_t naming = 0;
+        for (const std::string& text : texts) naming += text.find("--") != std::string::npos;
+        if (audience == TAudience::WindowReport)
+            EXPECT_EQ(naming, 0u);
+        else
+            EXPECT_GE(naming, 3u);  // the wall's colour, a white bottom, a wall not plain
+    }
+    EXPECT_EQ(HintText(THint::Tilted, face, TAudience::WindowReport),
+              HintText(THint::Tilted, face, TAudience::Report));
 }
 
 TFrameVerdict PassingVerdict() {

@@ -1,6 +1,6 @@
 # Installs the build into a fresh prefix, then checks the installed program's folder:
 #   cmake -DBUILD_DIR=... -DPREFIX=... -DPROBE=... -DPHOTO=... -DPROGRAM_DIR=lib/corvantis
-#         -DMODULE=corvantis_detector.so -P run_install_test.cmake
+#         -DMODULE=corvantis_vision.so -P run_install_test.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --component Unspecified
                 RESULT_VARIABLE result OUTPUT_QUIET)

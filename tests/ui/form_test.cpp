@@ -1,5 +1,8 @@
 // The main window, driven as a user would, with scripted dialogs, on Qt's offscreen platform.
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -9,6 +12,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
@@ -19,6 +24,10 @@
 #include <deque>
 #include <filesystem>
 
+#ifndef _WIN32
+#include <csignal>
+#endif
+
 #include "batch/batch.h"
 #include "batch/batch_photo.h"
 #include "core/session/export.h"
@@ -28,9 +37,12 @@
 #include "tests/support.h"
 #include "core/checks/checks.h"
 #include "core/checks/frame_check.h"
+#include "ui/batch_dialogs.h"
 #include "ui/batch_launcher.h"
 #include "ui/mian.h"
 #include "ui/placement.h"
+#include "ui/program.h"
+#include "ui/words.h"
 #include "ui/widgets.h"
 
 namespace corvantis {
@@ -48,6 +60,24 @@ fs::path StandardPortrait(const fs::path& folder) {
     CopyRegion(canvas, {21, 40, 205, 400}, portrait, {130, 0, 314, 360});
     const fs::path path = folder / "standard.jpg";
     test::WriteFile(path, EncodeJpeg(canvas, 95));
+    return path;
+}
+
+// The blue-wall portrait with its colours turned (red from green, green from blue, blue from
+// red): the same person before a plain green wall, which the checks refuse.
+fs::path GreenWallPortrait(const fs::path& folder) {
+    TRgbRaster photo = DecodeJpeg(test::ReadFile(test::FixturePath("astronaut-blue.jpg")));
+    for (int y = 0; y < photo.Height(); ++y) {
+        std::uint8_t* p = photo.Row(y);
+        for (int x = 0; x < photo.Width(); ++x, p += 3) {
+            const std::uint8_t r = p[0];
+            p[0] = p[1];
+            p[1] = p[2];
+            p[2] = r;
+        }
+    }
+    const fs::path path = folder / "green.jpg";
+    test::WriteFile(path, EncodeJpeg(photo, 95));
     return path;
 }
 
@@ -92,6 +122,10 @@ class FormTest : public QObject {
     void droppingSeveralPhotosOrAFolderRunsTheBatch();
     void batchWritesNothingUntilItsFolderIsConfirmed();
     void batchFolderDialogsSayWhatTheyAreFor();
+    void batchDialogAsksForEverythingAtOnce();
+    void batchOnBlueTakesTheSubfoldersAndSumsUpByTier();
+    void summaryCountsEachTier();
+    void photoGivenToTheProgramOpens();
     void windowPlacement_data();
     void windowPlacement();
     void stoppingTheBatchKeepsWhatWasFinished();
@@ -116,6 +150,10 @@ class FormTest : public QObject {
     void swatchReplacesWithItsColourAndReopeningRestores();
     void replaceNeedsAPhotoWithAFace();
     void replaceControlsSitInFreeRoom();
+    void failedReplaceIsNotAdvisedAgain();
+    void endingSignalDuringABatchWritesTheReport_data();
+    void endingSignalDuringABatchWritesTheReport();
+    void noticeLetsGoAfterAThrowingReplace();
 
   private:
     template <typename T = QWidget>
@@ -136,34 +174,39 @@ class FormTest : public QObject {
                      Qt::MouseButtons held);
     void Wheel(QWidget* target, int delta);
     void Drop(const QList<QUrl>& urls);
-    // Scripts the batch's folder dialog and records the report it opens.
-    void ScriptBatch(const fs::path& out);
-    std::vector<fs::path> openedReports;
-    QStringList confirmations;  // what the batch asked before writing
-    bool confirmBatch = true;   // and the answer
+    // Scripts the batch's dialog: answered with its proposal, the results going to out, the
+    // background as given (by default each photo keeps its own); records what it proposed and
+    // what the summary opens.
+    void ScriptBatch(const fs::path& out, std::optional<TBackdrop> background = std::nullopt);
+    std::vector<TBatchChoice> proposals;
+    bool acceptBatch = true;  // the dialog's answer
+    int batchesEnded = 0;
+    std::vector<fs::path> openedReports, openedFolders;
     // The colour of the viewport's pixel (viewport coordinates), as drawn.
     QColor ViewportPixel(QPoint at) { return Control("ScrollBox1")->grab().toImage().pixelColor(at); }
 
     std::unique_ptr<TForm1> form;
     TScriptedUi ui;
+    std::optional<test::TTestFolder> own;
     fs::path folder;
 };
 
 void FormTest::init() {
     ui = TScriptedUi();
-    confirmBatch = true;
+    acceptBatch = true;
+    batchesEnded = 0;
     form = std::make_unique<TForm1>();
+    connect(&form->Batch(), &TBatchLauncher::finished, this, [this] { ++batchesEnded; });
     form->SetUserInterface(&ui);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    folder = test::TempFolder() / ("form-" + std::string(QTest::currentTestFunction()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    own.emplace("form-" + std::string(QTest::currentTestFunction()));
+    folder = own->Path();
 }
 
 void FormTest::cleanup() {
     form.reset();
-    fs::remove_all(folder);
+    own.reset();
 }
 
 void FormTest::Drag(QPoint from, QPoint to) {
@@ -201,15 +244,22 @@ void FormTest::Drop(const QList<QUrl>& urls) {
     QApplication::sendEvent(form.get(), &drop);
 }
 
-void FormTest::ScriptBatch(const fs::path& out) {
+void FormTest::ScriptBatch(const fs::path& out, std::optional<TBackdrop> background) {
+    proposals.clear();
     openedReports.clear();
-    confirmations.clear();
-    form->Batch().askFolder = [out](const QString&, const QString&) { return out; };
-    form->Batch().confirm = [this](const QString& text) {
-        confirmations.push_back(text);
-        return confirmBatch;
+    openedFolders.clear();
+    form->Batch().askChoice = [this, out, background](
+                                  const TBatchChoice& proposed,
+                                  const TPhotoSurvey&) -> std::optional<TBatchChoice> {
+        proposals.push_back(proposed);
+        if (!acceptBatch) return std::nullopt;
+        TBatchChoice chosen = proposed;
+        chosen.out = out;
+        chosen.background = background;
+        return chosen;
     };
     form->Batch().openReport = [this](const fs::path& report) { openedReports.push_back(report); };
+    form->Batch().openFolder = [this](const fs::path& out) { openedFolders.push_back(out); };
 }
 
 fs::path PathOf(const QString& text) { return fs::path(text.toStdU16String()); }
@@ -780,15 +830,18 @@ void FormTest::batchResultIsTheWindowsSave() {
     const TPhotoOutcome outcome = worker.Process({photo, folder / "worker.jpg"}, codes, keep);
     QCOMPARE(int(outcome.status), int(TPhotoStatus::Saved));
     QVERIFY(outcome.result && *outcome.result == windowResult);
-    // The hint the window's status line gives after the crop is among the batch's hints, worded
-    // for the report's reader.
-    if (const qsizetype hintAt = windowStatus.indexOf("；"); hintAt >= 0) {
-        const std::string hint = windowStatus.mid(hintAt + 1).toStdString();
-        const TPhotoHints hints = form->Session().Hints();
-        const auto shown = std::find_if(hints.result.begin(), hints.result.end(),
-                                        [&](THint h) { return HintText(h, hints.face) == hint; });
-        QVERIFY2(shown != hints.result.end(), hint.c_str());
-        const std::string worded = HintText(*shown, hints.face, TAudience::Report);
+    // The window's status line after the crop gives the verdict the batch gives, and what it
+    // names is among the batch's hints, worded for the report's reader.
+    const TPhotoHints hints = form->Session().Hints();
+    QVERIFY(outcome.verdict == hints.verdict);
+    const QString notice = QString::fromStdString(
+        ResultNotice(form->Session().ResultVerdict(), windowResult.Size(), hints));
+    // Words too long for the status bar end in "…".
+    QVERIFY2(windowStatus == notice ||
+                 (windowStatus.endsWith("…") && notice.startsWith(windowStatus.chopped(1))),
+             qPrintable(windowStatus));
+    for (const THint h : hints.verdict.findings) {
+        const std::string worded = HintText(h, hints.face, TAudience::Report);
         QVERIFY2(
             std::find(outcome.hints.begin(), outcome.hints.end(), worded) != outcome.hints.end(),
             worded.c_str());
@@ -798,7 +851,7 @@ void FormTest::batchResultIsTheWindowsSave() {
     // And the whole batch, dropped on the window with another photo.
     ScriptBatch(folder / "out");
     Drop({LocalUrl(photo), LocalUrl(test::FixturePath("no-face.jpg"))});
-    QTRY_VERIFY_WITH_TIMEOUT(!openedReports.empty(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(batchesEnded, 1, 60000);
     const fs::path batchPath =
         folder / "out" / PathFromUtf8(PathToUtf8(photo.stem()) + "_报名照.jpg");
     const std::vector<std::uint8_t> batchFile = test::ReadFile(batchPath);
@@ -814,17 +867,20 @@ void FormTest::droppingSeveralPhotosOrAFolderRunsTheBatch() {
     fs::create_directories(photos);
     for (const char* name : {"astronaut-blue.jpg", "hopper-blue.jpg", "no-face.jpg"})
         fs::copy_file(test::FixturePath(name), photos / name);
-    // A folder: every photo in it, the report opened at the end.
-    const fs::path out = folder / PathFromUtf8("报名照");
+    // A folder: every photo in it, a summary at the end.
+    const fs::path out = folder / PathFromUtf8("结果");
     ScriptBatch(out);
     Drop({LocalUrl(photos)});
     QVERIFY(form->Batch().IsRunning());
     QVERIFY(form->Batch().ProgressDialog() && form->Batch().ProgressDialog()->isVisible());
-    // Asked first, with how many photos and the whole path of where they go.
-    QCOMPARE(confirmations,
-             QStringList{"将把 3 张照片的报名照和报告保存到：" + QtPath(fs::absolute(out))});
-    QTRY_VERIFY_WITH_TIMEOUT(!openedReports.empty(), 60000);
-    QCOMPARE(openedReports.front(), out / PathFromUtf8("报告.html"));
+    // Asked first: the folder dropped, the results proposed in 报名照 beside it, the colour
+    // chosen in the window (blue until another is), no subfolders where none holds a photo.
+    QCOMPARE(proposals.size(), std::size_t{1});
+    QCOMPARE(proposals[0].inputs, std::vector<fs::path>{photos});
+    QCOMPARE(proposals[0].out, folder / PathFromUtf8("报名照"));
+    QCOMPARE(proposals[0].background, std::optional<TBackdrop>(TBackdrop::Blue));
+    QVERIFY(!proposals[0].subfolders);
+    QTRY_COMPARE_WITH_TIMEOUT(batchesEnded, 1, 60000);
     // The status line says what was done and where the report is (whole in its tooltip).
     QCOMPARE(Control("StatusMessage")->toolTip(),
              "批量处理：已保存 2 张，1 张需要处理；报告：" +
@@ -834,26 +890,32 @@ void FormTest::droppingSeveralPhotosOrAFolderRunsTheBatch() {
     QVERIFY(!fs::exists(out / PathFromUtf8("no-face_报名照.jpg")));
     QCOMPARE(form->Batch().LastSummary().exitStatus, 1);
     QVERIFY(!form->Batch().ProgressDialog());
+    QVERIFY(form->Batch().SummaryDialog() && form->Batch().SummaryDialog()->isVisible());
     // The window's own photo is untouched: nothing was opened in it, and no message shown.
     QVERIFY(!form->Workspace().WorkingPhoto());
     QVERIFY(ui.messages.empty());
 
-    // Two files; the folder dialog cancelled: nothing happens.
-    form->Batch().askFolder = [](const QString&, const QString&) { return std::nullopt; };
+    // Two files; the dialog cancelled: nothing happens.
+    acceptBatch = false;
     Drop({LocalUrl(photos / "astronaut-blue.jpg"), LocalUrl(photos / "hopper-blue.jpg")});
+    QCOMPARE(proposals.size(), std::size_t{2});
+    QCOMPARE(proposals[1].inputs, (std::vector<fs::path>{photos / "astronaut-blue.jpg",
+                                                         photos / "hopper-blue.jpg"}));
     QVERIFY(!form->Batch().IsRunning());
+    QCOMPARE(batchesEnded, 1);
     // A folder that cannot take the results: the message, no report.
+    acceptBatch = true;
     test::WriteFile(folder / "file", {'x'});
     ScriptBatch(folder / "file");
     Drop({LocalUrl(photos / "astronaut-blue.jpg"), LocalUrl(photos / "hopper-blue.jpg")});
-    QTRY_VERIFY_WITH_TIMEOUT(!form->Batch().IsRunning(), 60000);
-    QTRY_COMPARE_WITH_TIMEOUT(ui.messages.size(), std::size_t{1}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(batchesEnded, 2, 60000);
+    QCOMPARE(ui.messages.size(), std::size_t{1});
     QVERIFY(ui.messages[0].text.rfind("输出位置不是文件夹", 0) == 0);
-    QVERIFY(openedReports.empty());
+    QVERIFY(!form->Batch().SummaryDialog());
 }
 
 // A photo whose name is no valid text (GBK from a ZIP made on a Chinese Windows, unzipped on
-// Linux): the progress shows it with U+FFFD, and the batch runs to its report.
+// Linux): the progress shows its bytes as \xNN, and the batch runs to its report.
 void FormTest::batchOfNamesThatAreNoTextRunsToItsEnd() {
 #ifdef _WIN32
     QSKIP("Windows names are always text");
@@ -866,7 +928,7 @@ void FormTest::batchOfNamesThatAreNoTextRunsToItsEnd() {
     const fs::path out = folder / "zip-out";
     ScriptBatch(out);
     form->Batch().Run({photos});
-    QTRY_VERIFY_WITH_TIMEOUT(!openedReports.empty(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(batchesEnded, 1, 60000);
     const auto& outcomes = form->Batch().LastSummary().report.outcomes;
     QCOMPARE(outcomes.size(), std::size_t{2});
     for (const TPhotoOutcome& o : outcomes) QCOMPARE(int(o.status), int(TPhotoStatus::Saved));
@@ -877,41 +939,234 @@ void FormTest::batchOfNamesThatAreNoTextRunsToItsEnd() {
 #endif
 }
 
-// A folder the dialog gave by mistake (the root, say) gets nothing unless the person agrees to
-// the place shown.
+// Nothing is written unless the person starts the batch in its dialog.
 void FormTest::batchWritesNothingUntilItsFolderIsConfirmed() {
     const fs::path out = folder / "out";
     ScriptBatch(out);
-    confirmBatch = false;
+    acceptBatch = false;
     const fs::path photo = test::FixturePath("astronaut-blue.jpg");
     Drop({LocalUrl(photo), LocalUrl(test::FixturePath("no-face.jpg"))});
-    QCOMPARE(confirmations,
-             QStringList{"将把 2 张照片的报名照和报告保存到：" + QtPath(fs::absolute(out))});
+    QCOMPARE(proposals.size(), std::size_t{1});
     QVERIFY(!form->Batch().IsRunning());
     QVERIFY(!form->Batch().ProgressDialog());
     QVERIFY(!fs::exists(out));
-    QVERIFY(openedReports.empty());
+    QCOMPARE(batchesEnded, 0);
     QVERIFY(ui.messages.empty());
 }
 
-void FormTest::batchFolderDialogsSayWhatTheyAreFor() {
-    QStringList asked;
-    form->Batch().askFolder = [&](const QString& title, const QString& start) {
-        asked << title + " | " + start;
-        return std::optional<fs::path>();
-    };
-    // The photos' folder first, from the Pictures folder; then where the results go, from
-    // beside the photos.
-    Click("BatchButton");
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    QCOMPARE(asked, QStringList{"选择照片所在的文件夹 | " +
-                                (QDir(pictures).exists() ? pictures : QDir::homePath())});
-    asked.clear();
-    Drop({LocalUrl(folder / "a.jpg"), LocalUrl(folder / "b.jpg")});
-    QCOMPARE(asked, QStringList{"选择报名照的保存文件夹 | " + QtPath(folder)});
+// The 批量处理 button's dialog: the photos' folder chosen in it (from the Pictures folder) is
+// surveyed, its subfolders' photos counted and taken, the results proposed in a new 报名照
+// beside it and never among the photos; the background is the window's colour.
+void FormTest::batchDialogAsksForEverythingAtOnce() {
+    const fs::path photos = folder / PathFromUtf8("三年二班");
+    fs::create_directories(photos / PathFromUtf8("补交"));
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpeg"})
+        fs::copy_file(test::FixturePath("astronaut-blue.jpg"), photos / name);
+    for (const char* name : {"d.jpg", "e.JPG"})
+        fs::copy_file(test::FixturePath("hopper-blue.jpg"), photos / PathFromUtf8("补交") / name);
+    Click("SwatchRed");  // without a photo: nothing is chosen
+    QCOMPARE(form->Batch().ChosenBackground(), std::optional<TBackdrop>(TBackdrop::Blue));
+    Open(test::FixturePath("hopper.jpg"));
+    Click("SwatchRed");
+    QTRY_COMPARE(form->Session().ReplacedBackdrop(), std::optional<TBackdrop>(TBackdrop::Red));
 
-    // The dialog itself: its title, where it starts, and a new folder can be made in it.
-    TBatchLauncher launcher(form.get(), ui, form.get());
+    // The launcher's own proposal with nothing chosen yet, in the dialog as it shows it.
+    std::vector<std::pair<TBatchChoice, TPhotoSurvey>> asks;
+    form->Batch().askChoice = [&](const TBatchChoice& proposed,
+                                  const TPhotoSurvey& survey) -> std::optional<TBatchChoice> {
+        asks.emplace_back(proposed, survey);
+        return std::nullopt;
+    };
+    Click("BatchButton");
+    QCOMPARE(asks.size(), std::size_t{1});
+    TBatchDialog dialog(asks[0].first, asks[0].second, form.get());
+    QStringList asked;
+    dialog.askFolder = [&](const QString& title, const QString& start) {
+        asked << title + " | " + start;
+        return std::optional<fs::path>(photos);
+    };
+    dialog.show();
+    auto* start = dialog.findChild<QPushButton*>("BatchStart");
+    auto* problem = dialog.findChild<QLabel*>("BatchProblem");
+    auto* subfolders = dialog.findChild<QCheckBox*>("BatchSubfolders");
+    // Nothing chosen: it cannot start, and says why.
+    QVERIFY(!start->isEnabled());
+    QCOMPARE(problem->text(), QString("请选择照片所在的文件夹"));
+    QVERIFY(dialog.findChild<QRadioButton*>("BatchRed")->isChecked());
+    QTest::mouseClick(dialog.findChild<QPushButton*>("BatchPhotosBrowse"), Qt::LeftButton);
+    QCOMPARE(asked, QStringList{"选择照片所在的文件夹 | " + PicturesFolder()});
+    QCOMPARE(dialog.findChild<QLineEdit*>("BatchPhotos")->text(),
+             QtPath(fs::absolute(photos).make_preferred()));
+    QCOMPARE(dialog.findChild<QLabel*>("BatchFound")->text(), QString("文件夹中有 3 张照片"));
+    QCOMPARE(subfolders->text(), QString("包括子文件夹中的 2 张照片（补交）"));
+    QVERIFY(subfolders->isChecked() && subfolders->isEnabled());
+    QCOMPARE(dialog.findChild<QLabel*>("BatchTotal")->text(), QString("共 5 张照片"));
+    QCOMPARE(dialog.Choice().out, folder / PathFromUtf8("报名照"));
+    QVERIFY(start->isEnabled());
+    QVERIFY(!problem->isVisible());
+    QVERIFY(dialog.findChild<QRadioButton*>("BatchRed")->isChecked());  // the colour stays
+    subfolders->click();
+    QCOMPARE(dialog.findChild<QLabel*>("BatchTotal")->text(), QString("共 3 张照片"));
+    QVERIFY(!dialog.Choice().subfolders);
+    subfolders->click();
+    // The photos' own folder as the output: refused.
+    asked.clear();
+    QTest::mouseClick(dialog.findChild<QPushButton*>("BatchOutBrowse"), Qt::LeftButton);
+    QCOMPARE(asked, QStringList{"选择报名照的保存文件夹 | " + QtPath(folder)});
+    QVERIFY(!start->isEnabled());
+    QVERIFY(problem->isVisible());
+    QCOMPARE(problem->text(), QString("报名照不能保存到照片所在的文件夹，请另选一个文件夹"));
+    // The proposal comes back with a click.
+    auto* proposal = dialog.findChild<QPushButton*>("BatchUseProposal");
+    QVERIFY(proposal->isVisible());
+    QCOMPARE(proposal->text(), QString("改用 报名照"));
+    proposal->click();
+    QCOMPARE(dialog.Choice().out, folder / PathFromUtf8("报名照"));
+    QVERIFY(start->isEnabled() && !proposal->isVisible());
+    dialog.SetOutFolder(folder / "out");
+    QTest::mouseClick(dialog.findChild<QRadioButton*>("BatchKeepBackground"), Qt::LeftButton);
+    QVERIFY(start->isEnabled());
+    // Enter starts it, with the focus where the last click left it.
+    QTest::keyClick(dialog.findChild<QRadioButton*>("BatchKeepBackground"), Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.Choice().background, std::optional<TBackdrop>());
+
+    // As the launcher runs what the dialog gave.
+    form->Batch().askChoice = [&](const TBatchChoice&, const TPhotoSurvey&) {
+        return std::optional<TBatchChoice>(dialog.Choice());
+    };
+    Click("BatchButton");
+    QTRY_COMPARE_WITH_TIMEOUT(batchesEnded, 1, 60000);
+    const TBatchSummary& summary = form->Batch().LastSummary();
+    QCOMPARE(summary.report.outcomes.size(), std::size_t{5});  // the subfolder's photos too
+    QVERIFY(fs::exists(folder / "out" / PathFromUtf8("d_报名照.jpg")));
+    for (const TPhotoOutcome& o : summary.report.outcomes) QVERIFY(!o.replacedBackdrop);
+    // 不换 becomes the batch's choice; the folders are remembered for the next batch.
+    QCOMPARE(form->Batch().ChosenBackground(), std::optional<TBackdrop>());
+    std::vector<TBatchChoice> next;
+    form->Batch().askChoice = [&](const TBatchChoice& proposed,
+                                  const TPhotoSurvey&) -> std::optional<TBatchChoice> {
+        next.push_back(proposed);
+        return std::nullopt;
+    };
+    Click("BatchButton");
+    QCOMPARE(next.size(), std::size_t{1});
+    QCOMPARE(next[0].inputs, std::vector<fs::path>{photos});
+    QCOMPARE(next[0].out, folder / "out");
+    QVERIFY(next[0].subfolders);
+    QCOMPARE(next[0].background, std::optional<TBackdrop>());
+}
+
+// A class folder with a late photo in a subfolder, on blue: every photo of both folders is cut
+// from its photo put on blue; the summary counts them by tier and opens the report and the folder.
+void FormTest::batchOnBlueTakesTheSubfoldersAndSumsUpByTier() {
+    const fs::path photos = folder / PathFromUtf8("三年二班");
+    fs::create_directories(photos / PathFromUtf8("补交"));
+    fs::copy_file(test::FixturePath("hopper.jpg"), photos / PathFromUtf8("李明.jpg"));
+    fs::copy_file(test::FixturePath("astronaut-blue.jpg"), photos / PathFromUtf8("王芳.jpg"));
+    fs::copy_file(test::FixturePath("no-face.jpg"), photos / PathFromUtf8("风景.jpg"));
+    fs::copy_file(test::FixturePath("portrait.jpg"), photos / PathFromUtf8("补交") / PathFromUtf8("张伟.jpg"));
+    const fs::path out = folder / PathFromUtf8("报名照");
+    ScriptBatch(out, TBackdrop::Blue);
+    Drop({LocalUrl(photos)});
+    QVERIFY(proposals.size() == 1 && proposals[0].subfolders);
+    QTRY_COMPARE_WITH_TIMEOUT(batchesEnded, 1, 120000);
+    const TBatchSummary& summary = form->Batch().LastSummary();
+    QCOMPARE(summary.report.outcomes.size(), std::size_t{4});
+    for (const TPhotoOutcome& o : summary.report.outcomes) {
+        if (o.status == TPhotoStatus::Refused) {
+            QCOMPARE(o.input.filename(), PathFromUtf8("风景.jpg"));
+            continue;
+        }
+        QCOMPARE(int(o.status), int(TPhotoStatus::Saved));
+        QCOMPARE(o.replacedBackdrop, std::optional<TBackdrop>(TBackdrop::Blue));
+        QCOMPARE(int(JudgeResult(DecodeJpeg(test::ReadFile(o.output))).borderClass),
+                 int(ColourClass::B));
+    }
+    QVERIFY(fs::exists(out / PathFromUtf8("张伟_报名照.jpg")));
+    QVERIFY(fs::exists(out / PathFromUtf8("报告.html")));
+
+    TBatchSummaryDialog* dialog = form->Batch().SummaryDialog();
+    QVERIFY(dialog && dialog->isVisible());
+    const TTierCounts n = CountTiers(summary.report.outcomes);
+    QCOMPARE(n.ready + n.look + n.newPhoto, std::size_t{3});
+    QCOMPARE(n.refused, std::size_t{1});
+    QCOMPARE(dialog->windowTitle(), QString("批量处理完成"));
+    QCOMPARE(dialog->findChild<QLabel*>("SummaryHeading")->text(), QString("共 4 张照片："));
+    const std::pair<TSummaryRow, std::size_t> shown[] = {{TSummaryRow::Ready, n.ready},
+                                                         {TSummaryRow::Look, n.look},
+                                                         {TSummaryRow::NewPhoto, n.newPhoto},
+                                                         {TSummaryRow::Refused, 1}};
+    for (const auto& [row, count] : shown) {
+        auto* label = dialog->findChild<QLabel*>(QString("SummaryCount%1").arg(int(row)));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QString("%1 张").arg(count));
+    }
+    // No row for what did not happen.
+    QVERIFY(!dialog->findChild<QLabel*>(QString("SummaryCount%1").arg(int(TSummaryRow::Skipped))));
+    dialog->findChild<QPushButton*>("SummaryOpenReport")->click();
+    dialog->findChild<QPushButton*>("SummaryOpenFolder")->click();
+    QCOMPARE(openedReports, std::vector<fs::path>{out / PathFromUtf8("报告.html")});
+    QCOMPARE(openedFolders, std::vector<fs::path>{out});
+    dialog->findChild<QPushButton*>("SummaryClose")->click();
+    QTRY_VERIFY(!form->Batch().SummaryDialog());
+}
+
+// The photos of a batch by what they need: the saved ones by tier, the others by what kept them.
+void FormTest::summaryCountsEachTier() {
+    std::vector<TPhotoOutcome> outcomes(9);
+    const TPhotoStatus statuses[] = {TPhotoStatus::Saved,   TPhotoStatus::Saved,
+                                     TPhotoStatus::Saved,   TPhotoStatus::Saved,
+                                     TPhotoStatus::Refused, TPhotoStatus::Failed,
+                                     TPhotoStatus::Skipped, TPhotoStatus::NotProcessed,
+                                     TPhotoStatus::NotProcessed};
+    const TTier tiers[] = {TTier::Ready, TTier::Look, TTier::NewPhoto, TTier::Look, TTier::NewPhoto,
+                           TTier::Ready, TTier::Ready, TTier::Ready, TTier::Ready};
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        outcomes[i].status = statuses[i];
+        outcomes[i].verdict.tier = tiers[i];
+    }
+    const TTierCounts n = CountTiers(outcomes);
+    QCOMPARE(n.ready, std::size_t{1});
+    QCOMPARE(n.look, std::size_t{2});
+    QCOMPARE(n.newPhoto, std::size_t{1});  // a refused photo is counted as refused only
+    QCOMPARE(n.refused, std::size_t{1});
+    QCOMPARE(n.failed, std::size_t{1});
+    QCOMPARE(n.skipped, std::size_t{1});
+    QCOMPARE(n.notProcessed, std::size_t{2});
+    QCOMPARE(n.Total(), std::size_t{9});
+    // A stopped batch says so.
+    TBatchSummary summary;
+    summary.report.outcomes = outcomes;
+    summary.report.stopped = true;
+    TBatchSummaryDialog dialog(summary, form.get());
+    QCOMPARE(dialog.windowTitle(), QString("批量处理已停止"));
+    QCOMPARE(dialog.findChild<QLabel*>(QString("SummaryCount%1").arg(int(TSummaryRow::NotProcessed)))
+                 ->text(),
+             QString("2 张"));
+    QVERIFY(!dialog.findChild<QPushButton*>("SummaryOpenReport")->isEnabled());  // none written
+}
+
+// What the program is given on its command line (打开方式, a drop on its icon): a photo opens
+// in the window; a folder goes to the batch's dialog.
+void FormTest::photoGivenToTheProgramOpens() {
+    const fs::path photo = StandardPortrait(folder);
+    form->OpenGiven({photo});
+    QVERIFY(form->Workspace().WorkingPhoto());
+    QCOMPARE(form->Session().Accepted().path, photo);
+    QVERIFY(ui.messages.empty());
+    ScriptBatch(folder / "out");
+    acceptBatch = false;
+    form->OpenGiven({folder});
+    QCOMPARE(proposals.size(), std::size_t{1});
+    QCOMPARE(proposals[0].inputs, std::vector<fs::path>{folder});
+    form->OpenGiven({});
+    QCOMPARE(proposals.size(), std::size_t{1});
+}
+
+// Qt's folder dialog as the batch dialog's 浏览… opens it: its title, where it starts, and a new
+// folder can be made in it.
+void FormTest::batchFolderDialogsSayWhatTheyAreFor() {
     QString title, start;
     bool newFolder = false, readOnly = true;
     QTimer poll;
@@ -931,7 +1186,7 @@ void FormTest::batchFolderDialogsSayWhatTheyAreFor() {
         dialog->reject();
     });
     poll.start(10);
-    QVERIFY(!launcher.askFolder("选择报名照的保存文件夹", QtPath(folder)));
+    QVERIFY(!AskFolderDialog(form.get(), "选择报名照的保存文件夹", QtPath(folder)));
     QCOMPARE(title, QString("选择报名照的保存文件夹"));
     QCOMPARE(QDir::fromNativeSeparators(start), QDir::fromNativeSeparators(QtPath(folder)));
     QVERIFY(!readOnly);
@@ -966,38 +1221,43 @@ void FormTest::windowPlacement() {
 }
 
 void FormTest::stoppingTheBatchKeepsWhatWasFinished() {
-    // Photos without a face: each takes the whole face search.
+    // Photos without a face (each takes the whole face search), with names longer than a small
+    // screen is wide.
     const fs::path photos = folder / "many";
     fs::create_directories(photos);
     const TRgbRaster small = DecodeJpeg(test::ReadFile(test::FixturePath("no-face.jpg")));
     const std::vector<std::uint8_t> large = EncodeJpeg(Resample(small, 2000, 1500), 90);
-    for (int i = 0; i < 40; ++i)
-        test::WriteFile(photos / (std::to_string(100 + i) + ".jpg"), large);
+    std::string longName;
+    for (int i = 0; i < 60; ++i) longName += "长";
+    for (int i = 0; i < 40; ++i) {
+        std::vector<std::uint8_t> own = large;
+        own.push_back(static_cast<std::uint8_t>(i));  // after the picture: no two the same file
+        test::WriteFile(photos / PathFromUtf8(std::to_string(100 + i) + longName + ".jpg"), own);
+    }
     ScriptBatch(folder / "out");
-    // Asked for the photos' folder, then for the output folder.
-    std::deque<fs::path> folders = {photos, folder / "out"};
-    form->Batch().askFolder = [&](const QString&, const QString&) {
-        const fs::path next = folders.front();
-        folders.pop_front();
-        return std::optional<fs::path>(next);
-    };
+    form->Batch().Run({photos});
     // The window stays responsive while the batch runs: its timers fire.
     int ticks = 0;
     QTimer timer;
     connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(5);
-    Click("BatchButton");
-    QVERIFY(form->Batch().IsRunning());  // the click has returned: the batch runs elsewhere
+    QVERIFY(form->Batch().IsRunning());  // Run has returned: the batch runs elsewhere
     QProgressDialog* dialog = form->Batch().ProgressDialog();
     QVERIFY(dialog);
     QTRY_VERIFY_WITH_TIMEOUT(dialog->value() >= 1, 120000);
     QVERIFY(ticks > 0);
+    // A long name is shortened in its middle, and the dialog keeps its width.
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->labelText().contains("…"), 120000);
+    const QString line = dialog->labelText().section('\n', 0, 0);
+    QVERIFY2(line.endsWith("长.jpg") && line.contains("/40  1"), qPrintable(line));
+    QCOMPARE(dialog->width(), kProgressWidth);
+    QVERIFY(dialog->findChild<QLabel*>()->sizeHint().width() <= kProgressWidth);
     // The dialog's button, as the user presses it.
     QPushButton* stopButton = dialog->findChild<QPushButton*>();
     QVERIFY(stopButton);
     QCOMPARE(stopButton->text(), QString("停止"));
     stopButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!openedReports.empty(), 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(batchesEnded, 1, 120000);
     const TBatchSummary& summary = form->Batch().LastSummary();
     QVERIFY(summary.report.stopped);
     const TReportCounts counts = CountOutcomes(summary.report.outcomes);
@@ -1268,10 +1528,12 @@ void FormTest::statusSaysWhatToDoAfterTheCrop() {
     Open(test::FixturePath("astronaut-blue.jpg"));
     QTest::mouseDClick(Control("Image1"), Qt::LeftButton, {}, QPoint(50, 50));
     Click("RzBmpButton3");
-    QCOMPARE(form->StatusText(), QString("背景：蓝色，可以裁剪保存"));
+    QCOMPARE(form->StatusText(), QString("背景：蓝色，可以裁剪保存；可以上传"));
     for (int i = 0; i < 6; ++i) QTest::keyClick(Control("Image1"), Qt::Key_Plus);
     Click("RzBmpButton3");
-    QCOMPARE(form->StatusText(), QString("背景：蓝色，可以裁剪保存；头像太大，请把照片缩小一些"));
+    // Zoomed in the head is too wide: the window's user can mend that, so it is for a look.
+    QCOMPARE(form->StatusText(),
+             QString("背景：蓝色，可以裁剪保存；请看一眼：头像太大，请把照片缩小一些"));
 }
 
 // Two people (the fixture's face pasted twice) are named when the photo is opened.
@@ -1322,14 +1584,17 @@ void FormTest::windowAndBatchAgreeOnEveryPhoto_data() {
         for (const fs::path& photo : PhotosIn(where))
             QTest::newRow((kind + " " + PathToUtf8(photo.filename())).c_str())
                 << QString::fromStdU16String(photo.u16string());
-    if (!fs::is_directory(portraits)) QTest::newRow("labelled portraits") << QString();
+    if (!fs::is_directory(portraits))
+        QTest::newRow("labelled portraits")
+            << "?" + QString::fromStdString(test::WhyNoLabelledPortraits(portraits));
 }
 
 // Every photo gives the batch what it gives the window after 自动对齐, the crop and 另存为: the
 // same refusal, hints, pixels and verdict, and the same JPEG data (the codes behind it aside).
 void FormTest::windowAndBatchAgreeOnEveryPhoto() {
     QFETCH(QString, photo);
-    if (photo.isEmpty()) QSKIP("the labelled portraits are not beside the project");
+    // The row that stands for the missing portraits holds why they are missing.
+    if (photo.startsWith('?')) QSKIP(qPrintable(photo.mid(1)));
     const fs::path path = PathOf(photo);
     TBatchWorker worker(PathOf(QCoreApplication::applicationDirPath()));
     TTrailerCodes codes;
@@ -1354,6 +1619,16 @@ void FormTest::windowAndBatchAgreeOnEveryPhoto() {
         ReportHints(hints.framing, hints.result, hints.face, form->Session().ResultVerdict());
     QCOMPARE(batch.hints, reportHints.flags);
     QCOMPARE(batch.notes, reportHints.notes);
+    // The status after the crop names what sets the verdict on a result the save takes (a wall
+    // that is not plain, no person at the face among it), and the first of the session's hints
+    // on one it refuses, as the report does (its tooltip holds what the line cuts off).
+    const bool saves = form->Session().Check() == TSaveCheck::Passes;
+    const std::vector<THint>& named = saves ? hints.verdict.findings : hints.result;
+    if (!named.empty() && named.front() != THint::FrameNotCovered) {
+        const QString status = Control("StatusMessage")->toolTip();
+        const QString first = QString::fromStdString(HintText(named.front(), hints.face));
+        QVERIFY2(status.contains(first), qPrintable(status));
+    }
 
     const TSaveCheck check = form->Session().Check();
     const std::string refusal = check == TSaveCheck::Passes
@@ -1403,7 +1678,8 @@ void FormTest::replacedBackgroundSavesAPhotoThatPasses() {
 
     Click("AutoFrame");
     Click("RzBmpButton3");
-    QVERIFY2(form->StatusText().endsWith("（已换背景）"), qPrintable(form->StatusText()));
+    QVERIFY2(Control("StatusMessage")->toolTip().endsWith("（已换背景）"),
+             qPrintable(Control("StatusMessage")->toolTip()));
     ui.answers.push_back(folder / "replaced.jpg");
     Click("RzBmpBtnSave");
     QCOMPARE(ui.messages.size(), std::size_t{1});
@@ -1489,7 +1765,135 @@ void FormTest::replaceControlsSitInFreeRoom() {
     QVERIFY(all.right() < Control("Shape2")->geometry().left());
 }
 
+// A green wall the person separation cannot take away: the crop's words advise 换背景 until it
+// failed on that photo, then another photo; a new photo may be replaced again.
+void FormTest::failedReplaceIsNotAdvisedAgain() {
+    const fs::path photo = GreenWallPortrait(folder);
+    Open(photo);
+    Click("AutoFrame");
+    Click("RzBmpButton3");
+    auto whole = [this] { return Control("StatusMessage")->toolTip(); };
+    QVERIFY2(whole().contains("Ctrl+B"), qPrintable(whole()));
+    form->SetAreaSeparator([](const TRgbRaster& area, const TBoxF&) {
+        // Everything the person: not a separation to believe, yet a person at the face.
+        return std::optional<TMask>(TMask(area.Width(), area.Height(), 255));
+    });
+    QTest::keyClick(form.get(), Qt::Key_B, Qt::ControlModifier);
+    QVERIFY2(whole().startsWith("没有换背景"), qPrintable(whole()));
+    Click("AutoFrame");
+    Click("RzBmpButton3");
+    QVERIFY2(!whole().contains("Ctrl+B") && whole().contains("换背景没有成功"), qPrintable(whole()));
+    Open(photo);
+    Click("AutoFrame");
+    Click("RzBmpButton3");
+    QVERIFY2(whole().contains("Ctrl+B"), qPrintable(whole()));
+}
+
+// An error inside 换背景 is shown, and the status line's notice goes with the next move as after
+// any other operation.
+void FormTest::noticeLetsGoAfterAThrowingReplace() {
+    Open(test::FixturePath("hopper.jpg"));
+    Click("AutoFrame");
+    QVERIFY2(form->StatusText().contains("已自动对齐"), qPrintable(form->StatusText()));
+    form->SetAreaSeparator([](const TRgbRaster&, const TBoxF&) -> std::optional<TMask> {
+        throw std::logic_error("separation broke");
+    });
+    QTest::keyClick(form.get(), Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(ui.messages.size(), std::size_t{1});
+    QTest::keyClick(Control("Image1"), Qt::Key_Left);
+    QVERIFY2(!form->StatusText().contains("已自动对齐"), qPrintable(form->StatusText()));
+}
+
+void FormTest::endingSignalDuringABatchWritesTheReport_data() {
+    QTest::addColumn<int>("signal");
+#ifndef _WIN32
+    QTest::newRow("SIGTERM (asked to end)") << SIGTERM;
+    QTest::newRow("SIGINT (Ctrl+C in its terminal)") << SIGINT;
+    QTest::newRow("SIGHUP (its terminal closed)") << SIGHUP;
+#endif
+}
+
+// The window's program asked to end while its batch runs: the photos in progress are finished,
+// the report is written, and nothing hidden is left in the folder; then it ends of itself.
+void FormTest::endingSignalDuringABatchWritesTheReport() {
+#ifdef _WIN32
+    QSKIP("Windows ends a window with its own messages, not with signals");
+#else
+    QFETCH(int, signal);
+    // Photos without a face: each takes the whole face search.
+    const fs::path photos = folder / "class";
+    fs::create_directories(photos);
+    const TRgbRaster small = DecodeJpeg(test::ReadFile(test::FixturePath("no-face.jpg")));
+    const std::vector<std::uint8_t> large = EncodeJpeg(Resample(small, 1000, 750), 90);
+    for (int i = 0; i < 60; ++i) {
+        std::vector<std::uint8_t> own = large;
+        own.push_back(static_cast<std::uint8_t>(i));  // after the picture: no two the same file
+        test::WriteFile(photos / (std::to_string(100 + i) + ".jpg"), own);
+    }
+    const fs::path out = folder / "out";
+    QProcess child;
+    QByteArray said;
+    connect(&child, &QProcess::readyReadStandardOutput, [&] { said += child.readAllStandardOutput(); });
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--batch-child", QtPath(photos), QtPath(out), "-platform", "offscreen"});
+    QVERIFY(child.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(said.contains("running"), 120000);
+    QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 120000);
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    // The report of a batch stopped part way.
+    const std::vector<std::uint8_t> html = test::ReadFile(out / PathFromUtf8("报告.html"));
+    QVERIFY(std::string(html.begin(), html.end()).find("未处理") != std::string::npos);
+    QVERIFY(fs::exists(out / PathFromUtf8("报告.csv")));
+    for (const auto& entry : fs::directory_iterator(out)) {
+        const std::string name = entry.path().filename().string();
+        QVERIFY2(name[0] != '.' && name.find(".part") == std::string::npos, name.c_str());
+    }
+#endif
+}
+
+// The window's program as the signal test runs it: given the photos' folder, its batch dialog
+// answered at once (the results in out, the backgrounds kept), and "running" written once the
+// first photo is done.
+int RunBatchChild(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 4) return 3;
+    const fs::path out = PathOf(arguments[3]);
+    return RunWindow({PathOf(arguments[2])}, [out](TForm1& form) {
+        form.Batch().askChoice = [out](const TBatchChoice& proposed, const TPhotoSurvey&) {
+            TBatchChoice chosen = proposed;
+            chosen.out = out;
+            chosen.background.reset();
+            return std::optional<TBatchChoice>(chosen);
+        };
+        // Once the window runs, its batch has started.
+        QTimer::singleShot(0, &form, [&form] {
+            QProgressDialog* dialog = form.Batch().ProgressDialog();
+            auto* bar = dialog ? dialog->findChild<QProgressBar*>() : nullptr;
+            if (!bar) QCoreApplication::exit(4);
+            auto tell = [](int done) {
+                if (done < 1) return;
+                std::fputs("running\n", stdout);
+                std::fflush(stdout);
+            };
+            QObject::connect(bar, &QProgressBar::valueChanged, tell);
+            tell(bar->value());
+        });
+    });
+}
+
 }  // namespace corvantis
 
-QTEST_MAIN(corvantis::FormTest)
+int main(int argc, char* argv[]) {
+    if (argc > 1 && std::string_view(argv[1]) == "--batch-child")
+        return corvantis::RunBatchChild(argc, argv);
+    QApplication application(argc, argv);
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    corvantis::FormTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "form_test.moc"

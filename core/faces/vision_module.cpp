@@ -1,5 +1,5 @@
 // The module that runs OpenCV's Haar cascades and the person separation model; see
-// detector_module.h.
+// vision_module.h.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/faces/detector_module.h"
+#include "core/faces/vision_module.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The face detector's OpenCV part lives in a module beside the program, loaded when the first
-// photo is opened: OpenCV's libraries take longer to load than the whole window takes to show.
+// The program's OpenCV part (the face and eye cascades, GrabCut, the person separation model)
+// lives in a module beside the program, loaded when the first photo is opened: OpenCV's libraries take longer to load than the whole window takes to show.
 // The module's entry points are plain C, so that no C++ object or exception crosses between
 // separately built binaries.
 #pragma once

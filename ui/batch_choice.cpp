@@ -1,0 +1,118 @@
+#include "ui/batch_choice.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "batch/job_list.h"
+
+namespace corvantis {
+namespace fs = std::filesystem;
+namespace {
+
+// The path with its links and dots resolved as far as it exists, for comparing places.
+fs::path Place(const fs::path& path) {
+    std::error_code error;
+    fs::path place = fs::weakly_canonical(fs::absolute(path, error), error);
+    return error ? path.lexically_normal() : place;
+}
+
+bool IsFolder(const fs::path& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+fs::path Whole(const fs::path& path) {
+    std::error_code error;
+    const fs::path whole = fs::absolute(path, error);
+    return (error ? path : whole).lexically_normal();
+}
+
+}  // namespace
+
+TPhotoSurvey SurveyPhotos(const std::vector<fs::path>& inputs) {
+    TPhotoSurvey survey;
+    if (inputs.empty()) return survey;
+    // Where the results would go matters not for which photos are taken.
+    for (const TPhotoJob& job : CollectJobs(inputs, DefaultOutputFolder(inputs), true)) {
+        if (!job.folderProblem.empty()) continue;  // not a photo
+        // The folder given that holds it, and the first folder below that one on its way.
+        std::optional<fs::path> below;
+        bool given = false;
+        for (const fs::path& input : inputs) {
+            if (!IsFolder(input)) continue;
+            const fs::path relative = Whole(job.input).lexically_relative(Whole(input));
+            if (relative.empty() || *relative.begin() == "..") continue;
+            given = true;
+            if (std::distance(relative.begin(), relative.end()) > 1) below = *relative.begin();
+            break;
+        }
+        if (!given || !below) {
+            ++survey.photos;
+            continue;
+        }
+        ++survey.inSubfolders;
+        if (std::find(survey.subfolders.begin(), survey.subfolders.end(), *below) ==
+            survey.subfolders.end())
+            survey.subfolders.push_back(*below);
+    }
+    return survey;
+}
+
+fs::path PhotosFolder(const std::vector<fs::path>& inputs) {
+    if (inputs.empty()) return {};
+    const fs::path& first = inputs.front();
+    return IsFolder(first) ? first : first.parent_path();
+}
+
+TBatchChoice ProposeChoice(const std::vector<fs::path>& inputs, const TPhotoSurvey& survey,
+                           std::optional<TBackdrop> background) {
+    TBatchChoice choice;
+    choice.inputs = inputs;
+    if (!inputs.empty()) choice.out = DefaultOutputFolder(inputs);
+    choice.background = background;
+    choice.subfolders = survey.inSubfolders > 0;
+    return choice;
+}
+
+TChoiceProblem CheckChoice(const TBatchChoice& choice, const TPhotoSurvey& survey) {
+    if (choice.inputs.empty()) return TChoiceProblem::NoPhotosFolder;
+    if (survey.Taken(choice.subfolders) == 0) return TChoiceProblem::NoPhotos;
+    if (choice.out.empty()) return TChoiceProblem::NoOutFolder;
+    const fs::path out = Place(choice.out);
+    for (const fs::path& input : choice.inputs)
+        if (Place(IsFolder(input) ? input : input.parent_path()) == out)
+            return TChoiceProblem::OutIsPhotosFolder;
+    return TChoiceProblem::None;
+}
+
+TTierCounts CountTiers(const std::vector<TPhotoOutcome>& outcomes) {
+    TTierCounts n;
+    for (const TPhotoOutcome& o : outcomes) {
+        switch (o.status) {
+            case TPhotoStatus::Saved:
+                switch (o.verdict.tier) {
+                    case TTier::Ready: ++n.ready; break;
+                    case TTier::Look: ++n.look; break;
+                    case TTier::NewPhoto: ++n.newPhoto; break;
+                }
+                break;
+            case TPhotoStatus::Refused: ++n.refused; break;
+            case TPhotoStatus::Failed: ++n.failed; break;
+            case TPhotoStatus::Skipped: ++n.skipped; break;
+            case TPhotoStatus::NotProcessed: ++n.notProcessed; break;
+        }
+    }
+    return n;
+}
+
+TBatchRequest RequestFor(const TBatchChoice& choice, const fs::path& programFolder) {
+    TBatchRequest request;
+    request.inputs = choice.inputs;
+    request.out = choice.out;
+    request.recursive = choice.subfolders;
+    request.background = choice.background;
+    request.programFolder = programFolder;
+    return request;
+}
+
+}  // namespace corvantis
