@@ -38,6 +38,8 @@ struct TRun {
     std::string problem;
     std::vector<THint> hints;
     TTier tier = TTier::Ready;
+    std::vector<THint> verdictFindings;  // what sets the tier
+    std::size_t verdictWarnings = 0;
     THead maskHead;   // in working pixels (the canvas's scale), about the head's centre
     THead landed;     // the labelled head in the result
     TFraming framing;
@@ -76,6 +78,8 @@ TRun Run(const TRgbRaster& photo, const THead& truth, TFaceDetector& faces, TFac
     const TPhotoHints hints = session.Hints();
     run.hints = hints.result;
     run.tier = hints.verdict.tier;
+    run.verdictFindings = hints.verdict.findings;
+    run.verdictWarnings = hints.verdict.warnings.size();
     run.saved = session.Check() == TSaveCheck::Passes;
     const TReplacement& r = *session.Replacement();
     run.findings = r.findings;
@@ -381,11 +385,20 @@ int main(int argc, char** argv) {
                                    std::abs(r.landed.top - runs[0].landed.top),
                                    std::abs(r.landed.CentreX() - runs[0].landed.CentreX())});
             }
-            char cell[128];
-            std::snprintf(cell, sizeof cell, " %s/%s/%s/%.0f,%.0f,%.0f[%.0f,%.0f,%.0f]",
+            char cell[192];
+            std::string why;
+            for (const THint hint : r.verdictFindings) {
+                if (!why.empty()) why += '+';
+                why += std::to_string(int(hint));
+            }
+            if (r.verdictWarnings) {
+                why += 'w';
+                why += std::to_string(r.verdictWarnings);
+            }
+            std::snprintf(cell, sizeof cell, " %s/%s/%s(%s)/%.0f,%.0f,%.0f[%.0f,%.0f,%.0f]",
                           r.replaced ? (r.saved ? "saved" : "refused") : r.problem.c_str(), Findings(r).c_str(),
-                          TierName(r.tier), r.landed.Width(), r.landed.top, r.landed.CentreX(), r.maskHead.left,
-                          r.maskHead.right, r.maskHead.top);
+                          TierName(r.tier), why.c_str(), r.landed.Width(), r.landed.top, r.landed.CentreX(),
+                          r.maskHead.left, r.maskHead.right, r.maskHead.top);
             sizes += cell;
         }
         ++sizesRun;
