@@ -8,6 +8,7 @@
 #include "core/background/clothes_colour.h"
 #include "core/background/alpha_matting.h"
 #include "core/background/edge_refinement.h"
+#include "core/background/person_split.h"
 #include "core/picture/area_reduction.h"
 
 namespace corvantis {
@@ -150,6 +151,7 @@ THeadInMask MeasureHeadInMask(const TMask& person, const TBoxF& face, double eye
         int y = faceTop;
         while (y > 0 && person.At(x, y - 1) >= 128) --y;
         top = top < 0 ? y : std::min(top, y);
+        m.topColumns += y == 0;
     }
     for (std::size_t i = 0; i < person.alpha.size(); ++i) m.personPixels += person.alpha[i] >= 128;
     if (top < 0) return m;
@@ -170,6 +172,8 @@ THeadInMask MeasureHeadInMask(const TMask& person, const TBoxF& face, double eye
         }
         lefts.push_back(l);
         rights.push_back(r);
+        m.leftEdgeRows += person.At(x, y) >= 128 && l == 0;
+        m.rightEdgeRows += person.At(x, y) >= 128 && r == w - 1;
     }
     const std::size_t rows = std::clamp<std::size_t>(static_cast<std::size_t>(kSideRows * face.height), 1,
                                                      std::max<std::size_t>(lefts.size(), 1));
@@ -185,53 +189,434 @@ THeadInMask MeasureHeadInMask(const TMask& person, const TBoxF& face, double eye
     return m;
 }
 
-TReplacement ReplaceBackground(const TReplacementInput& in, const TAreaSeparator& separate) {
-    TReplacement out;
-    const TFaceBox area = SeparationArea(in.photo.Size(), in.head);
-    const double s0 = std::min(1.0, kAreaOversize * WorkingScale(in.head.Width()));
-    const TSize size0 = ScaledSize({area.width, area.height}, s0);
-    const TRgbRaster picture = ResampleByArea(
-        in.photo, {double(area.x), double(area.y), double(area.width), double(area.height)}, size0);
-    const double kx = double(size0.width) / area.width, ky = double(size0.height) / area.height;
-    const TBoxF face{(in.face.x - area.x) * kx, (in.face.y - area.y) * ky, in.face.width * kx,
-                     in.face.height * ky};
-    std::optional<TMask> mask = separate ? separate(picture, face) : std::nullopt;
-    if (!mask || mask->width != size0.width || mask->height != size0.height) {
+namespace {
+
+// One separation of an area of the photo around the head, cleaned to the person at the face.
+struct TAreaSeparation {
+    TFaceBox area;
+    TRgbRaster picture;  // the area at the separation's scale
+    double kx = 1, ky = 1;
+    TBoxF face;          // in the picture's pixels
+    std::optional<TMask> person;
+    THeadInMask hm;
+    TSeparationProblem problem = TSeparationProblem::None;
+    TReplacementFindings findings;
+    double personInFaces = 0;
+    bool crownAtPhotoTop = false;  // the person reaches the photo's top over the face
+    // The person reaches the area's left or right side (the photo going on beyond) high beside
+    // the head: what joins them there may be someone whose head the area leaves out.
+    bool tallAtLeft = false, tallAtRight = false;
+};
+
+// The separation's scale: the head at a quarter more than the working size, whatever the photo's
+// own pixel size (a small photo is enlarged), so that every rule below speaks of the same pixels.
+double SeparationScale(const THead& head) {
+    return head.Width() > 0 ? kAreaOversize * kTargetHeadWidth / head.Width() : 1.0;
+}
+
+// The rows above the shoulders, in face heights below the face's top.
+constexpr double kShoulderRow = 1.1;
+// A part of the mask above the shoulders that the rules cut away from the person and that goes on
+// below them leads a split there when it is at least this large (in face areas) and reaches above
+// the face's middle, as a head beside the person or a sign does.
+constexpr double kMinCutAway = 0.3;
+// The person's own seed below the shoulders: the chest under the face, this many face widths
+// either side of its middle.
+constexpr double kChestHalfWidth = 0.25;
+// A split that takes at least this much (face areas) from the region joined to the person has
+// taken someone away; a part cut away no wider than this (face widths) and at least this tall
+// (face heights) was a head.
+constexpr double kMinRemoved = 0.25;
+constexpr double kMaxCutHeadWidth = 2.2, kMinCutHeadHeight = 0.6;
+// Of a part cut away, the rows from its top that lead the split (face heights).
+constexpr double kCutSeedRows = 1.0;
+// On the side of a part cut away, the person's paths pay more beyond their other side's reach and
+// this many face widths more.
+constexpr double kMirrorSlack = 0.3;
+// Another face found by the intake is another person when at least this wide against the face's
+// and its middle above the face's bottom (a face found on the clothes is none).
+constexpr double kMinOtherFace = 0.5;
+// The photo's edge cuts the head where the head's run reaches it in this many face widths of
+// columns over the face (the top), or face heights of rows from the crown to the nose (a side),
+// not where a single strand touches it.
+constexpr double kMinCutColumns = 0.15, kMinCutRows = 0.15;
+// The run through the face is a head's where its far side reaches no further from the eyes'
+// middle than this many times its near side, or than the intake's head does, and a little more.
+constexpr double kMaxSideRatio = 2.2, kSideSlack = 0.1;
+// A kept part cut straight along the shoulders' row over this many face widths is something the
+// split could not tell from the person.
+constexpr double kMinStraightCut = 0.25;
+// When the canvas needs more of the photo than the area holds, the area grows to it and this many
+// working pixels more.
+constexpr double kGrowMargin = 40;
+// A person's own shoulders reach the area's side lower than this (face heights below the face's
+// top); reaching it higher, the area grows on that side by this many working pixels, so that a
+// head beside (a person behind, met along the shoulder) is seen and split away.
+constexpr double kTallBeside = 1.6, kSideGrowth = 110;
+
+TAreaSeparation SeparateArea(const TReplacementInput& in, const TFaceBox& area, const TAreaSeparator& separate) {
+    TAreaSeparation out;
+    out.area = area;
+    const double s = SeparationScale(in.head);
+    const TSize size = ScaledSize({area.width, area.height}, s);
+    out.picture = ResampleByArea(in.photo, {double(area.x), double(area.y), double(area.width), double(area.height)},
+                                 size);
+    const double kx = double(size.width) / area.width, ky = double(size.height) / area.height;
+    out.kx = kx;
+    out.ky = ky;
+    const auto toArea = [&](const TFaceBox& f) {
+        return TBoxF{(f.x - area.x) * kx, (f.y - area.y) * ky, f.width * kx, f.height * ky};
+    };
+    const TBoxF face = toArea(in.face);
+    out.face = face;
+    std::optional<TMask> mask = separate ? separate(out.picture, face) : std::nullopt;
+    if (!mask || mask->width != size.width || mask->height != size.height) {
         out.problem = TSeparationProblem::NotSeparated;
         return out;
     }
+    const int w = mask->width, h = mask->height;
+    const TMask raw = *mask;
+    const double shoulderRow = face.y + kShoulderRow * face.height;
+    const int shoulders = std::clamp(static_cast<int>(shoulderRow), 0, h);
     // Above the shoulders, nothing further from the face's middle than the widest head reaches
     // belongs to the person (another person behind, a sign the separation took for them).
-    for (int y = 0; y < std::min(mask->height, static_cast<int>(face.y + 1.1 * face.height)); ++y)
-        for (int x = 0; x < mask->width; ++x)
+    for (int y = 0; y < shoulders; ++y)
+        for (int x = 0; x < w; ++x)
             if (std::abs(x + 0.5 - face.CentreX()) > kMaxHeadInFaces / 2 * face.width) mask->At(x, y) = 0;
-    std::optional<TMask> person = PersonAtFace(*mask, face, face.y + 1.1 * face.height);
+    std::optional<TMask> person = PersonAtFace(*mask, face, shoulderRow);
     if (!person) {
         out.problem = TSeparationProblem::NoPersonAtFace;
         return out;
     }
     const double eyeRow = in.eyes ? ((in.eyes->left.y + in.eyes->right.y) / 2 - area.y) * ky
                                   : face.y + 0.42 * face.height;
-    const THeadInMask hm = MeasureHeadInMask(*person, face, eyeRow);
-    const double faceArea = face.width * face.height;
-    out.measures.personInFaces = hm.personPixels / std::max(faceArea, 1.0);
-    const double headInFaces = (hm.right - hm.left) / std::max(face.width, 1.0);
-    if (hm.touchesTop && area.y > 0) out.problem = TSeparationProblem::ReachesAreaTop;
-    else if (headInFaces > kMaxHeadInFaces || hm.personPixels > kMaxShareOfArea * size0.width * size0.height)
-        out.problem = TSeparationProblem::LargerThanFaceImplies;
-    else if (headInFaces < kMinHeadInFaces || out.measures.personInFaces < kMinPersonInFaces)
-        out.problem = TSeparationProblem::SmallerThanFaceImplies;
+    THeadInMask hm = MeasureHeadInMask(*person, face, eyeRow);
+    // A run through the face far wider on one side of the eyes' middle than on the other, and
+    // wider there than the intake's head, has met something beside the head (a bystander behind,
+    // a banner): above the shoulders the person ends where a head would.
+    {
+        const double cx = in.eyes ? ((in.eyes->left.x + in.eyes->right.x) / 2 - area.x) * kx : face.CentreX();
+        const double headLeft = (in.head.left - area.x) * kx, headRight = (in.head.right - area.x) * kx;
+        const double slack = kSideSlack * (headRight - headLeft);
+        const double nearLeft = cx - hm.left, nearRight = hm.right - cx;
+        const double limitRight = cx + std::max(kMaxSideRatio * nearLeft, headRight - cx + slack);
+        const double limitLeft = cx - std::max(kMaxSideRatio * nearRight, cx - headLeft + slack);
+        if (nearLeft > 0 && nearRight > 0 && (hm.right > limitRight || hm.left < limitLeft)) {
+            for (int y = 0; y < shoulders; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (x + 0.5 > limitRight || x + 0.5 < limitLeft) person->At(x, y) = 0;
+            if (std::optional<TMask> again = PersonAtFace(*person, face, shoulderRow)) person = std::move(again);
+            hm = MeasureHeadInMask(*person, face, eyeRow);
+        }
+    }
     // Down to the nose, whatever lies beside the head's widest run is not the head (someone
     // behind, met lower down): it is not the person.
-    for (int y = 0; y <= std::min(hm.noseRow, person->height - 1); ++y)
-        for (int x = 0; x < person->width; ++x)
+    for (int y = 0; y <= std::min(hm.noseRow, h - 1); ++y)
+        for (int x = 0; x < w; ++x)
             if (x < hm.left - 2 || x >= hm.right + 2) person->At(x, y) = 0;
-    THead head{hm.left / kx + area.x, hm.right / kx + area.x, hm.top / ky + area.y, in.head.bottom};
-    out.measures.crownAtPhotoTop = hm.touchesTop && area.y == 0;
-    if (out.measures.crownAtPhotoTop) head.top = std::min(head.top, in.head.top);
+
+    // What the rules cut away above the shoulders and still goes on below them into the person:
+    // another person beside, a sign. The person below is split between the two along the cheapest
+    // paths; only where such a part was cut away, so that nothing is taken otherwise.
+    const double faceArea = std::max(face.width * face.height, 1.0);
+    std::vector<TSeed> seeds(std::size_t(w) * std::size_t(h), TSeed::None);
+    bool cutHead = false, anyCut = false;
+    bool cutLeft = false, cutRight = false;  // on which side of the face a part was cut away
+    {
+        std::vector<std::uint8_t> seen(seeds.size(), 0);
+        auto cutAway = [&](int i) {
+            return i / w < shoulders && raw.alpha[std::size_t(i)] >= 128 && person->alpha[std::size_t(i)] < 128;
+        };
+        for (int i = 0; i < w * shoulders; ++i) {
+            if (seen[std::size_t(i)] || !cutAway(i)) continue;
+            seen[std::size_t(i)] = 1;
+            std::vector<int> part{i}, stack{i};
+            while (!stack.empty()) {
+                const int j = stack.back();
+                stack.pop_back();
+                const int x = j % w, y = j / w;
+                const int next[4] = {x > 0 ? j - 1 : -1, x + 1 < w ? j + 1 : -1, y > 0 ? j - w : -1,
+                                     y + 1 < h ? j + w : -1};
+                for (const int k : next)
+                    if (k >= 0 && !seen[std::size_t(k)] && cutAway(k)) {
+                        seen[std::size_t(k)] = 1;
+                        part.push_back(k);
+                        stack.push_back(k);
+                    }
+            }
+            int top = h, x0 = w, x1 = -1;
+            bool goesOn = false;
+            for (const int j : part) {
+                top = std::min(top, j / w);
+                x0 = std::min(x0, j % w);
+                x1 = std::max(x1, j % w);
+                // Its last row above the shoulders lies on the person's region below them.
+                goesOn = goesOn || (j / w == shoulders - 1 && shoulders < h &&
+                                    person->alpha[std::size_t(j + w)] >= 128);
+            }
+            if (!goesOn || double(part.size()) < kMinCutAway * faceArea || top >= face.CentreY()) continue;
+            anyCut = true;
+            ((x0 + x1) / 2.0 > face.CentreX() ? cutRight : cutLeft) = true;
+            cutHead = cutHead || ((x1 - x0 + 1) <= kMaxCutHeadWidth * face.width &&
+                                  shoulders - top >= kMinCutHeadHeight * face.height);
+            // Its top leads (a head, the top of a sign); what lies lower, beside the person's own
+            // shoulder, is left for the paths to decide.
+            for (const int j : part)
+                if (j / w < top + kCutSeedRows * face.height) seeds[std::size_t(j)] = TSeed::Other;
+        }
+    }
+    // Other faces the intake found inside the separation: other people.
+    std::vector<TBoxF> others;
+    for (const TFaceBox& f : in.others) {
+        if (f.width < kMinOtherFace * in.face.width) continue;
+        const TBoxF o = toArea(f);
+        const int ox = static_cast<int>(o.CentreX()), oy = static_cast<int>(o.CentreY());
+        if (ox < 0 || oy < 0 || ox >= w || oy >= face.y + face.height || oy >= h || raw.At(ox, oy) < 128) continue;
+        // The main face found twice is no other person.
+        if (std::abs(o.CentreX() - face.CentreX()) < 0.5 * face.width && std::abs(o.CentreY() - face.CentreY()) < 0.5 * face.height)
+            continue;
+        others.push_back(o);
+    }
+    const bool split = anyCut || !others.empty();
+    if (split) {
+        TMask region = raw;
+        for (std::size_t i = 0; i < region.alpha.size(); ++i)
+            region.alpha[i] = std::max(region.alpha[i], person->alpha[i]);
+        for (const TBoxF& o : others)
+            for (int y = std::max(0, static_cast<int>(o.y + o.height / 3)); y < std::min(h, static_cast<int>(o.y + 2 * o.height / 3)); ++y)
+                for (int x = std::max(0, static_cast<int>(o.x + o.width / 3)); x < std::min(w, static_cast<int>(o.x + 2 * o.width / 3)); ++x)
+                    if (raw.At(x, y) >= 128) seeds[std::size_t(y) * std::size_t(w) + std::size_t(x)] = TSeed::Other;
+        // The person's own: the head and neck kept above the shoulders, the chest below the face.
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::size_t i = std::size_t(y) * std::size_t(w) + std::size_t(x);
+                if (person->alpha[i] < 128 || seeds[i] == TSeed::Other) continue;
+                if (y < shoulders || (y >= face.y + face.height && std::abs(x + 0.5 - face.CentreX()) <= kChestHalfWidth * face.width))
+                    seeds[i] = TSeed::Main;
+            }
+        // A person faces the camera about square: below the shoulders, on a side where a part was
+        // cut away (and not on the other), the person's paths pay more where they reach further
+        // from the face's middle than the other side does in that row (not where that side runs
+        // to the area's edge, which says nothing of how far it goes).
+        std::vector<std::uint8_t> dear;
+        if (cutLeft != cutRight) {
+            dear.assign(seeds.size(), 0);
+            const double cx = face.CentreX(), slack = kMirrorSlack * face.width;
+            for (int y = shoulders; y < h; ++y) {
+                const std::uint8_t* row = person->alpha.data() + std::size_t(y) * std::size_t(w);
+                int far = -1;  // the other side's outermost person pixel
+                if (cutRight) {
+                    for (int x = 0; x < static_cast<int>(cx) && far < 0; ++x)
+                        if (row[x] >= 128) far = x;
+                    if (far <= 0) continue;
+                    for (int x = std::max(0, static_cast<int>(2 * cx - far + slack)); x < w; ++x)
+                        dear[std::size_t(y) * std::size_t(w) + std::size_t(x)] = 1;
+                } else {
+                    for (int x = w - 1; x > static_cast<int>(cx) && far < 0; --x)
+                        if (row[x] >= 128) far = x;
+                    if (far < 0 || far >= w - 1) continue;
+                    for (int x = std::min(w - 1, static_cast<int>(2 * cx - far - slack)); x >= 0; --x)
+                        dear[std::size_t(y) * std::size_t(w) + std::size_t(x)] = 1;
+                }
+            }
+        }
+        const std::vector<TSeed> sides = SplitAlongPaths(region, out.picture, std::move(seeds), dear);
+        double removed = 0;
+        for (std::size_t i = 0; i < sides.size(); ++i)
+            if (sides[i] == TSeed::Other && person->alpha[i] > 0) {
+                removed += person->alpha[i] >= 128;
+                person->alpha[i] = 0;
+            }
+        if (std::optional<TMask> again = PersonAtFace(*person, face, shoulderRow)) person = std::move(again);
+        hm = MeasureHeadInMask(*person, face, eyeRow);
+        out.findings.secondPersonRemoved = removed >= kMinRemoved * faceArea && (cutHead || !others.empty());
+    }
+    // Another face still in the person, or a part cut straight along the shoulders' row that the
+    // split could not take: not told apart from the person.
+    for (const TBoxF& o : others) {
+        const int ox = static_cast<int>(o.CentreX()), oy = static_cast<int>(o.CentreY());
+        if (person->At(ox, oy) >= 128) out.findings.secondPersonKept = true;
+    }
+    if (shoulders > 0 && shoulders < h) {
+        int straight = 0;
+        for (int x = 0; x < w; ++x)
+            straight += person->At(x, shoulders) >= 128 && person->At(x, shoulders - 1) < 128 &&
+                        raw.At(x, shoulders - 1) >= 128;
+        out.findings.objectKept = !out.findings.secondPersonKept && straight >= kMinStraightCut * face.width;
+    }
+
+    out.personInFaces = hm.personPixels / faceArea;
+    const double headInFaces = (hm.right - hm.left) / std::max(face.width, 1.0);
+    if (hm.touchesTop && area.y > 0) out.problem = TSeparationProblem::ReachesAreaTop;
+    else if (headInFaces > kMaxHeadInFaces || hm.personPixels > kMaxShareOfArea * w * h)
+        out.problem = TSeparationProblem::LargerThanFaceImplies;
+    else if (headInFaces < kMinHeadInFaces || out.personInFaces < kMinPersonInFaces)
+        out.problem = TSeparationProblem::SmallerThanFaceImplies;
+    // The photo's edge through the head: its top at the crown, a side through the run of the head
+    // held over a few rows (hair or face).
+    out.crownAtPhotoTop = hm.touchesTop && area.y == 0;
+    out.findings.crownCut = out.crownAtPhotoTop && hm.topColumns >= kMinCutColumns * face.width;
+    out.findings.headCutLeft = area.x == 0 && hm.leftEdgeRows >= kMinCutRows * face.height;
+    out.findings.headCutRight = area.x + area.width >= in.photo.Width() && hm.rightEdgeRows >= kMinCutRows * face.height;
+    const int tallRow = std::clamp(static_cast<int>(face.y + kTallBeside * face.height), 0, h);
+    for (int y = 0; y < tallRow; ++y) {
+        out.tallAtLeft = out.tallAtLeft || (area.x > 0 && person->At(0, y) >= 128);
+        out.tallAtRight = out.tallAtRight || (area.x + area.width < in.photo.Width() && person->At(w - 1, y) >= 128);
+    }
+    out.person = std::move(person);
+    out.hm = hm;
+    return out;
+}
+
+// The head the separation measured, in photo pixels (the intake's crown where the photo's top
+// cuts it).
+THead MeasuredHead(const TAreaSeparation& s, const TReplacementInput& in) {
+    THead head{s.hm.left / s.kx + s.area.x, s.hm.right / s.kx + s.area.x, s.hm.top / s.ky + s.area.y, in.head.bottom};
+    if (s.crownAtPhotoTop) head.top = std::min(head.top, in.head.top);
+    return head;
+}
+
+// The photo pixels the canvas for that head covers.
+TAreaF CanvasInPhoto(TSize photo, const THead& head) {
+    const TCanvasLayout layout = PlanCanvas(photo, head);
+    const TRect& p = layout.photoInCanvas;
+    const TPhotoToCanvas& t = layout.transform;
+    return {(p.left - t.offsetX) / t.scale, (p.top - t.offsetY) / t.scale, p.Width() / t.scale, p.Height() / t.scale};
+}
+
+}  // namespace
+
+namespace {
+
+// Black bars: the level, the share of a row's pixels at most at it, how much brighter the picture
+// beside them is, the bars' largest share of the side.
+constexpr int kBarLevel = 24, kBarStep = 30;
+constexpr double kBarShare = 0.98, kMaxBar = 0.25;
+
+TReplacement ReplaceInside(const TReplacementInput& in, const TAreaSeparator& separate);
+
+}  // namespace
+
+TRect WithoutBlackBars(const TRgbRaster& photo) {
+    const int w = photo.Width(), h = photo.Height();
+    TRect inside{0, 0, w, h};
+    if (w < 8 || h < 8) return inside;
+    // Over a row (or column) from a to b: how many pixels are black, and the mean level.
+    auto line = [&](bool row, int at, int from, int to, int& black) {
+        double sum = 0;
+        black = 0;
+        for (int i = from; i < to; ++i) {
+            const std::uint8_t* p = row ? photo.Row(at) + 3 * i : photo.Row(i) + 3 * at;
+            black += std::max({p[0], p[1], p[2]}) <= kBarLevel;
+            sum += (p[0] + p[1] + p[2]) / 3.0;
+        }
+        return sum / std::max(1, to - from);
+    };
+    // From one edge inward while the lines are black; the bar is kept when the line after it is
+    // clearly brighter.
+    auto bar = [&](bool row, int first, int step, int limit, int from, int to) {
+        int at = first, black = 0, n = 0;
+        double barMean = 0;
+        while (n < limit) {
+            const double mean = line(row, at, from, to, black);
+            if (black < kBarShare * (to - from)) {
+                return n >= 2 && mean >= barMean / n + kBarStep ? n : 0;
+            }
+            barMean += mean;
+            ++n;
+            at += step;
+        }
+        return 0;
+    };
+    const int rows = static_cast<int>(kMaxBar * h), columns = static_cast<int>(kMaxBar * w);
+    inside.top = bar(true, 0, 1, rows, 0, w);
+    inside.bottom = h - bar(true, h - 1, -1, rows, 0, w);
+    inside.left = bar(false, 0, 1, columns, inside.top, inside.bottom);
+    inside.right = w - bar(false, w - 1, -1, columns, inside.top, inside.bottom);
+    return inside;
+}
+
+TReplacement ReplaceBackground(const TReplacementInput& in, const TAreaSeparator& separate) {
+    const TRect inside = WithoutBlackBars(in.photo);
+    if (inside == TRect{0, 0, in.photo.Width(), in.photo.Height()}) return ReplaceInside(in, separate);
+    // The photo within its bars, and everything about it moved there; the answer moved back.
+    const TRgbRaster photo =
+        ResampleByArea(in.photo, {double(inside.left), double(inside.top), double(inside.Width()), double(inside.Height())},
+                       {inside.Width(), inside.Height()});
+    const double dx = inside.left, dy = inside.top;
+    auto box = [&](TFaceBox f) {
+        f.x -= inside.left;
+        f.y -= inside.top;
+        return f;
+    };
+    std::optional<TEyes> eyes = in.eyes;
+    if (eyes) {
+        eyes->left = {eyes->left.x - dx, eyes->left.y - dy};
+        eyes->right = {eyes->right.x - dx, eyes->right.y - dy};
+    }
+    std::vector<TFaceBox> others;
+    for (const TFaceBox& f : in.others) others.push_back(box(f));
+    TReplacement out = ReplaceInside(
+        {photo, box(in.face), eyes, {in.head.left - dx, in.head.right - dx, in.head.top - dy, in.head.bottom - dy},
+         in.backdrop, std::move(others)},
+        separate);
+    THead& head = out.measures.head;
+    head = {head.left + dx, head.right + dx, head.top + dy, head.bottom + dy};
+    TPhotoToCanvas& t = out.room.transform;
+    t.offsetX -= dx * t.scale;
+    t.offsetY -= dy * t.scale;
+    return out;
+}
+
+namespace {
+
+TReplacement ReplaceInside(const TReplacementInput& in, const TAreaSeparator& separate) {
+    TReplacement out;
+    const TSize photoSize = in.photo.Size();
+    TAreaSeparation sep = SeparateArea(in, SeparationArea(photoSize, in.head), separate);
+    if (sep.problem == TSeparationProblem::NotSeparated || sep.problem == TSeparationProblem::NoPersonAtFace) {
+        out.problem = sep.problem;
+        return out;
+    }
+    THead head = MeasuredHead(sep, in);
+    // Where the canvas needs more of the photo than the area holds (the head found elsewhere than
+    // the intake had it), the area grows there rather than its edge showing as a straight cut.
+    if (sep.problem == TSeparationProblem::None) {
+        const TAreaF need = CanvasInPhoto(photoSize, head);
+        const TFaceBox& a = sep.area;
+        const double margin = kGrowMargin / SeparationScale(in.head);
+        int left = a.x, top = a.y, right = a.x + a.width, bottom = a.y + a.height;
+        const double side = kSideGrowth / SeparationScale(in.head) * kAreaOversize;
+        if (sep.tallAtLeft) left = static_cast<int>(std::floor(left - side));
+        if (sep.tallAtRight) right = static_cast<int>(std::ceil(right + side));
+        if (need.left < left) left = static_cast<int>(std::floor(need.left - margin));
+        if (need.top < top) top = static_cast<int>(std::floor(need.top - margin));
+        if (need.Right() > right + 1e-6) right = static_cast<int>(std::ceil(need.Right() + margin));
+        if (need.Bottom() > bottom + 1e-6) bottom = static_cast<int>(std::ceil(need.Bottom() + margin));
+        left = std::max(left, 0);
+        top = std::max(top, 0);
+        right = std::min(right, photoSize.width);
+        bottom = std::min(bottom, photoSize.height);
+        const TFaceBox grown{left, top, right - left, bottom - top};
+        if (!(grown == a)) {
+            TAreaSeparation again = SeparateArea(in, grown, separate);
+            if (again.problem == TSeparationProblem::None) {
+                sep = std::move(again);
+                head = MeasuredHead(sep, in);
+            }
+        }
+    }
+    out.findings = sep.findings;
+    out.problem = sep.problem;
+    out.measures.personInFaces = sep.personInFaces;
+    out.measures.crownAtPhotoTop = sep.findings.crownCut;
     out.measures.head = head;
     if (out.problem != TSeparationProblem::None) return out;
 
+    const TFaceBox& area = sep.area;
+    const double kx = sep.kx, ky = sep.ky;
+    const TMask& person = *sep.person;
+    const TRgbRaster& picture = sep.picture;
     // The canvas: the photo at the canvas's scale, the mask brought to it, refined, composited.
     const TCanvasLayout layout = PlanCanvas(in.photo.Size(), head);
     const TRect& p = layout.photoInCanvas;
@@ -253,7 +638,7 @@ TReplacement ReplaceBackground(const TReplacementInput& in, const TAreaSeparator
         const double py = ((p.top + y + 0.5 - t.offsetY) / t.scale - area.y) * ky;
         for (int x = 0; x < p.Width(); ++x) {
             const double px = ((p.left + x + 0.5 - t.offsetX) / t.scale - area.x) * kx;
-            alpha.At(x, y) = static_cast<std::uint8_t>(std::lround(Bilinear(*person, px, py)));
+            alpha.At(x, y) = static_cast<std::uint8_t>(std::lround(Bilinear(person, px, py)));
         }
     }
     // The edge matted in a band around the mask; the head's part of it (the crown to the chin,
@@ -284,6 +669,8 @@ TReplacement ReplaceBackground(const TReplacementInput& in, const TAreaSeparator
     ComposeCanvas(out, in.backdrop);
     return out;
 }
+
+}  // namespace
 
 void ComposeCanvas(TReplacement& r, TBackdrop backdrop) {
     TRgbRaster& canvas = r.room.canvas;
@@ -333,7 +720,10 @@ void ComposeCanvas(TReplacement& r, TBackdrop backdrop) {
         filled.right = canvas.Width();
     }
     // Above, the colour found at the photo's top fades into the colour; below, the body goes on.
-    ExtendBeyondPhoto(canvas, filled, {colour, std::nullopt, 24, 8});
+    // Above a crown the photo's top cuts, the colour itself: hair drawn out upward would be a
+    // band with a flat edge.
+    const std::optional<TRgb> above = r.findings.crownCut ? std::optional<TRgb>(colour) : std::nullopt;
+    ExtendBeyondPhoto(canvas, filled, {colour, above, 24, 8});
 }
 
 TAreaSeparator GrabCutSeparator(TFaceDetector& detector) {

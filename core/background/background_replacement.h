@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "core/background/backdrop.h"
 #include "core/background/head_room.h"
@@ -43,7 +44,9 @@ struct TMaskMeasures {
 
 // The area of the photo (photo pixels, inside it) looked at for a head: 170 working pixels
 // beside the head's centre each way, 110 above its crown and 320 below, at the working scale.
-// It is separated reduced to a quarter more than the working size.
+// It is separated at a quarter more than the working size, whatever the photo's pixel size (a
+// small photo is enlarged to it). Where the canvas needs more of the photo (the head found
+// elsewhere than the intake had it), the area grows to that and is separated again.
 TFaceBox SeparationArea(TSize photo, const THead& head);
 
 // The person region of a separation, cleaned: the region joined to the face (4-connected, alpha
@@ -62,6 +65,9 @@ struct THeadInMask {
     double personPixels = 0;
     int noseRow = 0;          // the lowest row the sides were measured in
     bool touchesTop = false;  // the person region reaches row 0 within the head's columns
+    int topColumns = 0;       // the columns over the face's middle whose run reaches row 0
+    // The rows from the crown down to the nose whose run reaches the first or the last column.
+    int leftEdgeRows = 0, rightEdgeRows = 0;
 };
 THeadInMask MeasureHeadInMask(const TMask& person, const TBoxF& face, double eyeRow);
 
@@ -95,15 +101,23 @@ struct TReplacement {
     double edgeUncertainty = 0;  // the share of the turn round the head its edge stays uncertain along
 };
 
-// Everything the replacement is given: the working photo, the faces the intake found and the head
-// it made of them, and the colour.
+// Everything the replacement is given: the working photo, the face the intake found and the head
+// it made of it, the colour, and the intake's other faces (other people, who are not kept).
 struct TReplacementInput {
     const TRgbRaster& photo;
     TFaceBox face;
     std::optional<TEyes> eyes;
     THead head;
     TBackdrop backdrop = TBackdrop::Blue;
+    std::vector<TFaceBox> others = {};
 };
+
+// The photo's pixels without the black bars a video frame or a screen grab has along its edges:
+// rows or columns at an edge whose pixels are nearly all black (all channels at most 24 on 98 %
+// of them), at least 2 and at most a quarter of the side, where the row or column beside them is
+// clearly brighter on the whole (by 30 levels). The whole photo where there are none. The
+// replacement works on what is inside, so that a bar is neither kept nor drawn on as a line.
+TRect WithoutBlackBars(const TRgbRaster& photo);
 
 TReplacement ReplaceBackground(const TReplacementInput& input, const TAreaSeparator& separate);
 

@@ -294,9 +294,13 @@ TReplaceOutcome TPhotoSession::ReplaceBackground(TBackdrop backdrop) {
         const std::vector<TFaceBox>& faces = original_ ? original_->faces : accepted_.faces;
         const std::optional<TEyes>& eyes = original_ ? original_->eyes : accepted_.eyes;
         const THead& head = original_ ? original_->head : accepted_.head;
+        const TFaceBox face = *LargestFace(faces);
+        std::vector<TFaceBox> others;
+        for (const TFaceBox& f : faces)
+            if (!(f == face)) others.push_back(f);
         TReplacement made;
         try {
-            made = corvantis::ReplaceBackground({photo, *LargestFace(faces), eyes, head, backdrop},
+            made = corvantis::ReplaceBackground({photo, face, eyes, head, backdrop, std::move(others)},
                                                 separate);
         } catch (const std::runtime_error&) {
             made.problem = TSeparationProblem::NotSeparated;  // OpenCV failed on this picture

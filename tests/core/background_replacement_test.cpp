@@ -7,6 +7,8 @@
 #include "core/background/backdrop.h"
 #include "core/background/edge_refinement.h"
 #include "core/background/head_room.h"
+#include "core/background/person_split.h"
+#include "core/picture/area_reduction.h"
 #include "core/checks/checks.h"
 #include "core/checks/frame_check.h"
 #include "core/session/auto_framing.h"
@@ -538,6 +540,284 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      TSeparationProblem::SmallerThanFaceImplies}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Only the person at the face ------------------------------------------------------
+
+// The scene of MakeScene, wider, with a second person right of the first: her head (skin and
+// dark hair) beside his at 860, her neck and her blue clothes from 800 on, a gap of wall between
+// her body and his; joined, where asked, by a thin band of her clothes along his shoulder.
+constexpr TRgb kHerClothes{40, 60, 170};
+TScene MakeTwoPeople(bool band) {
+    TScene s;
+    const int width = 1300, height = 1500;
+    s.photo = TRgbRaster::MakeWhite(width, height);
+    TNoise noise;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double dx = (x + 0.5 - 450) / 150, dy = (y + 0.5 - 600) / 190;
+            const double half = std::min(110.0 + 1.5 * (y - 760), 330.0);
+            const double hx = (x + 0.5 - 860) / 110, hy = (y + 0.5 - 600) / 110;
+            TRgb c = ((x / 23 + y / 31) % 2) ? TRgb{40, 190, 60} : TRgb{90, 150, 70};
+            if (dx * dx + dy * dy < 1) c = y < 480 ? TRgb{90, 50, 30} : TRgb{220, 170, 140};
+            else if (y >= 760 && std::abs(x + 0.5 - 450) < half) c = {150, 30, 40};
+            else if (hx * hx + hy * hy < 1) c = y < 540 ? TRgb{80, 50, 40} : TRgb{200, 150, 120};
+            else if ((y >= 700 && x >= 820 && x < 900) || (y >= 780 && x >= 800)) c = kHerClothes;
+            else if (band && y >= 950 && y < 958 && x >= 700 && x < 800) c = kHerClothes;
+            s.photo.SetPixel(x, y, {Clamp(c.r + noise.Next(10)), Clamp(c.g + noise.Next(10)), Clamp(c.b + noise.Next(10))});
+        }
+    return s;
+}
+// The separation of both: the person redder than green, her clothes bluer than either.
+std::optional<TMask> BothPeople(const TRgbRaster& area, const TBoxF& f) {
+    TMask m = *TrueSeparation(area, f);
+    for (int y = 0; y < area.Height(); ++y)
+        for (int x = 0; x < area.Width(); ++x) {
+            const TRgb c = PixelAt(area, x, y);
+            if (c.b > c.g + 40 && c.b > c.r + 40) m.At(x, y) = 255;
+        }
+    return m;
+}
+bool IsHerBody(int x, int y) { return x >= 805 && y >= 790; }
+bool IsHisBody(int x, int y) {
+    const double half = std::min(110.0 + 1.5 * (y - 760), 330.0);
+    return y >= 770 && std::abs(x + 0.5 - 450) < half - 6;
+}
+
+// Of her body and of his, the share the result keeps (alpha at least 128), over the canvas
+// pixels that show the photo.
+struct TKept {
+    double her = 0, hisLost = 0;
+};
+TKept Kept(const TReplacement& r) {
+    int her = 0, herKept = 0, his = 0, hisLost = 0;
+    const TRect& p = r.photoInCanvas;
+    const TPhotoToCanvas& t = r.room.transform;
+    for (int y = 0; y < p.Height(); ++y)
+        for (int x = 0; x < p.Width(); ++x) {
+            const int px = static_cast<int>((p.left + x + 0.5 - t.offsetX) / t.scale);
+            const int py = static_cast<int>((p.top + y + 0.5 - t.offsetY) / t.scale);
+            const bool kept = r.alpha.At(x, y) >= 128;
+            if (IsHerBody(px, py)) {
+                ++her;
+                herKept += kept;
+            } else if (IsHisBody(px, py)) {
+                ++his;
+                hisLost += !kept;
+            }
+        }
+    return {her ? double(herKept) / her : 0, his ? double(hisLost) / his : 0};
+}
+
+struct TSecondPersonCase {
+    const char* name;
+    bool band;                      // her body joined to his along the shoulder
+    std::vector<TFaceBox> others;   // the other faces the intake found
+    bool removed, kept;             // the findings
+};
+class SecondPerson : public testing::TestWithParam<TSecondPersonCase> {};
+
+TEST_P(SecondPerson, IsTakenAwayWithoutTakingAnyOfThePersonAtTheFace) {
+    const TSecondPersonCase& c = GetParam();
+    const TScene s = MakeTwoPeople(c.band);
+    const TReplacement r =
+        ReplaceBackground({s.photo, s.face, std::nullopt, s.head, TBackdrop::Blue, c.others}, BothPeople);
+    ASSERT_EQ(r.problem, TSeparationProblem::None);
+    EXPECT_EQ(r.findings.secondPersonRemoved, c.removed);
+    EXPECT_EQ(r.findings.secondPersonKept, c.kept);
+    EXPECT_FALSE(r.findings.objectKept);
+    const TKept k = Kept(r);
+    EXPECT_LE(k.her, 0.15);
+    EXPECT_LE(k.hisLost, 0.005);
+    // The head measured is his alone.
+    const double scale = r.room.transform.scale;
+    EXPECT_NEAR(r.measures.head.right * scale, 600 * scale, 1.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, SecondPerson,
+    testing::Values(TSecondPersonCase{"JoinedAlongTheShoulder", true, {}, true, false},
+                    TSecondPersonCase{"JoinedWithHerFaceFound", true, {{790, 560, 140, 140}}, true, false},
+                    TSecondPersonCase{"NotJoined", false, {}, false, false},
+                    // A face found on his clothes is no second person.
+                    TSecondPersonCase{"AFaceOnTheClothes", false, {{420, 1000, 120, 120}}, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A second face in his hair, joined to his head above the shoulders: it cannot be told apart.
+TEST(SecondPerson, JoinedAtTheHeadIsFlaggedAsKept) {
+    const TScene s = MakeScene(1500);
+    auto withHead = [](const TRgbRaster& a, const TBoxF& f) -> std::optional<TMask> {
+        TMask m = *TrueSeparation(a, f);
+        // Another head pressed to his right temple.
+        for (int y = static_cast<int>(f.y); y < f.y + f.height; ++y)
+            for (int x = static_cast<int>(f.x + f.width); x < f.x + 1.5 * f.width; ++x) m.At(x, y) = 255;
+        return m;
+    };
+    const TReplacement r = ReplaceBackground(
+        {s.photo, s.face, std::nullopt, s.head, TBackdrop::Blue, {{570, 560, 120, 120}}}, withHead);
+    EXPECT_TRUE(r.findings.secondPersonKept);
+}
+
+TEST(SplitAlongPaths, FollowsTheColourEdgeBetweenTwoSeeds) {
+    // A strip of two colours meeting at x = 30; seeds at its ends: the split is at the edge,
+    // not at the middle (x = 20).
+    TRgbRaster picture = test::SolidRaster(40, 5, {200, 40, 40});
+    for (int y = 0; y < 5; ++y)
+        for (int x = 30; x < 40; ++x) picture.SetPixel(x, y, {40, 40, 200});
+    TMask region(40, 5, 255);
+    std::vector<TSeed> seeds(40 * 5, TSeed::None);
+    seeds[0] = TSeed::Main;
+    seeds[39] = TSeed::Other;
+    const std::vector<TSeed> sides = SplitAlongPaths(region, picture, seeds);
+    for (int x = 0; x < 40; ++x) EXPECT_EQ(sides[std::size_t(2 * 40 + x)], x < 30 ? TSeed::Main : TSeed::Other) << x;
+    // On one colour the split is at the middle, nearer Main where Main's steps are dear there.
+    const TRgbRaster plain = test::SolidRaster(40, 5, {200, 40, 40});
+    std::vector<std::uint8_t> dear(40 * 5, 0);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 10; x < 40; ++x) dear[std::size_t(y * 40 + x)] = 1;
+    const std::vector<TSeed> even = SplitAlongPaths(region, plain, seeds);
+    const std::vector<TSeed> pushed = SplitAlongPaths(region, plain, seeds, dear);
+    EXPECT_EQ(even[2 * 40 + 19], TSeed::Main);
+    EXPECT_EQ(even[2 * 40 + 20], TSeed::Other);
+    EXPECT_EQ(pushed[2 * 40 + 12], TSeed::Other);
+    EXPECT_EQ(pushed[2 * 40 + 9], TSeed::Main);
+    // Outside the region, nothing.
+    region.At(5, 0) = 0;
+    EXPECT_EQ(SplitAlongPaths(region, picture, seeds)[5], TSeed::None);
+}
+
+// ---- The photo's edge through the head -----------------------------------------------------
+
+struct TCutCase {
+    const char* name;
+    int left, top, right;  // the photo of MakeScene cut to these columns and rows from the top
+    bool crown, sideLeft, sideRight;
+};
+class HeadCutByThePhoto : public testing::TestWithParam<TCutCase> {};
+
+TEST_P(HeadCutByThePhoto, IsFoundAndNoHairIsDrawnAboveIt) {
+    const TCutCase& c = GetParam();
+    const TScene whole = MakeScene(1500);
+    const TRgbRaster photo = ResampleByArea(
+        whole.photo, {double(c.left), double(c.top), double(c.right - c.left), double(1500 - c.top)},
+        {c.right - c.left, 1500 - c.top});
+    // The intake's face and head, in the cut photo (the face box kept inside it).
+    const double l = 340 - c.left, t = 520 - c.top;
+    const TFaceBox face{std::max(0, int(l)), std::max(0, int(t)), int(std::min(l + 220, double(photo.Width())) - std::max(0.0, l)),
+                        int(220 - std::max(0.0, -t))};
+    const THead head{300.0 - c.left, 600.0 - c.left, 410.0 - c.top, 790.0 - c.top};
+    const TReplacement r = ReplaceBackground({photo, face, std::nullopt, head, TBackdrop::Blue}, TrueSeparation);
+    ASSERT_EQ(r.problem, TSeparationProblem::None);
+    EXPECT_EQ(r.findings.crownCut, c.crown);
+    EXPECT_EQ(r.findings.headCutLeft, c.sideLeft);
+    EXPECT_EQ(r.findings.headCutRight, c.sideRight);
+    // Above a cut crown the canvas is the plain colour: no band drawn out of the hair.
+    if (c.crown) {
+        const TRgb blue = BackdropColour(TBackdrop::Blue);
+        ASSERT_GT(r.photoInCanvas.top, 0);
+        for (int y = 0; y < r.photoInCanvas.top; ++y)
+            for (int x = 0; x < r.room.canvas.Width(); x += 3) {
+                const TRgb p = PixelAt(r.room.canvas, x, y);
+                ASSERT_LE(std::abs(p.r - blue.r) + std::abs(p.g - blue.g) + std::abs(p.b - blue.b), 6) << x << "," << y;
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, HeadCutByThePhoto,
+    testing::Values(TCutCase{"Whole", 0, 0, 900, false, false, false},
+                    TCutCase{"ThroughTheForehead", 0, 500, 900, true, false, false},
+                    TCutCase{"JustAboveTheCrown", 0, 400, 900, false, false, false},
+                    TCutCase{"LeftBetweenEyeAndEar", 380, 0, 900, false, true, false},
+                    TCutCase{"RightThroughTheHair", 0, 0, 580, false, false, true},
+                    TCutCase{"LeftBesideTheHair", 280, 0, 900, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The intake put the head a little left of where it is: the area separated around it ends left
+// of what the canvas shows on the right. The area grows there instead of its edge being drawn on
+// as a straight cut (the wall beside the shoulder kept as the person).
+TEST(ReplaceBackground, GrowsTheAreaWhereTheCanvasNeedsMoreOfThePhoto) {
+    const TScene s = MakeScene(1500);
+    const THead left{s.head.left - 130, s.head.right - 130, s.head.top, s.head.bottom};
+    const TReplacement r = ReplaceBackground({s.photo, s.face, std::nullopt, left, TBackdrop::Blue}, TrueSeparation);
+    ASSERT_EQ(r.problem, TSeparationProblem::None);
+    const double k = r.room.transform.scale;
+    EXPECT_NEAR(r.measures.head.right * k, 600 * k, 1.5);
+    // Right of the shoulder (the body ends at 780), the wall: on the colour, not kept.
+    const TRect& p = r.photoInCanvas;
+    const TPhotoToCanvas& t = r.room.transform;
+    int kept = 0, seen = 0;
+    for (int y = 0; y < p.Height(); ++y)
+        for (int x = 0; x < p.Width(); ++x) {
+            const double px = (p.left + x + 0.5 - t.offsetX) / t.scale, py = (p.top + y + 0.5 - t.offsetY) / t.scale;
+            if (px < 795 || py < 1000) continue;
+            ++seen;
+            kept += r.alpha.At(x, y) >= 128;
+        }
+    ASSERT_GT(seen, 100);
+    EXPECT_EQ(kept, 0);
+}
+
+// ---- Black bars along the photo's edges -------------------------------------------------
+
+struct TBarCase {
+    const char* name;
+    int top, bottom, left, right;  // black bars drawn on a made photo
+    TRgb wall;                     // the picture inside them
+    TRect inside;                  // what is kept
+};
+class BlackBars : public testing::TestWithParam<TBarCase> {};
+
+TEST_P(BlackBars, AreLeftOutWhereThePictureBesideThemIsBrighter) {
+    const TBarCase& c = GetParam();
+    TRgbRaster photo = test::SolidRaster(200, 150, c.wall);
+    TNoise noise;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const bool bar = y < c.top || y >= 150 - c.bottom || x < c.left || x >= 200 - c.right;
+            const TRgb p = bar ? TRgb{Clamp(8 + noise.Next(8)), Clamp(8 + noise.Next(8)), Clamp(8 + noise.Next(8))}
+                               : TRgb{Clamp(c.wall.r + noise.Next(8)), Clamp(c.wall.g + noise.Next(8)), Clamp(c.wall.b + noise.Next(8))};
+            photo.SetPixel(x, y, p);
+        }
+    EXPECT_EQ(WithoutBlackBars(photo), c.inside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Photos, BlackBars,
+    testing::Values(TBarCase{"None", 0, 0, 0, 0, {120, 130, 140}, {0, 0, 200, 150}},
+                    TBarCase{"BelowAVideoFrame", 0, 12, 0, 0, {120, 130, 140}, {0, 0, 200, 138}},
+                    TBarCase{"AllRound", 6, 6, 20, 20, {120, 130, 140}, {20, 6, 180, 144}},
+                    // A single dark row is the photo's own, and so is a dark wall.
+                    TBarCase{"OneRow", 0, 1, 0, 0, {120, 130, 140}, {0, 0, 200, 150}},
+                    TBarCase{"ADarkWall", 0, 12, 0, 0, {20, 22, 24}, {0, 0, 200, 150}},
+                    // More than a quarter of the photo black is a dark picture, not a bar.
+                    TBarCase{"HalfBlack", 0, 75, 0, 0, {120, 130, 140}, {0, 0, 200, 150}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A video frame whose black bar below meets dark clothes, which the separation takes for the
+// person: no black line is kept across the result, nor drawn on below the photo.
+TEST(ReplaceBackground, LeavesOutTheBlackBarBelowAVideoFrame) {
+    TScene s = MakeScene(1000);
+    for (int y = 970; y < 1000; ++y)
+        for (int x = 0; x < 900; ++x) s.photo.SetPixel(x, y, {6, 6, 6});
+    auto withTheBar = [](const TRgbRaster& a, const TBoxF& f) -> std::optional<TMask> {
+        TMask m = *TrueSeparation(a, f);
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x) {
+                const TRgb c = PixelAt(a, x, y);
+                if (std::max({c.r, c.g, c.b}) <= 40) m.At(x, y) = 255;
+            }
+        return m;
+    };
+    const TReplacement r = ReplaceBackground({s.photo, s.face, std::nullopt, s.head, TBackdrop::Blue}, withTheBar);
+    ASSERT_EQ(r.problem, TSeparationProblem::None);
+    const TFramed f = FrameOnCanvas(r.room);
+    EXPECT_NEAR(f.framing.headWidth, 120, 12);  // the head may grow a little for a short photo
+    for (int y = 200; y < 280; ++y) {
+        int dark = 0;
+        for (int x = 0; x < 200; ++x) dark += std::max({PixelAt(f.result, x, y).r, PixelAt(f.result, x, y).g, PixelAt(f.result, x, y).b}) <= 40;
+        EXPECT_LT(dark, 20) << y;
+    }
+}
 
 TEST(PersonAtFace, KeepsTheFacesRegionWithItsHolesAndDropsTheRest) {
     TMask m(40, 40, 0);

@@ -257,6 +257,59 @@ TEST_F(ReplaceTest, OpeningAgainBringsBackTheOriginal) {
 }
 
 // Without the model file nothing is replaced and the file is named.
+// The same photo at five pixel sizes (enlarged and reduced) gives the same replacement: the head
+// the mask measures, in working pixels, within what resampling explains; the same findings; the
+// result framed alike and saved alike.
+class ReplaceAtSizes : public ReplaceTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ReplaceAtSizes, TheSamePhotoAtFiveSizesGivesTheSameResult) {
+    const TRgbRaster photo = DecodeJpeg(test::ReadFile(test::FixturePath(GetParam())));
+    struct TAtSize {
+        THead head;  // the mask's head, in working pixels of the photo at its first size
+        TReplacementFindings findings;
+        TFraming framing;
+        bool saved = false;
+    };
+    std::vector<TAtSize> runs;
+    for (const int width : {240, 410, 600, 930, 1500}) {
+        const TSize size{width, static_cast<int>(std::lround(double(width) * photo.Height() / photo.Width()))};
+        TPhotoSession s{faces, eyes, &Model()};
+        ASSERT_TRUE(s.OpenBytes(EncodeJpeg(ResampleByArea(photo, size), 95)).Accepted()) << width;
+        const TReplaceOutcome outcome = s.ReplaceBackground(TBackdrop::Blue);
+        ASSERT_EQ(outcome.result, TReplaceResult::Replaced) << width;
+        ASSERT_TRUE(outcome.framing);
+        s.Crop();
+        const TReplacement& r = *s.Replacement();
+        // In pixels of the 240-wide photo, then at the working scale there.
+        const double k = 240.0 / width, working = r.room.transform.scale / k;
+        const THead& h = r.measures.head;
+        runs.push_back({{h.left * k * working, h.right * k * working, h.top * k * working, 0}, r.findings,
+                        *outcome.framing, s.Check() == TSaveCheck::Passes});
+    }
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        const TAtSize& a = runs[0];
+        const TAtSize& b = runs[i];
+        // A working pixel or two from resampling, the face found a little elsewhere.
+        EXPECT_NEAR(b.head.left, a.head.left, 4) << i;
+        EXPECT_NEAR(b.head.right, a.head.right, 4) << i;
+        EXPECT_NEAR(b.head.top, a.head.top, 4) << i;
+        EXPECT_EQ(b.findings.crownCut, a.findings.crownCut) << i;
+        EXPECT_EQ(b.findings.headCutLeft, a.findings.headCutLeft) << i;
+        EXPECT_EQ(b.findings.headCutRight, a.findings.headCutRight) << i;
+        EXPECT_EQ(b.findings.secondPersonRemoved, a.findings.secondPersonRemoved) << i;
+        EXPECT_EQ(b.findings.secondPersonKept, a.findings.secondPersonKept) << i;
+        EXPECT_EQ(b.findings.objectKept, a.findings.objectKept) << i;
+        EXPECT_NEAR(b.framing.headWidth, a.framing.headWidth, 2) << i;
+        EXPECT_NEAR(b.framing.headTop, a.framing.headTop, 2) << i;
+        EXPECT_NEAR(b.framing.headCentreX, a.framing.headCentreX, 2) << i;
+        EXPECT_EQ(b.saved, a.saved) << i;
+    }
+}
+
+// A grey studio wall; a wall with a flag and a model beside the person (and a false face).
+INSTANTIATE_TEST_SUITE_P(Fixtures, ReplaceAtSizes, testing::Values("hopper.jpg", "portrait.jpg"),
+                         [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('.')); });
+
 TEST_F(ReplaceTest, AMissingModelChangesNothing) {
     const test::TTestFolder empty("no-model");
     TPersonSeparator missing{*empty};
