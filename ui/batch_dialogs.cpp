@@ -19,24 +19,12 @@
 #include <system_error>
 
 #include "batch/job_list.h"
+#include "ui/form_parts.h"
 #include "ui/words.h"
 
 namespace corvantis {
 namespace fs = std::filesystem;
 namespace {
-
-fs::path PathOfText(const QString& text) { return fs::path(text.toStdU16String()); }
-
-// A name in the platform's own characters as Qt takes file names (on Linux bytes that are no
-// valid text too, as QFile decodes them), never throwing.
-template <typename TChar>
-QString QtName(const std::basic_string<TChar>& native) {
-    if constexpr (sizeof(TChar) == 1)
-        return QFile::decodeName(QByteArray(native.data(), qsizetype(native.size())));
-    else
-        return QString::fromStdWString(native);
-}
-QString QtPath(const fs::path& path) { return QtName(path.native()); }
 
 bool Exists(const fs::path& path) {
     std::error_code error;
@@ -107,7 +95,7 @@ std::optional<fs::path> AskFolderDialog(QWidget* parent, const QString& title,
         return std::nullopt;
     const QString folder = dialog.selectedFiles().front();
     if (folder.isEmpty()) return std::nullopt;
-    return PathOfText(folder);
+    return PathOf(folder);
 }
 
 QString PicturesFolder() {

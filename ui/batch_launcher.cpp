@@ -1,5 +1,7 @@
 #include "ui/batch_launcher.h"
 
+#include "ui/form_parts.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
@@ -18,23 +20,6 @@
 
 namespace corvantis {
 namespace {
-
-QString Text(const std::string& utf8) {
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-std::filesystem::path PathOf(const QString& text) {
-    return std::filesystem::path(text.toStdU16String());
-}
-// A name in the platform's own characters as Qt takes file names (on Linux bytes that are no
-// valid text too, as QFile decodes them), never throwing.
-template <typename TChar>
-QString QtName(const std::basic_string<TChar>& native) {
-    if constexpr (sizeof(TChar) == 1)
-        return QFile::decodeName(QByteArray(native.data(), qsizetype(native.size())));
-    else
-        return QString::fromStdWString(native);
-}
-QString QtPath(const std::filesystem::path& path) { return QtName(path.native()); }
 
 // The room the progress dialog's label has: the dialog's width inside its margins.
 int LabelRoom(const QProgressDialog& dialog) {

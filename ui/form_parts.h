@@ -2,6 +2,8 @@
 // the window's typeface.
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
 #include <QFont>
 #include <QString>
 #include <filesystem>
@@ -15,6 +17,17 @@ inline QString Text(const std::string& utf8) {
 
 inline std::filesystem::path PathOf(const QString& text) {
     return std::filesystem::path(text.toStdU16String());
+}
+
+// A path in the platform's own characters as Qt takes file names (on Linux bytes that are no
+// valid text too, as QFile decodes them), never throwing.
+inline QString QtPath(const std::filesystem::path& path) {
+    const auto& native = path.native();
+#ifdef _WIN32
+    return QString::fromStdWString(native);
+#else
+    return QFile::decodeName(QByteArray(native.data(), qsizetype(native.size())));
+#endif
 }
 
 // The window's typeface: 宋体 where installed, else a CJK font that has every character used. It
