@@ -214,6 +214,8 @@ int main(int argc, char** argv) {
         session.Crop();
         if (session.Replacement()) {
             row.edgeUncertainty = session.Replacement()->edgeUncertainty;
+            std::printf("wall left at the edge: %-40s %.4f\n", label.file.c_str(),
+                        session.Replacement()->wallLeft);
             row.edgeUncertain = session.Replacement()->findings.edgeUncertain;
         }
         // Where the labelled head lands in the result, and whether the result is saved.

@@ -27,6 +27,8 @@ constexpr float kPersonBeside = 96;
 // The edge asks for a look where its alpha stays uncertain (more than kUncertainShare of a
 // sector's band) along more than kUncertainStretch of the turn round the head.
 constexpr double kUncertainShare = 0.4, kUncertainStretch = 0.15;
+// Or where more than this share of the head's edge still has the old wall's colour.
+constexpr double kWallLeftShare = 0.006;
 
 // Plausible person regions: the head's width in face widths, and the region's share of the area.
 // Close phone selfies (a wide lens a hand's length away) give face boxes up to 1.25 times the
@@ -651,7 +653,11 @@ TReplacement ReplaceInside(const TReplacementInput& in, const TAreaSeparator& se
         {static_cast<int>(h.left - margin) - p.left, static_cast<int>(h.top - margin) - p.top,
          static_cast<int>(h.right + margin) - p.left, static_cast<int>(h.bottom) - p.top},
         kUncertainShare);
-    out.findings.edgeUncertain = out.edgeUncertainty > kUncertainStretch;
+    out.wallLeft = WallLeftAtEdge(
+        region, matte.alpha, matte.foreground,
+        {static_cast<int>(h.left - margin) - p.left, static_cast<int>(h.top - margin) - p.top,
+         static_cast<int>(h.right + margin) - p.left, static_cast<int>(h.bottom) - p.top});
+    out.findings.edgeUncertain = out.edgeUncertainty > kUncertainStretch || out.wallLeft > kWallLeftShare;
     // The clothes along the shoulders against each colour.
     const THead headInRegion{h.left - p.left, h.right - p.left, h.top - p.top, h.bottom - p.top};
     out.findings.clothesDistance =
@@ -719,11 +725,10 @@ void ComposeCanvas(TReplacement& r, TBackdrop backdrop) {
         filled.left = 0;
         filled.right = canvas.Width();
     }
-    // Above, the colour found at the photo's top fades into the colour; below, the body goes on.
-    // Above a crown the photo's top cuts, the colour itself: hair drawn out upward would be a
-    // band with a flat edge.
-    const std::optional<TRgb> above = r.findings.crownCut ? std::optional<TRgb>(colour) : std::nullopt;
-    ExtendBeyondPhoto(canvas, filled, {colour, above, 24, 8});
+    // Above the photo, the colour itself: the person's own top is inside the photo, and whatever
+    // faint trace the edge left along the photo's top row, drawn out upward, would be a smudge
+    // with a flat edge (above a crown the photo's top cuts, a band); below, the body goes on.
+    ExtendBeyondPhoto(canvas, filled, {colour, colour, 24, 8});
 }
 
 TAreaSeparator GrabCutSeparator(TFaceDetector& detector) {

@@ -99,6 +99,7 @@ struct TReplacement {
     TMask alpha;
     TRect photoInCanvas;
     double edgeUncertainty = 0;  // the share of the turn round the head its edge stays uncertain along
+    double wallLeft = 0;         // the share of the head's edge that still has the old wall's colour
 };
 
 // Everything the replacement is given: the working photo, the face the intake found and the head

@@ -173,4 +173,50 @@ TRgbRaster CompositeOnColour(const TRgbRaster& foreground, const TMask& mask, TR
     return out;
 }
 
+double WallLeftAtEdge(const TRgbRaster& photo, const TMask& alpha, const TRgbRaster& foreground,
+                      const TRect& zone) {
+    const int w = photo.Width(), h = photo.Height();
+    const std::size_t n = std::size_t(w) * std::size_t(h);
+    const TRgbRaster wall = EstimateBackground(photo, alpha, 10);
+    // The person's mean colour nearby, from the pixels surely theirs.
+    TPlane weight(n), c[3] = {TPlane(n), TPlane(n), TPlane(n)};
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = foreground.Row(y);
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = std::size_t(y) * std::size_t(w) + std::size_t(x);
+            const float wt = alpha.alpha[i] == 255 ? 1.0f : 0.0f;
+            weight[i] = wt;
+            for (int k = 0; k < 3; ++k) c[k][i] = wt * row[3 * x + k];
+        }
+    }
+    const TPlane mw = BoxMean(weight, w, h, 8);
+    TPlane m[3];
+    for (int k = 0; k < 3; ++k) m[k] = BoxMean(c[k], w, h, 8);
+    auto isWall = [&](int x, int y) { return alpha.At(x, y) < 128; };
+    std::size_t band = 0, like = 0;
+    for (int y = std::max(0, zone.top); y < std::min(h, zone.bottom); ++y)
+        for (int x = std::max(0, zone.left); x < std::min(w, zone.right); ++x) {
+            if (isWall(x, y)) continue;
+            bool nearWall = false;
+            for (int dy = -kEdgeBand; dy <= kEdgeBand && !nearWall; ++dy)
+                for (int dx = -kEdgeBand; dx <= kEdgeBand && !nearWall; ++dx) {
+                    const int xx = x + dx, yy = y + dy;
+                    nearWall = xx >= 0 && yy >= 0 && xx < w && yy < h && isWall(xx, yy);
+                }
+            if (!nearWall) continue;
+            ++band;
+            const std::size_t i = std::size_t(y) * std::size_t(w) + std::size_t(x);
+            if (mw[i] < 1e-3f) continue;
+            const std::uint8_t* f = foreground.Row(y) + 3 * x;
+            const std::uint8_t* b = wall.Row(y) + 3 * x;
+            int toWall = 0, personToWall = 0;
+            for (int k = 0; k < 3; ++k) {
+                toWall = std::max(toWall, std::abs(int(f[k]) - int(b[k])));
+                personToWall = std::max(personToWall, std::abs(int(std::lround(m[k][i] / mw[i])) - int(b[k])));
+            }
+            if (toWall < kWallLike && personToWall >= kPersonApart) ++like;
+        }
+    return band ? double(like) / double(band) : 0.0;
+}
+
 }  // namespace corvantis

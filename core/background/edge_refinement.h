@@ -26,4 +26,14 @@ TRgbRaster Decontaminate(const TRgbRaster& photo, const TMask& mask, const TRgbR
 // The person over a plain colour: a·F + (1 − a)·colour at each pixel.
 TRgbRaster CompositeOnColour(const TRgbRaster& foreground, const TMask& mask, TRgb colour);
 
+// How much of the person's edge inside zone still has the old wall's colour: of the pixels that
+// are mostly the person (alpha at least 128) within kEdgeBand of the wall, the share whose own
+// colour (foreground) is within kWallLike of the old wall's nearby (EstimateBackground, photo)
+// while the person's surer pixels nearby are at least kPersonApart from it: wall caught in hair
+// or beside a cheek. Zero where the zone holds no edge.
+inline constexpr int kEdgeBand = 4;
+inline constexpr int kWallLike = 24, kPersonApart = 60;
+double WallLeftAtEdge(const TRgbRaster& photo, const TMask& alpha, const TRgbRaster& foreground,
+                      const TRect& zone);
+
 }  // namespace corvantis

@@ -130,6 +130,36 @@ INSTANTIATE_TEST_SUITE_P(AlphaMatting, UncertainEdge,
 // The known answer: the two people of the fixtures from their plain blue walls, matted there, set
 // on stripes, noise and text-like blocks; each separated as the program separates, its edge
 // matted, put on blue and on white and compared with the known person in the band around them.
+// Dark hair on a pale wall: its edge is clean, or holds wall-coloured pixels among the hair
+// (the old wall caught in it), which WallLeftAtEdge measures; the wall's own pixels never count.
+TEST(WallLeftAtEdge, CountsTheWallsColourAmongThePersonsEdgeOnly) {
+    const int w = 120, h = 120;
+    const TRgb wall{225, 215, 200}, hair{35, 28, 25};
+    auto scene = [&](int caught) {
+        TRgbRaster photo = test::SolidRaster(w, h, wall);
+        TMask alpha(w, h, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double d = std::hypot(x + 0.5 - 60, y + 0.5 - 70);
+                if (d >= 40) continue;
+                alpha.At(x, y) = 255;
+                // Every `caught`-th pixel of the outer 3 pixels keeps the wall's colour.
+                const bool wallHere = caught > 0 && d > 37 && (x + y) % caught == 0;
+                photo.SetPixel(x, y, wallHere ? wall : hair);
+            }
+        return std::pair{photo, alpha};
+    };
+    const TRect zone{0, 0, w, h};
+    const auto [clean, cleanAlpha] = scene(0);
+    EXPECT_EQ(WallLeftAtEdge(clean, cleanAlpha, clean, zone), 0.0);
+    const auto [caught, caughtAlpha] = scene(2);
+    const double share = WallLeftAtEdge(caught, caughtAlpha, caught, zone);
+    EXPECT_GT(share, 0.1);  // about half of the outer three of the band's five rings
+    EXPECT_LT(share, 0.5);
+    // Outside the zone nothing is measured.
+    EXPECT_EQ(WallLeftAtEdge(caught, caughtAlpha, caught, {0, 0, 10, 10}), 0.0);
+}
+
 TEST(AlphaMatting, EdgeOnBusyBackgroundsIsCloseToTheKnownPerson) {
     static TPersonSeparator separator(std::filesystem::path(CORVANTIS_CASCADE_DIR));
     ASSERT_TRUE(separator.EnsureLoaded()) << separator.MissingFile();
