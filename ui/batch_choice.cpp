@@ -21,39 +21,20 @@ bool IsFolder(const fs::path& path) {
     return fs::is_directory(path, error);
 }
 
-fs::path Whole(const fs::path& path) {
-    std::error_code error;
-    const fs::path whole = fs::absolute(path, error);
-    return (error ? path : whole).lexically_normal();
-}
-
 }  // namespace
 
 TPhotoSurvey SurveyPhotos(const std::vector<fs::path>& inputs) {
     TPhotoSurvey survey;
     if (inputs.empty()) return survey;
-    // Where the results would go matters not for which photos are taken.
-    for (const TPhotoJob& job : CollectJobs(inputs, DefaultOutputFolder(inputs), true)) {
-        if (!job.folderProblem.empty()) continue;  // not a photo
-        // The folder given that holds it, and the first folder below that one on its way.
-        std::optional<fs::path> below;
-        bool given = false;
-        for (const fs::path& input : inputs) {
-            if (!IsFolder(input)) continue;
-            const fs::path relative = Whole(job.input).lexically_relative(Whole(input));
-            if (relative.empty() || *relative.begin() == "..") continue;
-            given = true;
-            if (std::distance(relative.begin(), relative.end()) > 1) below = *relative.begin();
-            break;
-        }
-        if (!given || !below) {
-            ++survey.photos;
-            continue;
-        }
-        ++survey.inSubfolders;
-        if (std::find(survey.subfolders.begin(), survey.subfolders.end(), *below) ==
+    // The photos taken without subfolders (where the results would go matters not for which),
+    // and those the batch's own count of what it leaves out finds in each subfolder.
+    for (const TPhotoJob& job : CollectJobs(inputs, DefaultOutputFolder(inputs), false))
+        if (job.folderProblem.empty()) ++survey.photos;
+    for (const TLeftOutFolder& left : LeftOutFolders(inputs, false)) {
+        survey.inSubfolders += left.photos;
+        if (std::find(survey.subfolders.begin(), survey.subfolders.end(), left.relative) ==
             survey.subfolders.end())
-            survey.subfolders.push_back(*below);
+            survey.subfolders.push_back(left.relative);
     }
     return survey;
 }
