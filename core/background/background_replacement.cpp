@@ -9,6 +9,7 @@
 #include "core/background/alpha_matting.h"
 #include "core/background/edge_refinement.h"
 #include "core/background/person_split.h"
+#include "core/background/wall_pieces.h"
 #include "core/picture/area_reduction.h"
 
 namespace corvantis {
@@ -446,6 +447,12 @@ TAreaSeparation SeparateArea(const TReplacementInput& in, const TFaceBox& area, 
                         raw.At(x, shoulders - 1) >= 128;
         out.findings.objectKept = !out.findings.secondPersonKept && straight >= kMinStraightCut * face.width;
     }
+    // The old wall's pieces kept beside the head and the neck go back to the wall (the head as
+    // measured stays: its width and crown are the intake's and the mask's together).
+    {
+        TMask cleared = WithoutWallPieces(out.picture, *person, face);
+        if (std::optional<TMask> again = PersonAtFace(cleared, face, shoulderRow)) person = std::move(again);
+    }
 
     out.personInFaces = hm.personPixels / faceArea;
     const double headInFaces = (hm.right - hm.left) / std::max(face.width, 1.0);
@@ -572,6 +579,12 @@ TReplacement ReplaceBackground(const TReplacementInput& in, const TAreaSeparator
 
 namespace {
 
+// The old wall is judged this far beside and above the head (in head widths); more than this share
+// of it strongly coloured casts its colour into the hair (calibrated on the labelled portraits:
+// the pink, red, teal, magenta and green press walls come to 0.67 to 0.97, white, grey, dark and
+// busy rooms below 0.42).
+constexpr double kColourfulZone = 0.3, kColourfulWallShare = 0.5;
+
 TReplacement ReplaceInside(const TReplacementInput& in, const TAreaSeparator& separate) {
     TReplacement out;
     const TSize photoSize = in.photo.Size();
@@ -658,6 +671,13 @@ TReplacement ReplaceInside(const TReplacementInput& in, const TAreaSeparator& se
         {static_cast<int>(h.left - margin) - p.left, static_cast<int>(h.top - margin) - p.top,
          static_cast<int>(h.right + margin) - p.left, static_cast<int>(h.bottom) - p.top});
     out.findings.edgeUncertain = out.edgeUncertainty > kUncertainStretch || out.wallLeft > kWallLeftShare;
+    // The old wall beside and above the head (a third of its width out), for its colour.
+    const double side = kColourfulZone * h.Width();
+    out.colourfulWall = ColourfulWallShare(
+        region, matte.alpha,
+        {static_cast<int>(h.left - side) - p.left, static_cast<int>(h.top - side) - p.top,
+         static_cast<int>(h.right + side) - p.left, static_cast<int>(h.bottom) - p.top});
+    out.findings.wallColourful = out.colourfulWall > kColourfulWallShare;
     // The clothes along the shoulders against each colour.
     const THead headInRegion{h.left - p.left, h.right - p.left, h.top - p.top, h.bottom - p.top};
     out.findings.clothesDistance =

@@ -81,6 +81,7 @@ struct TReplacementFindings {
     bool headCutLeft = false;          // the photo's left edge cuts the head
     bool headCutRight = false;         // or its right edge
     bool edgeUncertain = false;        // the edge's alpha is uncertain over a long stretch
+    bool wallColourful = false;        // the old wall round the head is strongly coloured
     // Whether the clothes along the shoulders are near each colour (indexed by TBackdrop), and
     // how near they come (clothes_colour.h; ColourApartFromClothes picks the colour from it).
     std::array<bool, 3> clothesNear{};
@@ -100,6 +101,7 @@ struct TReplacement {
     TRect photoInCanvas;
     double edgeUncertainty = 0;  // the share of the turn round the head its edge stays uncertain along
     double wallLeft = 0;         // the share of the head's edge that still has the old wall's colour
+    double colourfulWall = 0;    // the share of the old wall round the head that is strongly coloured
 };
 
 // Everything the replacement is given: the working photo, the face the intake found and the head

@@ -188,7 +188,7 @@ std::vector<THint> AllHints() {
             THint::UnevenLight,  THint::NoPerson,    THint::NoEyes,       THint::CrownCut,
             THint::HeadCutLeft,  THint::HeadCutRight, THint::SecondPersonKept,
             THint::SecondPersonRemoved, THint::ObjectKept, THint::RowsInvented,
-            THint::EdgeUncertain, THint::ClothesNearColour, THint::WallNotPlain};
+            THint::EdgeUncertain, THint::ColourfulWall, THint::ClothesNearColour, THint::WallNotPlain};
 }
 
 }  // namespace corvantis

@@ -71,6 +71,7 @@ enum class THint {
     ObjectKept,         // something joined to the person was kept (a sign, a booth, lettering)
     RowsInvented,       // rows below a short photo were made up to continue the body
     EdgeUncertain,      // the person's edge is uncertain over a long stretch (hair on a like wall)
+    ColourfulWall,      // the old wall was strongly coloured: its colour may be left in the hair
     ClothesNearColour,  // the clothes along the shoulders are near the background's colour
     WallNotPlain,       // the photo's own wall is not one colour: patterns, lettering, objects
 };

@@ -239,6 +239,7 @@ std::vector<THint> ReplacementHints(const TReplacement& replacement, TBackdrop b
     if (replacement.room.bodyContinuedRows > 0) hints.push_back(THint::RowsInvented);
     if (f.clothesNear[static_cast<std::size_t>(backdrop)]) hints.push_back(THint::ClothesNearColour);
     if (f.edgeUncertain) hints.push_back(THint::EdgeUncertain);
+    if (f.wallColourful) hints.push_back(THint::ColourfulWall);
     return hints;
 }
 

@@ -30,6 +30,7 @@ TTier HintTier(THint hint) {
         case THint::ObjectKept:
         case THint::RowsInvented:
         case THint::EdgeUncertain:
+        case THint::ColourfulWall:
         case THint::ClothesNearColour:
         case THint::WallNotPlain:
         // Dark glasses are refused, but a face whose eyes the cascade missed may be fine.

@@ -216,7 +216,8 @@ TEST(ReportWords, NothingAsksTheReaderToMoveOrZoomThePhoto) {
     // a colour; every other hint names the photo to take instead.
     const std::vector<THint> forALook = {THint::NearEdge,      THint::SecondPersonRemoved,
                                          THint::ObjectKept,    THint::RowsInvented,
-                                         THint::EdgeUncertain, THint::ClothesNearColour,
+                                         THint::EdgeUncertain, THint::ColourfulWall,
+                                         THint::ClothesNearColour,
                                          THint::WallNotPlain};
     for (const THint h : AllHints()) {
         if (std::find(forALook.begin(), forALook.end(), h) != forALook.end()) continue;
