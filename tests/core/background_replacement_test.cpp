@@ -374,6 +374,50 @@ TEST(ReplaceBackground, PutsThePersonOnBlueWithTheHeadWhereAutoFrameWantsIt) {
     EXPECT_LE(green, 12);
 }
 
+int GreenOnCanvas(const TReplacement& r) {
+    int green = 0;
+    for (int y = 0; y < r.room.canvas.Height(); ++y)
+        for (int x = 0; x < r.room.canvas.Width(); ++x) {
+            const TRgb c = PixelAt(r.room.canvas, x, y);
+            green += c.g > std::max(c.r, c.b) + 15;
+        }
+    return green;
+}
+
+// A separation that also keeps a block of the wall beside the jaw, as models do on a press wall.
+std::optional<TMask> WithWallBesideTheJaw(const TRgbRaster& area, const TBoxF& face) {
+    std::optional<TMask> m = TrueSeparation(area, face);
+    // The scene's block x 280..316, y 650..720, in the area's pixels (the face box is 220 wide).
+    const double k = face.width / 220;
+    const double x0 = face.x - 60 * k, y0 = face.y + 130 * k;
+    for (int y = static_cast<int>(y0); y < static_cast<int>(y0 + 70 * k); ++y)
+        for (int x = static_cast<int>(x0); x < static_cast<int>(x0 + 36 * k); ++x) m->At(x, y) = 255;
+    return m;
+}
+
+TEST(ReplaceBackground, PutsAPieceOfTheWallKeptBesideTheJawBackToTheWall) {
+    const TScene s = MakeScene(1500);
+    const TReplacement r = ReplaceBackground({s.photo, s.face, std::nullopt, s.head, TBackdrop::Blue}, WithWallBesideTheJaw);
+    ASSERT_EQ(r.problem, TSeparationProblem::None);
+    EXPECT_LE(GreenOnCanvas(r), 12);
+}
+
+TEST(ReplaceBackground, FindsTheOldWallColourfulOnlyWhereItIs) {
+    TScene s = MakeScene(1500);
+    const TReplacement green = ReplaceBackground({s.photo, s.face, std::nullopt, s.head, TBackdrop::White}, TrueSeparation);
+    ASSERT_EQ(green.problem, TSeparationProblem::None);
+    EXPECT_TRUE(green.findings.wallColourful);
+    // The same person before a grey wall.
+    for (int y = 0; y < s.photo.Height(); ++y)
+        for (int x = 0; x < s.photo.Width(); ++x) {
+            const TRgb c = PixelAt(s.photo, x, y);
+            if (c.g > c.r) s.photo.SetPixel(x, y, {Clamp(c.g - 40), Clamp(c.g - 40), Clamp(c.g - 40)});
+        }
+    const TReplacement grey = ReplaceBackground({s.photo, s.face, std::nullopt, s.head, TBackdrop::White}, TrueSeparation);
+    ASSERT_EQ(grey.problem, TSeparationProblem::None);
+    EXPECT_FALSE(grey.findings.wallColourful);
+}
+
 // A phone held close gives a face box wider than the head itself (up to 1.25 times on the
 // labelled selfies): still a person to put on the colour.
 TEST(ReplaceBackground, TakesACloseSelfiesFaceBoxWiderThanTheHead) {
