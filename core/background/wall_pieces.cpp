@@ -28,20 +28,29 @@ float Distance2(const TTone& p, const TTone& q) {
     return dl * dl + da * da + db * db;
 }
 
-}  // namespace
+// Whether any sample of the person (deep) on the grid within the window is nearer than
+// limit2 (squared) to c.
+bool PersonSampleWithin(const TMask& deep, const std::vector<TTone>& tones, const TTone& c, int x0, int x1, int y0,
+                        int y1, int step, float limit2) {
+    const int w = deep.width;
+    for (int sy = y0; sy <= y1; sy += step)
+        for (int sx = x0; sx <= x1; sx += step) {
+            const std::size_t i = std::size_t(sy) * std::size_t(w) + std::size_t(sx);
+            if (deep.alpha[i] == kTrimapPerson && Distance2(c, tones[i]) < limit2) return true;
+        }
+    return false;
+}
 
-TMask WithoutWallPieces(const TRgbRaster& picture, const TMask& mask, const TBoxF& face, const TWallPieceRules& rules) {
+TMask Cleared(const TRgbRaster& picture, const TMask& mask, const TBoxF& face, const TWallPieceRules& rules) {
     const int w = mask.width, h = mask.height;
-    if (mask.Empty() || picture.Width() != w || picture.Height() != h || face.width <= 0 || face.height <= 0)
-        return mask;
     const double fw = face.width;
     // Nothing below the neck is looked at, nor taken as a sample of the person; nor the crown,
     // whose thin hair has nothing deep inside to stand for it.
     const int bottom = std::clamp(static_cast<int>(face.y + rules.lowestRow * face.height), 0, h);
     const int top = std::clamp(static_cast<int>(face.y), 0, bottom);
     const int reach = std::max(2, static_cast<int>(std::lround(rules.reach * fw)));
-    // Samples on a grid fixed to the picture, about a dozen each way from a pixel.
-    const int step = std::max(1, reach / 12);
+    // Samples on a grid fixed to the picture, seven each way from a pixel.
+    const int step = std::max(1, reach / 7);
     const float wallLike2 = static_cast<float>(rules.wallLike * rules.wallLike);
     const float minLuma = static_cast<float>(0.4 * rules.minLuma);
     const float minChroma2 = static_cast<float>(rules.minChroma * rules.minChroma);
@@ -53,6 +62,9 @@ TMask WithoutWallPieces(const TRgbRaster& picture, const TMask& mask, const TBox
         return tones[std::size_t(y) * std::size_t(w) + std::size_t(x)];
     };
     TMask out = mask;
+    // Where the last pass took pixels (the first looks everywhere): only there can the next find
+    // more, the samples elsewhere being as they were.
+    std::vector<std::uint8_t> near(std::size_t(w) * std::size_t(h), 1);
     // A piece wider than the edge's depth goes in passes, each from the edge the last one left.
     for (int pass = 0; pass < kWallPiecePasses; ++pass) {
         const TMask zones = MakeTrimap(out, rules.edgeDepth * fw, rules.wallGap * fw);
@@ -63,7 +75,9 @@ TMask WithoutWallPieces(const TRgbRaster& picture, const TMask& mask, const TBox
         bool changed = false;
         for (int y = top; y < bottom; ++y)
             for (int x = 0; x < w; ++x) {
-                if (out.At(x, y) < 128 || zones.At(x, y) == kTrimapPerson) continue;
+                if (out.At(x, y) < 128 || zones.At(x, y) == kTrimapPerson ||
+                    !near[std::size_t(y) * std::size_t(w) + std::size_t(x)])
+                    continue;
                 const TTone& c = toneAt(x, y);
                 // Dark and grey pixels: hair and shadow have such colours as much as a wall.
                 if (c.l < minLuma || c.a * c.a + c.b * c.b < minChroma2) continue;
@@ -75,19 +89,55 @@ TMask WithoutWallPieces(const TRgbRaster& picture, const TMask& mask, const TBox
                         if (zones.At(sx, sy) == kTrimapWall) wall2 = std::min(wall2, Distance2(c, toneAt(sx, sy)));
                 // No wall near, or none of its colour: not a piece of it.
                 if (wall2 > wallLike2) continue;
-                float person2 = std::numeric_limits<float>::max();
-                for (int sy = y0; sy <= std::min(y1, bottom - 1); sy += step)
-                    for (int sx = x0; sx <= x1; sx += step)
-                        if (deep.At(sx, sy) == kTrimapPerson) person2 = std::min(person2, Distance2(c, toneAt(sx, sy)));
-                const double wall = std::sqrt(double(wall2)), person = std::sqrt(double(person2));
-                if (person >= wall + rules.personApart && person >= rules.apartRatio * wall) {
-                    next.At(x, y) = 0;
-                    changed = true;
-                }
+                // A person's sample nearer than this keeps the pixel: the search ends there.
+                const double wall = std::sqrt(double(wall2));
+                const double apart = std::max(wall + rules.personApart, rules.apartRatio * wall);
+                if (PersonSampleWithin(deep, tones, toneAt(x, y), x0, x1, y0, std::min(y1, bottom - 1), step,
+                                       static_cast<float>(apart * apart)))
+                    continue;
+                next.At(x, y) = 0;
+                changed = true;
+            }
+        if (!changed) break;
+        // The next pass looks within reach of what this one took.
+        std::vector<int> taken(std::size_t(w + 1) * std::size_t(h + 1), 0);  // summed-area table
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                taken[std::size_t(y + 1) * std::size_t(w + 1) + std::size_t(x + 1)] =
+                    (out.At(x, y) >= 128 && next.At(x, y) < 128) + taken[std::size_t(y) * std::size_t(w + 1) + std::size_t(x + 1)] +
+                    taken[std::size_t(y + 1) * std::size_t(w + 1) + std::size_t(x)] - taken[std::size_t(y) * std::size_t(w + 1) + std::size_t(x)];
+        const auto sum = [&](int x, int y) { return taken[std::size_t(y) * std::size_t(w + 1) + std::size_t(x)]; };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int x0 = std::max(0, x - reach), x1 = std::min(w, x + reach + 1);
+                const int y0 = std::max(0, y - reach), y1 = std::min(h, y + reach + 1);
+                near[std::size_t(y) * std::size_t(w) + std::size_t(x)] = sum(x1, y1) - sum(x0, y1) - sum(x1, y0) + sum(x0, y0) > 0;
             }
         out = std::move(next);
-        if (!changed) break;
     }
+    return out;
+}
+
+}  // namespace
+
+TMask WithoutWallPieces(const TRgbRaster& picture, const TMask& mask, const TBoxF& face, const TWallPieceRules& rules) {
+    const int w = mask.width, h = mask.height;
+    if (mask.Empty() || picture.Width() != w || picture.Height() != h || face.width <= 0 || face.height <= 0)
+        return mask;
+    // Only the rows looked at and those within reach of them matter: the work is done on them.
+    const int margin = static_cast<int>(std::ceil(rules.reach * face.width)) + 2;
+    const int y0 = std::clamp(static_cast<int>(face.y) - margin, 0, h);
+    const int y1 = std::clamp(static_cast<int>(face.y + rules.lowestRow * face.height) + margin, y0, h);
+    if (y1 <= y0) return mask;
+    TRgbRaster rows = TRgbRaster::MakeUninitialised(w, y1 - y0);
+    TMask part(w, y1 - y0);
+    for (int y = y0; y < y1; ++y) {
+        std::copy_n(picture.Row(y), 3 * std::size_t(w), rows.Row(y - y0));
+        std::copy_n(mask.alpha.begin() + std::ptrdiff_t(y) * w, w, part.alpha.begin() + std::ptrdiff_t(y - y0) * w);
+    }
+    const TMask cleared = Cleared(rows, part, {face.x, face.y - y0, face.width, face.height}, rules);
+    TMask out = mask;
+    std::copy(cleared.alpha.begin(), cleared.alpha.end(), out.alpha.begin() + std::ptrdiff_t(y0) * w);
     return out;
 }
 
