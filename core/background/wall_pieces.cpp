@@ -84,11 +84,18 @@ TMask Cleared(const TRgbRaster& picture, const TMask& mask, const TBoxF& face, c
                 const int x0 = std::max(0, x - reach) / step * step, x1 = std::min(w - 1, x + reach);
                 const int y0 = std::max(0, y - reach) / step * step, y1 = std::min(h - 1, y + reach);
                 float wall2 = std::numeric_limits<float>::max();
+                int wallSamples = 0, like = 0;
                 for (int sy = y0; sy <= y1; sy += step)
                     for (int sx = x0; sx <= x1; sx += step)
-                        if (zones.At(sx, sy) == kTrimapWall) wall2 = std::min(wall2, Distance2(c, toneAt(sx, sy)));
-                // No wall near, or none of its colour: not a piece of it.
-                if (wall2 > wallLike2) continue;
+                        if (zones.At(sx, sy) == kTrimapWall) {
+                            const float d2 = Distance2(c, toneAt(sx, sy));
+                            wall2 = std::min(wall2, d2);
+                            ++wallSamples;
+                            like += d2 <= wallLike2;
+                        }
+                // No wall near, or too little of it of this colour (a logo's colour on the wall is
+                // no sign that a cheek or shoulder beside it is the wall): not a piece of it.
+                if (wall2 > wallLike2 || like < rules.likeShare * wallSamples) continue;
                 // A person's sample nearer than this keeps the pixel: the search ends there.
                 const double wall = std::sqrt(double(wall2));
                 const double apart = std::max(wall + rules.personApart, rules.apartRatio * wall);

@@ -26,6 +26,8 @@ struct TWallPieceRules {
     // weight and chroma relative to brightness), and further from every person sample by
     // `personApart` more and `apartRatio` times as much.
     double wallLike = 22;
+    // ... and at least this share of the wall's samples within reach are that near.
+    double likeShare = 0.25;
     double personApart = 20;
     double apartRatio = 2;
     // Only pixels of a colour (chroma at least this) and not dark (luma, 0..255, at least this):

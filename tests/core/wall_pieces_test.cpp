@@ -27,6 +27,8 @@ struct TPieceCase {
     TRgb wall;
     TRgb piece;      // the wall's pixels the mask kept
     bool removed;    // whether they go back to the wall
+    // A patch of the wall near the piece has the piece's colour (a logo): the rest of it not.
+    bool logo = false;
 };
 
 class WallPieces : public testing::TestWithParam<TPieceCase> {};
@@ -41,6 +43,7 @@ TEST_P(WallPieces, GoBackToTheWallOnlyWhereNothingOfThePersonHasTheirColour) {
             if (InHead(x, y)) colour = InEllipse(x, y, 150, 145, 45, 62) ? kSkin : kHair;
             else if (InBody(x, y)) colour = kShirt;
             else if (InPiece(x, y)) colour = c.piece;
+            else if (c.logo && x >= 60 && x < 75 && y >= 185 && y < 205) colour = c.piece;
             std::uint8_t* p = picture.Row(y) + 3 * x;
             p[0] = colour.r, p[1] = colour.g, p[2] = colour.b;
             mask.At(x, y) = InHead(x, y) || InBody(x, y) || InPiece(x, y) ? 255 : 0;
@@ -66,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The wall in the head's shadow is darker and still the wall.
         TPieceCase{"PinkWallInShadow", {230, 60, 140}, {161, 42, 98}, true},
         TPieceCase{"GreenWall", {40, 150, 70}, {44, 146, 72}, true},
+        // An orange logo on a dark blue wall beside a shoulder of the logo's colour.
+        TPieceCase{"ColourOfALogoOnTheWall", {30, 40, 110}, {230, 150, 60}, false, true},
         // A wall of the face's own colour: the piece cannot be told from the cheek beside it.
         TPieceCase{"SkinColouredWall", kSkin, kSkin, false},
         // Grey and dark walls tell nothing: grey and dark hair have their colours.
