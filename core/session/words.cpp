@@ -249,7 +249,7 @@ std::string HintText(THint hint, const TFaceMeasures& face, TAudience audience) 
         case THint::ObjectKept: return "人像旁边留有其他物体（牌子、文字等），请看一眼";
         case THint::RowsInvented: return "照片下部太短，衣服下部是补出来的，请看一眼";
         case THint::EdgeUncertain: return "头发与原背景颜色相近，请看一眼头发边缘";
-        case THint::ColourfulWall: return "原背景颜色鲜艳，头发边缘可能留有原背景的颜色，请看一眼头发边缘";
+        case THint::ColourfulWall: return "头发边缘可能留有原背景的鲜艳颜色";
         case THint::ClothesNearColour: return "衣服颜色与背景颜色相近，请看一眼肩膀";
         case THint::WallNotPlain: return kWindowNotPlainWall;
     }
