@@ -259,17 +259,17 @@ BENCHMARK(BM_PersonSeparation)->ArgsProduct({{1, 0}, {1, 0}})->Unit(benchmark::k
 // the model's confidence (no GrabCut), the wall of the frame measured.
 void BM_WallJudgement(benchmark::State& state) {
     TAccepted& a = AcceptedPortrait();
-    const auto face = LargestFace(a.accepted.faces);
+    const auto face = LargestFace(a.session.Accepted().faces);
     static TPersonSeparator separator(CORVANTIS_CASCADE_DIR);
     if (!face || !separator.EnsureLoaded()) {
         state.SkipWithError("no face found or no person separation model");
         return;
     }
-    const TRgbRaster& photo = *a.workspace.WorkingPhoto();
+    const TRgbRaster& photo = *a.session.Workspace().WorkingPhoto();
     for (auto _ : state) {
-        const TSeparationPicture area = SeparationPicture(photo, a.accepted.head);
+        const TSeparationPicture area = SeparationPicture(photo, a.session.Accepted().head);
         const auto mask = separator.PersonConfidence(area.picture);
-        const auto wall = JudgeWall(area.picture, *mask, area.Map(*face), area.Map(a.accepted.head));
+        const auto wall = JudgeWall(area.picture, *mask, area.Map(*face), area.Map(a.session.Accepted().head));
         benchmark::DoNotOptimize(wall->plain);
     }
 }

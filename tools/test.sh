@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh --with-sanitizer
 jobs=$(nproc)
 started=$SECONDS
-cmake --preset release -DCORVANTIS_BUILD_TESTS=ON -DCORVANTIS_BUILD_APP=ON >/dev/null
+# The benchmarks are built (not run) so that they keep building with the code they measure.
+cmake --preset release -DCORVANTIS_BUILD_TESTS=ON -DCORVANTIS_BUILD_APP=ON -DCORVANTIS_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
 echo "[test] optimised build and tests: $((SECONDS - started)) s"
