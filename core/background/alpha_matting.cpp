@@ -63,6 +63,62 @@ std::array<double, 9> InverseSymmetric(const std::array<double, 9>& m) {
 // 5 × 5 neighbourhood offsets: the pixels two 3 × 3 windows can share with a pixel.
 constexpr int kReach = 2, kSpan = 2 * kReach + 1, kNeighbours = kSpan * kSpan;
 
+// The trimap for MatteEdge: the band `outside` pixels wide beyond the mask, and `plainOutside`
+// wide where the sure wall around (within `plainRadius`) is plain, its colours spread by less than
+// plainSpread levels in each channel, and its mean colour at least plainContrast from the sure
+// person's there.
+TMask BandTrimap(const TRgbRaster& photo, const TMask& mask, const TEdgeMatting& s) {
+    TMask trimap = MakeTrimap(mask, s.inside, s.outside);
+    if (s.plainOutside <= s.outside || mask.Empty()) return trimap;
+    const TMask wide = MakeTrimap(mask, s.inside, s.plainOutside);
+    const int w = mask.width, h = mask.height, r = s.plainRadius;
+    const std::size_t sw = std::size_t(w) + 1;
+    // Summed-area tables of the wide trimap's sure wall (its count, colours and their squares) and
+    // of the sure person (count and colours).
+    constexpr int kTables = 11;
+    std::vector<double> tables[kTables];
+    for (auto& t : tables) t.assign(sw * (std::size_t(h) + 1), 0.0);
+    for (int y = 0; y < h; ++y) {
+        double row[kTables] = {};
+        const std::uint8_t* p = photo.Row(y);
+        for (int x = 0; x < w; ++x) {
+            if (wide.At(x, y) == kTrimapWall) {
+                row[0] += 1;
+                for (int c = 0; c < 3; ++c) {
+                    row[1 + c] += p[3 * x + c];
+                    row[4 + c] += double(p[3 * x + c]) * p[3 * x + c];
+                }
+            } else if (wide.At(x, y) == kTrimapPerson) {
+                row[7] += 1;
+                for (int c = 0; c < 3; ++c) row[8 + c] += p[3 * x + c];
+            }
+            const std::size_t at = (std::size_t(y) + 1) * sw + std::size_t(x) + 1, above = std::size_t(y) * sw + std::size_t(x) + 1;
+            for (int k = 0; k < kTables; ++k) tables[k][at] = tables[k][above] + row[k];
+        }
+    }
+    const double limit = s.plainSpread * s.plainSpread;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (trimap.At(x, y) != kTrimapWall || wide.At(x, y) != kTrimapUnknown) continue;
+            const std::size_t x0 = std::size_t(std::max(0, x - r)), x1 = std::size_t(std::min(w, x + r + 1));
+            const std::size_t y0 = std::size_t(std::max(0, y - r)), y1 = std::size_t(std::min(h, y + r + 1));
+            double v[kTables];
+            for (int k = 0; k < kTables; ++k)
+                v[k] = tables[k][y1 * sw + x1] - tables[k][y0 * sw + x1] - tables[k][y1 * sw + x0] + tables[k][y0 * sw + x0];
+            // Too little wall or person to judge by: the band stays narrow.
+            if (v[0] < 2 * r || v[7] < 1) continue;
+            bool plain = true;
+            double apart = 0;
+            for (int c = 0; c < 3 && plain; ++c) {
+                const double mean = v[1 + c] / v[0], person = v[8 + c] / v[7];
+                plain = v[4 + c] / v[0] - mean * mean < limit;
+                apart += (mean - person) * (mean - person);
+            }
+            if (plain && apart > s.plainContrast * s.plainContrast) trimap.At(x, y) = kTrimapUnknown;
+        }
+    return trimap;
+}
+
 }  // namespace
 
 TMask MakeTrimap(const TMask& mask, double inside, double outside) {
@@ -266,17 +322,24 @@ TMask SolveAlpha(const TRgbRaster& photo, const TMask& trimap, const TMask& star
     return out;
 }
 
-TMatteColours EstimateMatteColours(const TRgbRaster& photo, const TMask& alpha, int wideRadius, int narrowRadius) {
+TMatteColours EstimateMatteColours(const TRgbRaster& photo, const TMask& alpha, int wideRadius, int narrowRadius,
+                                   int meanPower) {
     const int w = photo.Width(), h = photo.Height();
     const std::size_t n = std::size_t(w) * std::size_t(h);
     // Only partial pixels change; elsewhere F (alpha 255) and B (alpha 0) are the photo itself,
     // which is also what a pass gives there.
     std::vector<std::size_t> partial;
-    TPlane a(n), I[3] = {TPlane(n), TPlane(n), TPlane(n)};
+    TPlane a(n), wf(n), wb(n), I[3] = {TPlane(n), TPlane(n), TPlane(n)};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const std::size_t i = Index(x, y, w);
             a[i] = alpha.alpha[i] / 255.0;
+            wf[i] = 1;
+            wb[i] = 1;
+            for (int k = 0; k < meanPower; ++k) {
+                wf[i] *= a[i];
+                wb[i] *= 1 - a[i];
+            }
             if (alpha.alpha[i] != 0 && alpha.alpha[i] != 255) partial.push_back(i);
             for (int c = 0; c < 3; ++c) I[c][i] = photo.Row(y)[3 * x + c];
         }
@@ -305,18 +368,19 @@ TMatteColours EstimateMatteColours(const TRgbRaster& photo, const TMask& alpha, 
         const int x = static_cast<int>(i % std::size_t(w)), y = static_cast<int>(i / std::size_t(w));
         return double(std::min(w, x + r + 1) - std::max(0, x - r)) * double(std::min(h, y + r + 1) - std::max(0, y - r));
     };
-    // One pass: F and B from the means of fIn weighted by a and of bIn weighted by 1 − a, then
-    // corrected along the compositing equation (at the partial pixels; fIn and bIn are the photo
-    // elsewhere).
+    // One pass: F and B from the means of fIn weighted by a^k and of bIn weighted by (1 − a)^k,
+    // then corrected along the compositing equation (at the partial pixels; fIn and bIn are the
+    // photo elsewhere).
     auto pass = [&](const TPlane (&fIn)[3], const TPlane (&bIn)[3], int r, TPlane (&fOut)[3], TPlane (&bOut)[3]) {
-        const TPlane ta = table([&](std::size_t i) { return a[i]; });
+        const TPlane ta = table([&](std::size_t i) { return wf[i]; });
+        const TPlane tw = meanPower == 1 ? TPlane() : table([&](std::size_t i) { return wb[i]; });
         for (int c = 0; c < 3; ++c) {
-            const TPlane tf = table([&](std::size_t i) { return fIn[c][i] * a[i]; });
-            const TPlane tb = table([&](std::size_t i) { return bIn[c][i] * (1 - a[i]); });
+            const TPlane tf = table([&](std::size_t i) { return fIn[c][i] * wf[i]; });
+            const TPlane tb = table([&](std::size_t i) { return bIn[c][i] * wb[i]; });
             fOut[c] = I[c];
             bOut[c] = I[c];
             for (const std::size_t i : partial) {
-                const double wa = box(ta, i, r), wb = count(i, r) - wa;
+                const double wa = box(ta, i, r), wb = meanPower == 1 ? count(i, r) - wa : box(tw, i, r);
                 const double F = wa > 1e-6 ? box(tf, i, r) / wa : I[c][i];
                 const double B = wb > 1e-6 ? box(tb, i, r) / wb : I[c][i];
                 const double miss = I[c][i] - a[i] * F - (1 - a[i]) * B;
@@ -340,13 +404,13 @@ TMatteColours EstimateMatteColours(const TRgbRaster& photo, const TMask& alpha, 
 
 TMatte MatteEdge(const TRgbRaster& photo, const TMask& mask, const TEdgeMatting& s) {
     TMatte out;
-    out.trimap = MakeTrimap(mask, s.inside, s.outside);
+    out.trimap = BandTrimap(photo, mask, s);
     out.alpha = SolveAlpha(photo, out.trimap, mask, s.solve);
     for (int round = 1; round < s.rounds; ++round) {
-        out.trimap = MakeTrimap(out.alpha, s.inside, s.outside);
+        out.trimap = BandTrimap(photo, out.alpha, s);
         out.alpha = SolveAlpha(photo, out.trimap, out.alpha, s.solve);
     }
-    out.foreground = EstimateMatteColours(photo, out.alpha, s.wideRadius, s.narrowRadius).foreground;
+    out.foreground = EstimateMatteColours(photo, out.alpha, s.wideRadius, s.narrowRadius, s.meanPower).foreground;
     return out;
 }
 
