@@ -323,7 +323,7 @@ TMask SolveAlpha(const TRgbRaster& photo, const TMask& trimap, const TMask& star
 }
 
 TMatteColours EstimateMatteColours(const TRgbRaster& photo, const TMask& alpha, int wideRadius, int narrowRadius,
-                                   int meanPower) {
+                                   int meanPower, int widePasses) {
     const int w = photo.Width(), h = photo.Height();
     const std::size_t n = std::size_t(w) * std::size_t(h);
     // Only partial pixels change; elsewhere F (alpha 255) and B (alpha 0) are the photo itself,
@@ -391,6 +391,13 @@ TMatteColours EstimateMatteColours(const TRgbRaster& photo, const TMask& alpha, 
     };
     TPlane F1[3], B1[3], F2[3], B2[3];
     pass(I, I, wideRadius, F1, B1);
+    // Each further wide pass takes the means of the last one's corrected colours, so that what is
+    // left of the wall in the person's mean (and of the person in the wall's) shrinks each time.
+    for (int k = 1; k < widePasses; ++k) {
+        pass(F1, B1, wideRadius, F2, B2);
+        std::swap(F1, F2);
+        std::swap(B1, B2);
+    }
     pass(F1, B1, narrowRadius, F2, B2);
     for (const std::size_t i : partial) {
         const int x = static_cast<int>(i % std::size_t(w)), y = static_cast<int>(i / std::size_t(w));
@@ -410,7 +417,7 @@ TMatte MatteEdge(const TRgbRaster& photo, const TMask& mask, const TEdgeMatting&
         out.trimap = BandTrimap(photo, out.alpha, s);
         out.alpha = SolveAlpha(photo, out.trimap, out.alpha, s.solve);
     }
-    out.foreground = EstimateMatteColours(photo, out.alpha, s.wideRadius, s.narrowRadius, s.meanPower).foreground;
+    out.foreground = EstimateMatteColours(photo, out.alpha, s.wideRadius, s.narrowRadius, s.meanPower, s.widePasses).foreground;
     return out;
 }
 

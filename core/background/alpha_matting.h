@@ -53,13 +53,15 @@ TMask SolveAlpha(const TRgbRaster& photo, const TMask& trimap, const TMask& star
 // 1 − alpha in windows of (2 r + 1)², corrected so that a·F + (1 − a)·B = I; a wide pass, then a
 // narrow one (radii in pixels). Pixels of alpha 255 keep their colour. With a meanPower k above 1
 // the means are weighted by a^k and (1 − a)^k: the partial pixels, which mix the wall's colour with
-// the person's, then hardly colour the person's mean (nor the person's the wall's).
+// the person's, then hardly colour the person's mean (nor the person's the wall's); with widePasses
+// above 1 the wide pass is repeated on its own corrected colours, each time leaving less of the
+// wall in the person's.
 struct TMatteColours {
     TRgbRaster foreground;
     TRgbRaster background;
 };
 TMatteColours EstimateMatteColours(const TRgbRaster& photo, const TMask& alpha, int wideRadius, int narrowRadius,
-                                   int meanPower = 1);
+                                   int meanPower = 1, int widePasses = 1);
 
 // All of it: trimap, alpha, the person's colour.
 struct TMatte {
@@ -78,7 +80,7 @@ struct TEdgeMatting {
     double plainOutside = 7, plainSpread = 12, plainContrast = 80;
     int plainRadius = 8;
     TMattingOptions solve;
-    int wideRadius = 8, narrowRadius = 1, meanPower = 4;
+    int wideRadius = 8, narrowRadius = 1, meanPower = 4, widePasses = 2;
     // Rounds of matting: each after the first takes its trimap from the alpha the last one found,
     // so that an edge the mask missed by more than the band is followed further.
     int rounds = 2;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -92,6 +94,39 @@ TEST(AlphaMatting, ColoursTakeTheWallOutOfTheEdge) {
                 ASSERT_NEAR(a * colours.foreground.Row(y)[3 * x + c] + (1 - a) * k[c], a * f[c] + (1 - a) * k[c], 12)
                     << x << ", " << y << " channel " << c;
             }
+}
+
+// Fair hair thinning out over a dark wall: the alpha falls from 1 to 0 over 10 pixels, and the
+// person's colour there has nothing of the wall in it. Put on white, no pixel of the edge is darker
+// than the hair itself would be there (a grey fringe is the dark wall kept in the person's colour).
+TEST(AlphaMatting, ColoursKeepADarkWallOutOfFairHairOnWhite) {
+    const int w = 64, h = 40;
+    TRgbRaster photo = TRgbRaster::MakeWhite(w, h);
+    TMask alpha(w, h);
+    auto hair = [](int x, int y) {
+        return std::array<double, 3>{215.0 + 10 * std::sin(0.7 * x + 0.3 * y), 185.0 + 8 * std::sin(0.5 * y), 130.0};
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double a = std::clamp((x - 21.5) / 10.0, 0.0, 1.0);
+            const auto f = hair(x, y);
+            const double b[3] = {30.0 + 0.3 * y, 28.0 + 0.3 * y, 34.0};
+            for (int c = 0; c < 3; ++c)
+                photo.Row(y)[3 * x + c] = static_cast<std::uint8_t>(std::lround(a * f[std::size_t(c)] + (1 - a) * b[c]));
+            alpha.At(x, y) = static_cast<std::uint8_t>(std::lround(a * 255));
+        }
+    const TEdgeMatting settings;
+    const TMatteColours colours = EstimateMatteColours(photo, alpha, settings.wideRadius, settings.narrowRadius,
+                                                       settings.meanPower, settings.widePasses);
+    double worst = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 22; x < 32; ++x) {
+            const double a = alpha.At(x, y) / 255.0;
+            const auto f = hair(x, y);
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, a * (f[std::size_t(c)] - colours.foreground.Row(y)[3 * x + c]));
+        }
+    EXPECT_LE(worst, 6.0) << "levels darker than the hair on white";
 }
 
 // A head-sized disc: its edge crisp all round, or left half-way (alpha 128) over its top quarter
