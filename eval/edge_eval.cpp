@@ -196,6 +196,11 @@ int main(int argc, char** argv) {
     if (const char* m = std::getenv("CORVANTIS_SAMPLES"))
         std::sscanf(m, "%lf %d %d %d %lf %d %d", &settings.solve.sampleWeight, &settings.solve.sampleRadius,
                     &settings.solve.sampleStep, &settings.solve.samplesEachSide, &settings.solve.sampleSpread, &settings.solve.maxIterations, &settings.rounds);
+    // CORVANTIS_COLOURS="wideRadius narrowRadius meanPower widePasses plainOutside plainSpread
+    // plainContrast": the person's colour and the band's reach on plain walls.
+    if (const char* m = std::getenv("CORVANTIS_COLOURS"))
+        std::sscanf(m, "%d %d %d %d %lf %lf %lf", &settings.wideRadius, &settings.narrowRadius, &settings.meanPower,
+                    &settings.widePasses, &settings.plainOutside, &settings.plainSpread, &settings.plainContrast);
     // CORVANTIS_IDEAL_MASK: the known person's own mask instead of the separation, to tell the
     // matting's part of the error from the separation's.
     const bool idealMask = std::getenv("CORVANTIS_IDEAL_MASK") != nullptr;
