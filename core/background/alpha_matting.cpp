@@ -63,59 +63,78 @@ std::array<double, 9> InverseSymmetric(const std::array<double, 9>& m) {
 // 5 × 5 neighbourhood offsets: the pixels two 3 × 3 windows can share with a pixel.
 constexpr int kReach = 2, kSpan = 2 * kReach + 1, kNeighbours = kSpan * kSpan;
 
-// The trimap for MatteEdge: the band `outside` pixels wide beyond the mask, and `plainOutside`
-// wide where the sure wall around (within `plainRadius`) is plain, its colours spread by less than
-// plainSpread levels in each channel, and its mean colour at least plainContrast from the sure
-// person's there.
-TMask BandTrimap(const TRgbRaster& photo, const TMask& mask, const TEdgeMatting& s) {
-    TMask trimap = MakeTrimap(mask, s.inside, s.outside);
-    if (s.plainOutside <= s.outside || mask.Empty()) return trimap;
+// Where the wall beside the person is plain and unlike them, on a grid of kCell-pixel cells: each
+// cell judged by the sure wall and sure person (of the trimap plainOutside wide) within plainRadius
+// of it, to the nearest cell: the wall's colours spread by less than plainSpread levels in each
+// channel, and its mean colour at least plainContrast from the person's there.
+constexpr int kCell = 4;
+struct TPlainCells {
+    int columns = 0, rows = 0;
+    std::vector<std::uint8_t> plain;
+    bool At(int x, int y) const { return plain[std::size_t(y / kCell) * std::size_t(columns) + std::size_t(x / kCell)] != 0; }
+};
+TPlainCells PlainWallCells(const TRgbRaster& photo, const TMask& mask, const TEdgeMatting& s) {
+    TPlainCells out;
+    const int w = mask.width, h = mask.height;
+    out.columns = (w + kCell - 1) / kCell;
+    out.rows = (h + kCell - 1) / kCell;
+    out.plain.assign(std::size_t(out.columns) * std::size_t(out.rows), 0);
     const TMask wide = MakeTrimap(mask, s.inside, s.plainOutside);
-    const int w = mask.width, h = mask.height, r = s.plainRadius;
-    const std::size_t sw = std::size_t(w) + 1;
-    // Summed-area tables of the wide trimap's sure wall (its count, colours and their squares) and
-    // of the sure person (count and colours).
-    constexpr int kTables = 11;
-    std::vector<double> tables[kTables];
-    for (auto& t : tables) t.assign(sw * (std::size_t(h) + 1), 0.0);
+    // Per cell: the sure wall's count, colours and their squares; the sure person's count and colours.
+    constexpr int kSums = 11;
+    std::vector<std::array<double, kSums>> cells(out.plain.size(), std::array<double, kSums>{});
     for (int y = 0; y < h; ++y) {
-        double row[kTables] = {};
         const std::uint8_t* p = photo.Row(y);
         for (int x = 0; x < w; ++x) {
-            if (wide.At(x, y) == kTrimapWall) {
-                row[0] += 1;
-                for (int c = 0; c < 3; ++c) {
-                    row[1 + c] += p[3 * x + c];
-                    row[4 + c] += double(p[3 * x + c]) * p[3 * x + c];
+            const std::uint8_t t = wide.At(x, y);
+            if (t == kTrimapUnknown) continue;
+            auto& c = cells[std::size_t(y / kCell) * std::size_t(out.columns) + std::size_t(x / kCell)];
+            if (t == kTrimapWall) {
+                c[0] += 1;
+                for (int k = 0; k < 3; ++k) {
+                    c[1 + k] += p[3 * x + k];
+                    c[4 + k] += double(p[3 * x + k]) * p[3 * x + k];
                 }
-            } else if (wide.At(x, y) == kTrimapPerson) {
-                row[7] += 1;
-                for (int c = 0; c < 3; ++c) row[8 + c] += p[3 * x + c];
+            } else {
+                c[7] += 1;
+                for (int k = 0; k < 3; ++k) c[8 + k] += p[3 * x + k];
             }
-            const std::size_t at = (std::size_t(y) + 1) * sw + std::size_t(x) + 1, above = std::size_t(y) * sw + std::size_t(x) + 1;
-            for (int k = 0; k < kTables; ++k) tables[k][at] = tables[k][above] + row[k];
         }
     }
-    const double limit = s.plainSpread * s.plainSpread;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            if (trimap.At(x, y) != kTrimapWall || wide.At(x, y) != kTrimapUnknown) continue;
-            const std::size_t x0 = std::size_t(std::max(0, x - r)), x1 = std::size_t(std::min(w, x + r + 1));
-            const std::size_t y0 = std::size_t(std::max(0, y - r)), y1 = std::size_t(std::min(h, y + r + 1));
-            double v[kTables];
-            for (int k = 0; k < kTables; ++k)
-                v[k] = tables[k][y1 * sw + x1] - tables[k][y0 * sw + x1] - tables[k][y1 * sw + x0] + tables[k][y0 * sw + x0];
-            // Too little wall or person to judge by: the band stays narrow.
-            if (v[0] < 2 * r || v[7] < 1) continue;
+    const int reach = (s.plainRadius + kCell / 2) / kCell;
+    const double limit = s.plainSpread * s.plainSpread, apartLimit = s.plainContrast * s.plainContrast;
+    for (int cy = 0; cy < out.rows; ++cy)
+        for (int cx = 0; cx < out.columns; ++cx) {
+            std::array<double, kSums> v{};
+            for (int y = std::max(0, cy - reach); y <= std::min(out.rows - 1, cy + reach); ++y)
+                for (int x = std::max(0, cx - reach); x <= std::min(out.columns - 1, cx + reach); ++x) {
+                    const auto& c = cells[std::size_t(y) * std::size_t(out.columns) + std::size_t(x)];
+                    for (int k = 0; k < kSums; ++k) v[std::size_t(k)] += c[std::size_t(k)];
+                }
+            // Too little wall or person to judge by: not plain.
+            if (v[0] < 2 * s.plainRadius || v[7] < 1) continue;
             bool plain = true;
             double apart = 0;
-            for (int c = 0; c < 3 && plain; ++c) {
-                const double mean = v[1 + c] / v[0], person = v[8 + c] / v[7];
-                plain = v[4 + c] / v[0] - mean * mean < limit;
+            for (std::size_t k = 0; k < 3 && plain; ++k) {
+                const double mean = v[1 + k] / v[0], person = v[8 + k] / v[7];
+                plain = v[4 + k] / v[0] - mean * mean < limit;
                 apart += (mean - person) * (mean - person);
             }
-            if (plain && apart > s.plainContrast * s.plainContrast) trimap.At(x, y) = kTrimapUnknown;
+            out.plain[std::size_t(cy) * std::size_t(out.columns) + std::size_t(cx)] = plain && apart > apartLimit;
         }
+    return out;
+}
+
+// The trimap for MatteEdge: the band `outside` pixels wide beyond the mask, and `plainOutside`
+// wide where the wall beside is plain and unlike the person.
+TMask BandTrimap(const TMask& mask, const TEdgeMatting& s, const TPlainCells& plain) {
+    TMask trimap = MakeTrimap(mask, s.inside, s.outside);
+    if (plain.plain.empty()) return trimap;
+    const TMask wide = MakeTrimap(mask, s.inside, s.plainOutside);
+    for (int y = 0; y < mask.height; ++y)
+        for (int x = 0; x < mask.width; ++x)
+            if (trimap.At(x, y) == kTrimapWall && wide.At(x, y) == kTrimapUnknown && plain.At(x, y))
+                trimap.At(x, y) = kTrimapUnknown;
     return trimap;
 }
 
@@ -411,10 +430,12 @@ TMatteColours EstimateMatteColours(const TRgbRaster& photo, const TMask& alpha, 
 
 TMatte MatteEdge(const TRgbRaster& photo, const TMask& mask, const TEdgeMatting& s) {
     TMatte out;
-    out.trimap = BandTrimap(photo, mask, s);
+    // The wall beside judged once, by the mask.
+    const TPlainCells plain = s.plainOutside > s.outside && !mask.Empty() ? PlainWallCells(photo, mask, s) : TPlainCells{};
+    out.trimap = BandTrimap(mask, s, plain);
     out.alpha = SolveAlpha(photo, out.trimap, mask, s.solve);
     for (int round = 1; round < s.rounds; ++round) {
-        out.trimap = BandTrimap(photo, out.alpha, s);
+        out.trimap = BandTrimap(out.alpha, s, plain);
         out.alpha = SolveAlpha(photo, out.trimap, out.alpha, s.solve);
     }
     out.foreground = EstimateMatteColours(photo, out.alpha, s.wideRadius, s.narrowRadius, s.meanPower, s.widePasses).foreground;

@@ -71,12 +71,13 @@ struct TMatte {
 };
 struct TEdgeMatting {
     double inside = 3, outside = 4;  // trimap widths in pixels
-    // Where the sure wall within plainRadius of a pixel beyond the band is plain (each channel's
-    // spread below plainSpread levels) and its mean colour plainContrast or more from the sure
-    // person's there, the band reaches plainOutside pixels out: such a wall's colours tell the
-    // person from it well enough to follow hair the mask missed, where on a busy wall, or one of
-    // the hair's own colour, a wide band only lets the wall in (a grey haze round dark hair on a
-    // dark wall). plainOutside no more than outside for none.
+    // Where the sure wall within plainRadius of a pixel beyond the band (to the nearest 4 pixels;
+    // judged once, by the mask) is plain (each channel's spread below plainSpread levels) and its
+    // mean colour plainContrast or more from the sure person's there, the band reaches
+    // plainOutside pixels out: such a wall's colours tell the person from it well enough to
+    // follow hair the mask missed, where on a busy wall, or one of the hair's own colour, a wide
+    // band only lets the wall in (a grey haze round dark hair on a dark wall). plainOutside no
+    // more than outside for none.
     double plainOutside = 7, plainSpread = 12, plainContrast = 80;
     int plainRadius = 8;
     TMattingOptions solve;
