@@ -430,9 +430,11 @@ TMatteColours EstimateMatteColours(const TRgbRaster& photo, const TMask& alpha, 
 
 TMatte MatteEdge(const TRgbRaster& photo, const TMask& mask, const TEdgeMatting& s) {
     TMatte out;
-    // The wall beside judged once, by the mask.
+    // The wall beside judged once, by the mask; the band reaches out over a plain wall in the last
+    // rounds only, from the edge the first one found (a wide band in every round costs a wide
+    // solve more and finds little more).
     const TPlainCells plain = s.plainOutside > s.outside && !mask.Empty() ? PlainWallCells(photo, mask, s) : TPlainCells{};
-    out.trimap = BandTrimap(mask, s, plain);
+    out.trimap = BandTrimap(mask, s, s.rounds > 1 ? TPlainCells{} : plain);
     out.alpha = SolveAlpha(photo, out.trimap, mask, s.solve);
     for (int round = 1; round < s.rounds; ++round) {
         out.trimap = BandTrimap(out.alpha, s, plain);
