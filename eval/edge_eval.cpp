@@ -7,11 +7,18 @@
 //
 //   build/release/bin/edge_eval build/release/bin tests/fixtures ../shared/fixtures/portraits
 //
+// Beside them the same for two plain walls, a dark one and a saturated blue one, on blue, white
+// and red (where the old wall's colour left in the edge shows as grey or violet rims); and the
+// busy backgrounds' error split into the alpha's part and the colour's, and by what the known
+// person is at the pixels off (wall, partial, person).
+//
 // With CORVANTIS_EVAL_DUMP=FOLDER it writes, for each pair, the head's part 3 times enlarged: the
 // busy picture, the trimap, the known person on white, the matted one on white, and in red where
 // they differ by more than 24 levels.
 #include <QImage>
 #include <chrono>
+#include <cmath>
+#include <random>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
@@ -86,6 +93,38 @@ TRgbRaster Differences(const TRgbRaster& a, const TRgbRaster& b) {
     return out;
 }
 
+// Where the matted alpha is above the known one red, below it blue, by how much.
+TRgbRaster AlphaDifferences(const TMask& want, const TMask& got) {
+    TRgbRaster out = TRgbRaster::MakeUninitialised(want.width, want.height);
+    for (int y = 0; y < want.height; ++y)
+        for (int x = 0; x < want.width; ++x) {
+            const int d = got.At(x, y) - want.At(x, y), g = want.At(x, y) / 4;
+            out.SetPixel(x, y, {std::uint8_t(std::clamp(g + 3 * std::max(d, 0), 0, 255)), std::uint8_t(g),
+                                std::uint8_t(std::clamp(g + 3 * std::max(-d, 0), 0, 255))});
+        }
+    return out;
+}
+
+// Plain walls as photos have them behind a person: a dark one (a dim room, a black backdrop) and a
+// saturated blue one, each shaded from top to bottom, with a little grain.
+TRgbRaster ShadedWall(TSize size, TRgb top, TRgb bottom, unsigned seed) {
+    std::mt19937 random(seed);
+    TRgbRaster out = TRgbRaster::MakeUninitialised(size.width, size.height);
+    for (int y = 0; y < size.height; ++y) {
+        const double t = double(y) / std::max(1, size.height - 1);
+        for (int x = 0; x < size.width; ++x) {
+            const double side = 6.0 * std::sin(3.0 * x / size.width);
+            std::uint8_t* p = out.Row(y) + 3 * x;
+            const double c[3] = {top.r + t * (bottom.r - top.r), top.g + t * (bottom.g - top.g), top.b + t * (bottom.b - top.b)};
+            for (int k = 0; k < 3; ++k)
+                p[k] = static_cast<std::uint8_t>(std::clamp(c[k] + side + int(random() % 7u) - 3, 0.0, 255.0));
+        }
+    }
+    return out;
+}
+TRgbRaster DarkWall(TSize size) { return ShadedWall(size, {52, 48, 46}, {24, 24, 28}, 3); }
+TRgbRaster BlueWall(TSize size) { return ShadedWall(size, {40, 95, 200}, {25, 70, 170}, 4); }
+
 struct TCase {
     std::string name;
     fs::path file;
@@ -153,14 +192,34 @@ int main(int argc, char** argv) {
                     &settings.solve.prior, &t);
         twice = t != 0;
     }
+    // CORVANTIS_SAMPLES="weight radius step each spread iterations rounds": the samples' pull.
+    if (const char* m = std::getenv("CORVANTIS_SAMPLES"))
+        std::sscanf(m, "%lf %d %d %d %lf %d %d", &settings.solve.sampleWeight, &settings.solve.sampleRadius,
+                    &settings.solve.sampleStep, &settings.solve.samplesEachSide, &settings.solve.sampleSpread, &settings.solve.maxIterations, &settings.rounds);
+    // CORVANTIS_COLOURS="wideRadius narrowRadius meanPower widePasses plainOutside plainSpread
+    // plainContrast": the person's colour and the band's reach on plain walls.
+    if (const char* m = std::getenv("CORVANTIS_COLOURS"))
+        std::sscanf(m, "%d %d %d %d %lf %lf %lf", &settings.wideRadius, &settings.narrowRadius, &settings.meanPower,
+                    &settings.widePasses, &settings.plainOutside, &settings.plainSpread, &settings.plainContrast);
     // CORVANTIS_IDEAL_MASK: the known person's own mask instead of the separation, to tell the
     // matting's part of the error from the separation's.
     const bool idealMask = std::getenv("CORVANTIS_IDEAL_MASK") != nullptr;
     const TBusyKind kinds[3] = {TBusyKind::Stripes, TBusyKind::Noise, TBusyKind::Blocks};
-    const TRgb blue{0, 0, 255}, white{255, 255, 255};
+    const TRgb blue{0, 0, 255}, white{255, 255, 255}, red{255, 0, 0};
+    const TRgb colours[3] = {blue, white, red};
     double sums[2][2] = {{0, 0}, {0, 0}}, seconds[2] = {0, 0};
+    // The matted edge on the two plain walls (dark, blue) on blue, white and red.
+    double wallSums[2][3] = {{0, 0, 0}, {0, 0, 0}};
+    // The matted edge's error on the busy backgrounds split: its alpha with the known colour, and
+    // the known alpha with its colour (where its alpha is 0 its colour is the busy picture's, so
+    // alpha misses count there too).
+    double split[2][2] = {{0, 0}, {0, 0}};
+    // The band's pixels off on white, by what the known person is there: wall, partial, person;
+    // and whether the matted alpha is above or below the known one.
+    std::size_t classes[3][2] = {{0, 0}, {0, 0}, {0, 0}}, bandPixels = 0;
     int pairs = 0;
-    std::printf("%-40s %16s %16s\n", "photo", "guided blue/white", "matted blue/white");
+    std::printf("%-40s %16s %16s %24s\n", "photo", "guided blue/white", "matted blue/white",
+                "dark wall, blue wall b/w/r");
     for (const TCase& c : cases) {
         const std::optional<TRgbRaster> photo = Read(c.file);
         if (!photo) continue;
@@ -169,9 +228,13 @@ int main(int argc, char** argv) {
             std::printf("%-40s  not separated\n", c.name.c_str());
             continue;
         }
-        double row[2][2] = {{0, 0}, {0, 0}};
-        for (int k = 0; k < 3; ++k) {
-            const TRgbRaster busy2x = OnBusyBackground(*known, kinds[k], 7u + unsigned(k));
+        double row[2][2] = {{0, 0}, {0, 0}}, wallRow[2][3] = {{0, 0, 0}, {0, 0, 0}};
+        for (int k = 0; k < 5; ++k) {
+            const bool plainWall = k >= 3;
+            const TRgbRaster busy2x =
+                plainWall ? Composite(known->foreground2x, known->alpha2x,
+                                      k == 3 ? DarkWall(known->plain2x.Size()) : BlueWall(known->plain2x.Size()))
+                          : OnBusyBackground(*known, kinds[k], 7u + unsigned(k));
             const TRgbRaster busy = ResampleByArea(busy2x, known->plain.Size());
             const std::optional<TMask> found = separate(busy);
             std::optional<TMask> mask = found ? PersonAtHead(*found, known->head) : std::nullopt;
@@ -182,7 +245,7 @@ int main(int argc, char** argv) {
             auto start = std::chrono::steady_clock::now();
             const TMask guided = GuideMask(busy, *mask, 3, 1e-3);
             const TRgbRaster guidedF = Decontaminate(busy, guided, EstimateBackground(busy, guided, 10));
-            seconds[0] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (!plainWall) seconds[0] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             start = std::chrono::steady_clock::now();
             TMatte matte;
             if (twice) {
@@ -198,30 +261,65 @@ int main(int argc, char** argv) {
             } else {
                 matte = MatteEdge(busy, *mask, settings);
             }
-            seconds[1] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (const char* dump = std::getenv("CORVANTIS_EVAL_DUMP")) {
-                const TRgbRaster plain = PlainPicture(busy.Size(), white);
-                const TRgbRaster want = Composite(known->foreground, known->alpha, plain);
-                const TRgbRaster got = Composite(matte.foreground, matte.alpha, plain);
+            if (!plainWall) seconds[1] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const TRgbRaster onWhite = PlainPicture(busy.Size(), white);
+            const TRgbRaster want = Composite(known->foreground, known->alpha, onWhite);
+            const TRgbRaster got = Composite(matte.foreground, matte.alpha, onWhite);
+            if (const char* dump = std::getenv("CORVANTIS_EVAL_DUMP"))
                 SaveRow(std::string(dump) + "/" + c.name + "-" + std::to_string(k) + ".png",
-                        {busy, MaskPicture(matte.trimap), want, got, Differences(want, got)}, known->head);
+                        {busy, MaskPicture(matte.trimap), want, got, Differences(want, got),
+                         AlphaDifferences(known->alpha, matte.alpha)},
+                        known->head);
+            if (plainWall) {
+                for (int colour = 0; colour < 3; ++colour)
+                    wallRow[k - 3][colour] = EdgeError(*known, matte.foreground, matte.alpha, colours[colour]);
+                continue;
             }
+            for (int y = 0; y < want.Height(); ++y)
+                for (int x = 0; x < want.Width(); ++x) {
+                    if (!known->band.At(x, y)) continue;
+                    ++bandPixels;
+                    int worst = 0;
+                    for (int ch = 0; ch < 3; ++ch)
+                        worst = std::max(worst, std::abs(want.Row(y)[3 * x + ch] - got.Row(y)[3 * x + ch]));
+                    if (worst <= 24) continue;
+                    const int ka = known->alpha.At(x, y), ma = matte.alpha.At(x, y);
+                    classes[ka < 13 ? 0 : ka > 242 ? 2 : 1][ma > ka ? 0 : 1]++;
+                }
             for (int colour = 0; colour < 2; ++colour) {
-                const TRgb on = colour == 0 ? blue : white;
+                const TRgb on = colours[colour];
                 row[0][colour] += EdgeError(*known, guidedF, guided, on) / 3;
                 row[1][colour] += EdgeError(*known, matte.foreground, matte.alpha, on) / 3;
+                split[0][colour] += EdgeError(*known, known->foreground, matte.alpha, on) / 3;
+                split[1][colour] += EdgeError(*known, matte.foreground, known->alpha, on) / 3;
             }
         }
         for (int m = 0; m < 2; ++m)
             for (int colour = 0; colour < 2; ++colour) sums[m][colour] += row[m][colour];
+        for (int m = 0; m < 2; ++m)
+            for (int colour = 0; colour < 3; ++colour) wallSums[m][colour] += wallRow[m][colour];
         ++pairs;
-        std::printf("%-40s %7.1f %% %5.1f %% %7.1f %% %5.1f %%\n", c.name.c_str(), 100 * row[0][0], 100 * row[0][1],
-                    100 * row[1][0], 100 * row[1][1]);
+        std::printf("%-40s %7.1f %% %5.1f %% %7.1f %% %5.1f %%   %4.1f %4.1f %4.1f, %4.1f %4.1f %4.1f\n", c.name.c_str(),
+                    100 * row[0][0], 100 * row[0][1], 100 * row[1][0], 100 * row[1][1], 100 * wallRow[0][0],
+                    100 * wallRow[0][1], 100 * wallRow[0][2], 100 * wallRow[1][0], 100 * wallRow[1][1],
+                    100 * wallRow[1][2]);
     }
     if (pairs == 0) return 1;
     std::printf("%-40s %7.1f %% %5.1f %% %7.1f %% %5.1f %%  (%d photos, 3 backgrounds each)\n", "all",
                 100 * sums[0][0] / pairs, 100 * sums[0][1] / pairs, 100 * sums[1][0] / pairs,
                 100 * sums[1][1] / pairs, pairs);
+    for (int m = 0; m < 2; ++m)
+        std::printf("%-40s %16s %7.1f %% %5.1f %%  red %4.1f %%\n", m == 0 ? "matted on a dark plain wall" : "matted on a blue plain wall",
+                    "", 100 * wallSums[m][0] / pairs, 100 * wallSums[m][1] / pairs, 100 * wallSums[m][2] / pairs);
+    std::printf("%-40s %16s %7.1f %% %5.1f %%\n", "matted alpha, known colour", "", 100 * split[0][0] / pairs,
+                100 * split[0][1] / pairs);
+    std::printf("%-40s %16s %7.1f %% %5.1f %%\n", "known alpha, matted colour", "", 100 * split[1][0] / pairs,
+                100 * split[1][1] / pairs);
+    const char* classNames[3] = {"wall", "partial", "person"};
+    for (int k = 0; k < 3; ++k)
+        std::printf("off on white where the known person is %-8s: alpha above %4.1f %%, at or below %4.1f %% of the band\n",
+                    classNames[k], 100.0 * double(classes[k][0]) / double(bandPixels),
+                    100.0 * double(classes[k][1]) / double(bandPixels));
     std::printf("time per edge: guided %.1f ms, matted %.1f ms\n", 1000 * seconds[0] / (3 * pairs),
                 1000 * seconds[1] / (3 * pairs));
     return 0;

@@ -129,12 +129,13 @@ std::optional<TKnownPerson> MakeKnownPerson(const TRgbRaster& photo, const THead
     reference.solve.sampleStep = 4;
     reference.solve.samplesEachSide = 121;
     reference.solve.sampleSpread = 0.1;
-    reference.rounds = 1;
     reference.wideRadius = 16;
     reference.narrowRadius = 2;
-    const TMatte matte = MatteEdge(p.plain2x, ResizeMaskBilinear(*person, p.plain2x.Size()), reference);
-    p.alpha2x = matte.alpha;
-    p.foreground2x = matte.foreground;
+    // Made of the steps themselves (one round, blur fusion for the colour), so that the known
+    // answer stays what it is when the edge the program makes changes.
+    const TMask start = ResizeMaskBilinear(*person, p.plain2x.Size());
+    p.alpha2x = SolveAlpha(p.plain2x, MakeTrimap(start, reference.inside, reference.outside), start, reference.solve);
+    p.foreground2x = EstimateMatteColours(p.plain2x, p.alpha2x, reference.wideRadius, reference.narrowRadius).foreground;
     ReduceMatte(p.alpha2x, p.foreground2x, size, p.alpha, p.foreground);
     // The band: within 4 pixels of the edge (alpha crossing a half), or partly the person.
     const TMask near = MakeTrimap(p.alpha, 4, 4);

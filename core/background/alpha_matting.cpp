@@ -63,6 +63,81 @@ std::array<double, 9> InverseSymmetric(const std::array<double, 9>& m) {
 // 5 × 5 neighbourhood offsets: the pixels two 3 × 3 windows can share with a pixel.
 constexpr int kReach = 2, kSpan = 2 * kReach + 1, kNeighbours = kSpan * kSpan;
 
+// Where the wall beside the person is plain and unlike them, on a grid of kCell-pixel cells: each
+// cell judged by the sure wall and sure person (of the trimap plainOutside wide) within plainRadius
+// of it, to the nearest cell: the wall's colours spread by less than plainSpread levels in each
+// channel, and its mean colour at least plainContrast from the person's there.
+constexpr int kCell = 4;
+struct TPlainCells {
+    int columns = 0, rows = 0;
+    std::vector<std::uint8_t> plain;
+    bool At(int x, int y) const { return plain[std::size_t(y / kCell) * std::size_t(columns) + std::size_t(x / kCell)] != 0; }
+};
+TPlainCells PlainWallCells(const TRgbRaster& photo, const TMask& mask, const TEdgeMatting& s) {
+    TPlainCells out;
+    const int w = mask.width, h = mask.height;
+    out.columns = (w + kCell - 1) / kCell;
+    out.rows = (h + kCell - 1) / kCell;
+    out.plain.assign(std::size_t(out.columns) * std::size_t(out.rows), 0);
+    const TMask wide = MakeTrimap(mask, s.inside, s.plainOutside);
+    // Per cell: the sure wall's count, colours and their squares; the sure person's count and colours.
+    constexpr int kSums = 11;
+    std::vector<std::array<double, kSums>> cells(out.plain.size(), std::array<double, kSums>{});
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* p = photo.Row(y);
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t t = wide.At(x, y);
+            if (t == kTrimapUnknown) continue;
+            auto& c = cells[std::size_t(y / kCell) * std::size_t(out.columns) + std::size_t(x / kCell)];
+            if (t == kTrimapWall) {
+                c[0] += 1;
+                for (int k = 0; k < 3; ++k) {
+                    c[1 + k] += p[3 * x + k];
+                    c[4 + k] += double(p[3 * x + k]) * p[3 * x + k];
+                }
+            } else {
+                c[7] += 1;
+                for (int k = 0; k < 3; ++k) c[8 + k] += p[3 * x + k];
+            }
+        }
+    }
+    const int reach = (s.plainRadius + kCell / 2) / kCell;
+    const double limit = s.plainSpread * s.plainSpread, apartLimit = s.plainContrast * s.plainContrast;
+    for (int cy = 0; cy < out.rows; ++cy)
+        for (int cx = 0; cx < out.columns; ++cx) {
+            std::array<double, kSums> v{};
+            for (int y = std::max(0, cy - reach); y <= std::min(out.rows - 1, cy + reach); ++y)
+                for (int x = std::max(0, cx - reach); x <= std::min(out.columns - 1, cx + reach); ++x) {
+                    const auto& c = cells[std::size_t(y) * std::size_t(out.columns) + std::size_t(x)];
+                    for (int k = 0; k < kSums; ++k) v[std::size_t(k)] += c[std::size_t(k)];
+                }
+            // Too little wall or person to judge by: not plain.
+            if (v[0] < 2 * s.plainRadius || v[7] < 1) continue;
+            bool plain = true;
+            double apart = 0;
+            for (std::size_t k = 0; k < 3 && plain; ++k) {
+                const double mean = v[1 + k] / v[0], person = v[8 + k] / v[7];
+                plain = v[4 + k] / v[0] - mean * mean < limit;
+                apart += (mean - person) * (mean - person);
+            }
+            out.plain[std::size_t(cy) * std::size_t(out.columns) + std::size_t(cx)] = plain && apart > apartLimit;
+        }
+    return out;
+}
+
+// The trimap for MatteEdge: the band `outside` pixels wide beyond the mask, and `plainOutside`
+// wide where the wall beside is plain and unlike the person.
+TMask BandTrimap(const TMask& mask, const TEdgeMatting& s, const TPlainCells& plain) {
+    TMask trimap = MakeTrimap(mask, s.inside, s.outside);
+    if (plain.plain.empty()) return trimap;
+    const TMask wide = MakeTrimap(mask, s.inside, s.plainOutside);
+    for (int y = 0; y < mask.height; ++y)
+        for (int x = 0; x < mask.width; ++x)
+            if (trimap.At(x, y) == kTrimapWall && wide.At(x, y) == kTrimapUnknown && plain.At(x, y))
+                trimap.At(x, y) = kTrimapUnknown;
+    return trimap;
+}
+
 }  // namespace
 
 TMask MakeTrimap(const TMask& mask, double inside, double outside) {
@@ -266,17 +341,24 @@ TMask SolveAlpha(const TRgbRaster& photo, const TMask& trimap, const TMask& star
     return out;
 }
 
-TMatteColours EstimateMatteColours(const TRgbRaster& photo, const TMask& alpha, int wideRadius, int narrowRadius) {
+TMatteColours EstimateMatteColours(const TRgbRaster& photo, const TMask& alpha, int wideRadius, int narrowRadius,
+                                   int meanPower, int widePasses) {
     const int w = photo.Width(), h = photo.Height();
     const std::size_t n = std::size_t(w) * std::size_t(h);
     // Only partial pixels change; elsewhere F (alpha 255) and B (alpha 0) are the photo itself,
     // which is also what a pass gives there.
     std::vector<std::size_t> partial;
-    TPlane a(n), I[3] = {TPlane(n), TPlane(n), TPlane(n)};
+    TPlane a(n), wf(n), wb(n), I[3] = {TPlane(n), TPlane(n), TPlane(n)};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const std::size_t i = Index(x, y, w);
             a[i] = alpha.alpha[i] / 255.0;
+            wf[i] = 1;
+            wb[i] = 1;
+            for (int k = 0; k < meanPower; ++k) {
+                wf[i] *= a[i];
+                wb[i] *= 1 - a[i];
+            }
             if (alpha.alpha[i] != 0 && alpha.alpha[i] != 255) partial.push_back(i);
             for (int c = 0; c < 3; ++c) I[c][i] = photo.Row(y)[3 * x + c];
         }
@@ -305,18 +387,19 @@ TMatteColours EstimateMatteColours(const TRgbRaster& photo, const TMask& alpha, 
         const int x = static_cast<int>(i % std::size_t(w)), y = static_cast<int>(i / std::size_t(w));
         return double(std::min(w, x + r + 1) - std::max(0, x - r)) * double(std::min(h, y + r + 1) - std::max(0, y - r));
     };
-    // One pass: F and B from the means of fIn weighted by a and of bIn weighted by 1 − a, then
-    // corrected along the compositing equation (at the partial pixels; fIn and bIn are the photo
-    // elsewhere).
+    // One pass: F and B from the means of fIn weighted by a^k and of bIn weighted by (1 − a)^k,
+    // then corrected along the compositing equation (at the partial pixels; fIn and bIn are the
+    // photo elsewhere).
     auto pass = [&](const TPlane (&fIn)[3], const TPlane (&bIn)[3], int r, TPlane (&fOut)[3], TPlane (&bOut)[3]) {
-        const TPlane ta = table([&](std::size_t i) { return a[i]; });
+        const TPlane ta = table([&](std::size_t i) { return wf[i]; });
+        const TPlane tw = meanPower == 1 ? TPlane() : table([&](std::size_t i) { return wb[i]; });
         for (int c = 0; c < 3; ++c) {
-            const TPlane tf = table([&](std::size_t i) { return fIn[c][i] * a[i]; });
-            const TPlane tb = table([&](std::size_t i) { return bIn[c][i] * (1 - a[i]); });
+            const TPlane tf = table([&](std::size_t i) { return fIn[c][i] * wf[i]; });
+            const TPlane tb = table([&](std::size_t i) { return bIn[c][i] * wb[i]; });
             fOut[c] = I[c];
             bOut[c] = I[c];
             for (const std::size_t i : partial) {
-                const double wa = box(ta, i, r), wb = count(i, r) - wa;
+                const double wa = box(ta, i, r), wb = meanPower == 1 ? count(i, r) - wa : box(tw, i, r);
                 const double F = wa > 1e-6 ? box(tf, i, r) / wa : I[c][i];
                 const double B = wb > 1e-6 ? box(tb, i, r) / wb : I[c][i];
                 const double miss = I[c][i] - a[i] * F - (1 - a[i]) * B;
@@ -327,6 +410,13 @@ TMatteColours EstimateMatteColours(const TRgbRaster& photo, const TMask& alpha, 
     };
     TPlane F1[3], B1[3], F2[3], B2[3];
     pass(I, I, wideRadius, F1, B1);
+    // Each further wide pass takes the means of the last one's corrected colours, so that what is
+    // left of the wall in the person's mean (and of the person in the wall's) shrinks each time.
+    for (int k = 1; k < widePasses; ++k) {
+        pass(F1, B1, wideRadius, F2, B2);
+        std::swap(F1, F2);
+        std::swap(B1, B2);
+    }
     pass(F1, B1, narrowRadius, F2, B2);
     for (const std::size_t i : partial) {
         const int x = static_cast<int>(i % std::size_t(w)), y = static_cast<int>(i / std::size_t(w));
@@ -340,13 +430,17 @@ TMatteColours EstimateMatteColours(const TRgbRaster& photo, const TMask& alpha, 
 
 TMatte MatteEdge(const TRgbRaster& photo, const TMask& mask, const TEdgeMatting& s) {
     TMatte out;
-    out.trimap = MakeTrimap(mask, s.inside, s.outside);
+    // The wall beside judged once, by the mask; the band reaches out over a plain wall in the last
+    // rounds only, from the edge the first one found (a wide band in every round costs a wide
+    // solve more and finds little more).
+    const TPlainCells plain = s.plainOutside > s.outside && !mask.Empty() ? PlainWallCells(photo, mask, s) : TPlainCells{};
+    out.trimap = BandTrimap(mask, s, s.rounds > 1 ? TPlainCells{} : plain);
     out.alpha = SolveAlpha(photo, out.trimap, mask, s.solve);
     for (int round = 1; round < s.rounds; ++round) {
-        out.trimap = MakeTrimap(out.alpha, s.inside, s.outside);
+        out.trimap = BandTrimap(out.alpha, s, plain);
         out.alpha = SolveAlpha(photo, out.trimap, out.alpha, s.solve);
     }
-    out.foreground = EstimateMatteColours(photo, out.alpha, s.wideRadius, s.narrowRadius).foreground;
+    out.foreground = EstimateMatteColours(photo, out.alpha, s.wideRadius, s.narrowRadius, s.meanPower, s.widePasses).foreground;
     return out;
 }
 

@@ -51,12 +51,17 @@ TMask SolveAlpha(const TRgbRaster& photo, const TMask& trimap, const TMask& star
 // The person's colour and the wall's colour behind each partial pixel, both smooth and making the
 // photo together with alpha (blur fusion: Forte and Pitié, 2021): means weighted by alpha and by
 // 1 − alpha in windows of (2 r + 1)², corrected so that a·F + (1 − a)·B = I; a wide pass, then a
-// narrow one (radii in pixels). Pixels of alpha 255 keep their colour.
+// narrow one (radii in pixels). Pixels of alpha 255 keep their colour. With a meanPower k above 1
+// the means are weighted by a^k and (1 − a)^k: the partial pixels, which mix the wall's colour with
+// the person's, then hardly colour the person's mean (nor the person's the wall's); with widePasses
+// above 1 the wide pass is repeated on its own corrected colours, each time leaving less of the
+// wall in the person's.
 struct TMatteColours {
     TRgbRaster foreground;
     TRgbRaster background;
 };
-TMatteColours EstimateMatteColours(const TRgbRaster& photo, const TMask& alpha, int wideRadius, int narrowRadius);
+TMatteColours EstimateMatteColours(const TRgbRaster& photo, const TMask& alpha, int wideRadius, int narrowRadius,
+                                   int meanPower = 1, int widePasses = 1);
 
 // All of it: trimap, alpha, the person's colour.
 struct TMatte {
@@ -66,8 +71,17 @@ struct TMatte {
 };
 struct TEdgeMatting {
     double inside = 3, outside = 4;  // trimap widths in pixels
+    // Where the sure wall within plainRadius of a pixel beyond the band (to the nearest 4 pixels;
+    // judged once, by the mask) is plain (each channel's spread below plainSpread levels) and its
+    // mean colour plainContrast or more from the sure person's there, the band reaches
+    // plainOutside pixels out: such a wall's colours tell the person from it well enough to
+    // follow hair the mask missed, where on a busy wall, or one of the hair's own colour, a wide
+    // band only lets the wall in (a grey haze round dark hair on a dark wall). plainOutside no
+    // more than outside for none.
+    double plainOutside = 7, plainSpread = 12, plainContrast = 80;
+    int plainRadius = 8;
     TMattingOptions solve;
-    int wideRadius = 8, narrowRadius = 1;
+    int wideRadius = 8, narrowRadius = 1, meanPower = 4, widePasses = 2;
     // Rounds of matting: each after the first takes its trimap from the alpha the last one found,
     // so that an edge the mask missed by more than the band is followed further.
     int rounds = 2;

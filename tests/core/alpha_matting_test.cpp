@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -93,6 +95,86 @@ TEST(AlphaMatting, ColoursTakeTheWallOutOfTheEdge) {
                     << x << ", " << y << " channel " << c;
             }
 }
+
+// Fair hair thinning out over a dark wall: the alpha falls from 1 to 0 over 10 pixels, and the
+// person's colour there has nothing of the wall in it. Put on white, no pixel of the edge is darker
+// than the hair itself would be there (a grey fringe is the dark wall kept in the person's colour).
+TEST(AlphaMatting, ColoursKeepADarkWallOutOfFairHairOnWhite) {
+    const int w = 64, h = 40;
+    TRgbRaster photo = TRgbRaster::MakeWhite(w, h);
+    TMask alpha(w, h);
+    auto hair = [](int x, int y) {
+        return std::array<double, 3>{215.0 + 10 * std::sin(0.7 * x + 0.3 * y), 185.0 + 8 * std::sin(0.5 * y), 130.0};
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double a = std::clamp((x - 21.5) / 10.0, 0.0, 1.0);
+            const auto f = hair(x, y);
+            const double b[3] = {30.0 + 0.3 * y, 28.0 + 0.3 * y, 34.0};
+            for (int c = 0; c < 3; ++c)
+                photo.Row(y)[3 * x + c] = static_cast<std::uint8_t>(std::lround(a * f[std::size_t(c)] + (1 - a) * b[c]));
+            alpha.At(x, y) = static_cast<std::uint8_t>(std::lround(a * 255));
+        }
+    const TEdgeMatting settings;
+    const TMatteColours colours = EstimateMatteColours(photo, alpha, settings.wideRadius, settings.narrowRadius,
+                                                       settings.meanPower, settings.widePasses);
+    double worst = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 22; x < 32; ++x) {
+            const double a = alpha.At(x, y) / 255.0;
+            const auto f = hair(x, y);
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, a * (f[std::size_t(c)] - colours.foreground.Row(y)[3 * x + c]));
+        }
+    EXPECT_LE(worst, 6.0) << "levels darker than the hair on white";
+}
+
+// Hair reaching 6 pixels beyond the mask (the separation missed it), before a wall: on a plain
+// wall unlike the hair the band reaches it and the hair is kept whole (a narrow band leaves it a
+// ramp fading into the colour); on a busy wall, or a plain one of the hair's own colour, the band
+// stays as narrow as elsewhere (a wider one there lets the wall in: a haze round the hair).
+enum class TWall { PlainBlue, PlainLikeTheHair, Busy };
+struct TMissedHairCase {
+    const char* name;
+    TWall wall;
+    TRgb hair;
+    bool kept;
+};
+class MissedHair : public testing::TestWithParam<TMissedHairCase> {};
+
+TEST_P(MissedHair, IsFollowedOnlyWhereTheWallTellsItApart) {
+    const TMissedHairCase c = GetParam();
+    const int w = 80, h = 60, edge = 34, maskEdge = 40;
+    TRgbRaster photo = test::SolidRaster(w, h, c.hair);
+    const TRgbRaster noise = test::NoiseRaster(w, h, 5);
+    TMask mask(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (x >= maskEdge) mask.At(x, y) = 255;
+            if (x >= edge) continue;
+            // A little grain on the plain walls, as a photo has.
+            const int grain = (x * 7 + y * 13) % 5 - 2;
+            TRgb b = c.wall == TWall::PlainBlue ? TRgb{40, 95, 200} : TRgb{48, 44, 46};
+            if (c.wall == TWall::Busy) b = PixelAt(noise, x, y);
+            photo.SetPixel(x, y, {std::uint8_t(std::clamp(b.r + grain, 0, 255)), std::uint8_t(std::clamp(b.g + grain, 0, 255)),
+                                  std::uint8_t(std::clamp(b.b + grain, 0, 255))});
+        }
+    const TMatte matte = MatteEdge(photo, mask, TEdgeMatting{});
+    if (c.kept) {
+        for (int y = 8; y < h - 8; ++y)
+            for (int x = edge + 1; x < maskEdge; ++x) ASSERT_GE(matte.alpha.At(x, y), 200) << "the hair at " << x << ", " << y;
+    } else {
+        TEdgeMatting narrow;
+        narrow.plainOutside = narrow.outside;
+        EXPECT_EQ(matte.alpha.alpha, MatteEdge(photo, mask, narrow).alpha.alpha) << "as with the narrow band";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AlphaMatting, MissedHair,
+                         testing::Values(TMissedHairCase{"fairOnPlainBlue", TWall::PlainBlue, {215, 185, 130}, true},
+                                         TMissedHairCase{"darkOnPlainDark", TWall::PlainLikeTheHair, {30, 27, 28}, false},
+                                         TMissedHairCase{"darkOnBusy", TWall::Busy, {30, 27, 28}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A head-sized disc: its edge crisp all round, or left half-way (alpha 128) over its top quarter
 // turn, as wisps before a wall of the same colour leave it.
