@@ -68,6 +68,18 @@ TMask Cleared(const TRgbRaster& picture, const TMask& mask, const TBoxF& face, c
     // A piece wider than the edge's depth goes in passes, each from the edge the last one left.
     for (int pass = 0; pass < kWallPiecePasses; ++pass) {
         const TMask zones = MakeTrimap(out, rules.edgeDepth * fw, rules.wallGap * fw);
+        // A wall with no colour strong enough that a pixel of the colour looked at could be like
+        // it (a white, grey or dark wall) has no pieces to find.
+        if (pass == 0) {
+            const float reachable = static_cast<float>(std::max(0.0, rules.minChroma - rules.wallLike));
+            bool coloured = false;
+            for (int y = 0; y < h && !coloured; ++y)
+                for (int x = 0; x < w && !coloured; ++x) {
+                    const TTone& t = toneAt(x, y);
+                    coloured = zones.At(x, y) == kTrimapWall && t.a * t.a + t.b * t.b >= reachable * reachable;
+                }
+            if (!coloured) break;
+        }
         // The person's colours from deep inside: a piece of wall larger than the edge's depth
         // must not stand for the person itself.
         const TMask deep = MakeTrimap(out, rules.personDepth * fw, 0);
