@@ -581,8 +581,8 @@ namespace {
 
 // The old wall is judged this far beside and above the head (in head widths); more than this share
 // of it strongly coloured casts its colour into the hair (calibrated on the labelled portraits:
-// the pink, red, teal, magenta and green press walls come to 0.67 to 0.97, white, grey, dark and
-// busy rooms below 0.42).
+// the pink, red, teal, magenta, green and blue press and studio walls come to 0.67 to 1.0, white,
+// grey, beige, dark and busy rooms to at most 0.41).
 constexpr double kColourfulZone = 0.3, kColourfulWallShare = 0.5;
 
 TReplacement ReplaceInside(const TReplacementInput& in, const TAreaSeparator& separate) {
