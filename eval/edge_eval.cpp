@@ -254,6 +254,8 @@ int main(int argc, char** argv) {
                 at2.outside *= 2;
                 at2.wideRadius *= 2;
                 at2.narrowRadius *= 2;
+                at2.plainOutside *= 2;
+                at2.plainRadius *= 2;
                 at2.solve.sampleRadius *= 2;
                 const TMatte fine = MatteEdge(busy2x, ResizeMaskBilinear(*mask, busy2x.Size()), at2);
                 matte.trimap = MakeTrimap(*mask, settings.inside, settings.outside);

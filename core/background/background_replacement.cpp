@@ -671,7 +671,7 @@ TReplacement ReplaceInside(const TReplacementInput& in, const TAreaSeparator& se
         {static_cast<int>(h.left - margin) - p.left, static_cast<int>(h.top - margin) - p.top,
          static_cast<int>(h.right + margin) - p.left, static_cast<int>(h.bottom) - p.top});
     out.findings.edgeUncertain = out.edgeUncertainty > kUncertainStretch || out.wallLeft > kWallLeftShare;
-    // The old wall beside and above the head (a third of its width out), for its colour.
+    // The old wall beside and above the head (0.3 of its width out), for its colour.
     const double side = kColourfulZone * h.Width();
     out.colourfulWall = ColourfulWallShare(
         region, matte.alpha,

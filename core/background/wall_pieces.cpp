@@ -49,7 +49,7 @@ TMask Cleared(const TRgbRaster& picture, const TMask& mask, const TBoxF& face, c
     const int bottom = std::clamp(static_cast<int>(face.y + rules.lowestRow * face.height), 0, h);
     const int top = std::clamp(static_cast<int>(face.y), 0, bottom);
     const int reach = std::max(2, static_cast<int>(std::lround(rules.reach * fw)));
-    // Samples on a grid fixed to the picture, seven each way from a pixel.
+    // Samples on a grid fixed to the rows worked on, seven each way from a pixel.
     const int step = std::max(1, reach / 7);
     const float wallLike2 = static_cast<float>(rules.wallLike * rules.wallLike);
     const float minLuma = static_cast<float>(0.4 * rules.minLuma);
@@ -62,8 +62,8 @@ TMask Cleared(const TRgbRaster& picture, const TMask& mask, const TBoxF& face, c
         return tones[std::size_t(y) * std::size_t(w) + std::size_t(x)];
     };
     TMask out = mask;
-    // Where the last pass took pixels (the first looks everywhere): only there can the next find
-    // more, the samples elsewhere being as they were.
+    // Near where the last pass took pixels (the first looks everywhere): only there can the next
+    // find more, within reach of a wall sample it made or of a deep sample it took away.
     std::vector<std::uint8_t> near(std::size_t(w) * std::size_t(h), 1);
     // A piece wider than the edge's depth goes in passes, each from the edge the last one left.
     for (int pass = 0; pass < kWallPiecePasses; ++pass) {
@@ -118,7 +118,9 @@ TMask Cleared(const TRgbRaster& picture, const TMask& mask, const TBoxF& face, c
                 changed = true;
             }
         if (!changed) break;
-        // The next pass looks within reach of what this one took.
+        // The next pass looks within reach of what this one took, and as far again as the deep
+        // samples it took away lay inside.
+        const int around = reach + static_cast<int>(std::ceil(rules.personDepth * fw));
         std::vector<int> taken(std::size_t(w + 1) * std::size_t(h + 1), 0);  // summed-area table
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
@@ -128,8 +130,8 @@ TMask Cleared(const TRgbRaster& picture, const TMask& mask, const TBoxF& face, c
         const auto sum = [&](int x, int y) { return taken[std::size_t(y) * std::size_t(w + 1) + std::size_t(x)]; };
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                const int x0 = std::max(0, x - reach), x1 = std::min(w, x + reach + 1);
-                const int y0 = std::max(0, y - reach), y1 = std::min(h, y + reach + 1);
+                const int x0 = std::max(0, x - around), x1 = std::min(w, x + around + 1);
+                const int y0 = std::max(0, y - around), y1 = std::min(h, y + around + 1);
                 near[std::size_t(y) * std::size_t(w) + std::size_t(x)] = sum(x1, y1) - sum(x0, y1) - sum(x1, y0) + sum(x0, y0) > 0;
             }
         out = std::move(next);
@@ -143,8 +145,9 @@ TMask WithoutWallPieces(const TRgbRaster& picture, const TMask& mask, const TBox
     const int w = mask.width, h = mask.height;
     if (mask.Empty() || picture.Width() != w || picture.Height() != h || face.width <= 0 || face.height <= 0)
         return mask;
-    // Only the rows looked at and those within reach of them matter: the work is done on them.
-    const int margin = static_cast<int>(std::ceil(rules.reach * face.width)) + 2;
+    // Only the rows looked at and those within reach of them, with room for the depth of the person
+    // samples, matter: the work is done on them.
+    const int margin = static_cast<int>(std::ceil((rules.reach + rules.personDepth) * face.width)) + 2;
     const int y0 = std::clamp(static_cast<int>(face.y) - margin, 0, h);
     const int y1 = std::clamp(static_cast<int>(face.y + rules.lowestRow * face.height) + margin, y0, h);
     if (y1 <= y0) return mask;
